@@ -1,0 +1,38 @@
+#include "RecordStore.h"
+
+#include <algorithm>
+
+namespace LumoBusiness63 {
+
+void RecordStore::SetFields(std::vector<FieldDef> defs) {
+    fields = std::move(defs);
+    nameIndex.clear();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        nameIndex.emplace(ToLowerAscii(TrimBlanks(fields[i].name)), static_cast<int>(i));
+}
+
+int RecordStore::FieldIndex(const std::string& name) const {
+    auto it = nameIndex.find(ToLowerAscii(TrimBlanks(name)));
+    return it == nameIndex.end() ? -1 : it->second;
+}
+
+std::shared_ptr<Row> RecordStore::NewRow() {
+    auto row = std::make_shared<Row>();
+    row->values.assign(fields.size(), Value::Null());
+    row->id = nextId++;
+    return row;
+}
+
+void RecordStore::Compact() {
+    // A removed row stays while a cursor still stands on it, so that the cursor can find its
+    // place for the next move.
+    std::erase_if(rows, [](const std::shared_ptr<Row>& r) { return r->gone && r.use_count() == 1; });
+}
+
+void RecordStore::Notify(const ChangeEvent& e) const {
+    const auto targets = cursors;  // a listener may open or close clones
+    for (Recordset* rs : targets)
+        if (std::find(cursors.begin(), cursors.end(), rs) != cursors.end()) rs->Notify(e);
+}
+
+}  // namespace LumoBusiness63

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LumoBusiness63/data/Recordset.h"
+
+namespace LumoBusiness63 {
+
+//! One record. Original values are kept from the first change on, so that a pending change can
+//! be written against, or reverted to, what was read.
+struct Row : std::enable_shared_from_this<Row> {
+    std::vector<Value> values;
+    std::vector<Value> original;  // empty while unchanged since read
+    int status = RecordStatus::Unmodified;
+    Bookmark id = 0;
+    bool gone = false;  // removed for good; kept alive only by a cursor standing on it
+
+    bool IsPendingDelete() const { return (status & RecordStatus::Deleted) != 0; }
+    bool IsNew() const { return (status & RecordStatus::New) != 0; }
+    const Value& Original(int field) const {
+        return original.empty() ? values[static_cast<std::size_t>(field)]
+                                : original[static_cast<std::size_t>(field)];
+    }
+};
+
+//! The records shared by a record set and its clones.
+struct RecordStore {
+    std::vector<FieldDef> fields;
+    std::unordered_map<std::string, int> nameIndex;  // lower-case name -> index
+    std::vector<std::shared_ptr<Row>> rows;           // in order, pending deletes included
+    std::uint64_t structureVersion = 1;               // rows added, removed or re-statused
+    std::uint64_t valueVersion = 1;                   // any value changed
+    Bookmark nextId = 1;
+    std::shared_ptr<Connection> connection;
+    std::string source;
+    std::vector<Recordset*> cursors;
+
+    void SetFields(std::vector<FieldDef> defs);
+    //! -1 when there is no such field.
+    int FieldIndex(const std::string& name) const;
+    std::shared_ptr<Row> NewRow();
+    void Compact();
+    void Notify(const ChangeEvent& e) const;
+};
+
+}  // namespace LumoBusiness63

@@ -1,0 +1,160 @@
+// Writing pending changes of a record set back to its base table.
+#include <algorithm>
+
+#include "LumoBusiness63/data/Connection.h"
+#include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/Recordset.h"
+#include "RecordStore.h"
+
+namespace LumoBusiness63 {
+
+namespace {
+
+struct WriteTarget {
+    std::string table;
+    std::vector<int> fields;  // the columns of that table
+    std::vector<int> keys;    // its primary-key columns among them
+};
+
+WriteTarget ResolveTarget(const RecordStore& store) {
+    WriteTarget t;
+    for (const FieldDef& f : store.fields)
+        if (!f.baseTable.empty()) {
+            t.table = f.baseTable;
+            break;
+        }
+    if (t.table.empty())
+        throw LumoError(ErrorNumber::NotSupported,
+                        "The record set has no base table to write its changes to (source: " +
+                            store.source + ")");
+    for (std::size_t i = 0; i < store.fields.size(); ++i) {
+        const FieldDef& f = store.fields[i];
+        if (!EqualsNoCase(f.baseTable, t.table)) continue;
+        t.fields.push_back(static_cast<int>(i));
+        if (f.keyColumn) t.keys.push_back(static_cast<int>(i));
+    }
+    return t;
+}
+
+const std::string& ColumnName(const FieldDef& f) {
+    return f.baseColumn.empty() ? f.name : f.baseColumn;
+}
+
+RowWrite MakeWrite(const RecordStore& store, const WriteTarget& target, const Row& row,
+                   RowWrite::Kind kind) {
+    RowWrite w;
+    w.kind = kind;
+    w.table = target.table;
+    for (int f : target.fields) {
+        const FieldDef& def = store.fields[static_cast<std::size_t>(f)];
+        const Value& v = row.values[static_cast<std::size_t>(f)];
+        if (kind == RowWrite::Kind::Insert) {
+            if (v.IsNullOrEmpty() || def.autoIncrement) continue;
+        } else if (kind == RowWrite::Kind::Update) {
+            if (v == row.Original(f)) continue;
+        } else {
+            continue;
+        }
+        w.columns.push_back(ColumnName(def));
+        w.values.push_back(v);
+    }
+    if (kind == RowWrite::Kind::Insert) return w;
+    w.byKey = !target.keys.empty();
+    for (int f : w.byKey ? target.keys : target.fields) {
+        w.whereColumns.push_back(ColumnName(store.fields[static_cast<std::size_t>(f)]));
+        w.whereValues.push_back(row.Original(f));
+    }
+    return w;
+}
+
+RowWrite::Kind KindOf(const Row& row) {
+    if (row.IsPendingDelete()) return RowWrite::Kind::Delete;
+    if (row.IsNew()) return RowWrite::Kind::Insert;
+    return RowWrite::Kind::Update;
+}
+
+[[noreturn]] void RowNotLocated(const std::string& table) {
+    throw LumoError(ErrorNumber::RowNotLocated,
+                    "Row cannot be located for updating. Some values may have been changed "
+                    "since it was last read. (table " + table + ")");
+}
+
+void MarkWritten(Row& row) {
+    if (row.IsPendingDelete()) {
+        row.gone = true;
+        return;
+    }
+    row.original.clear();
+    row.status = RecordStatus::Unmodified;
+}
+
+bool IsPending(const Row& row) {
+    return !row.gone && (row.status & (RecordStatus::New | RecordStatus::Modified |
+                                       RecordStatus::Deleted)) != 0;
+}
+
+}  // namespace
+
+void Recordset::WriteImmediate(Row& row, bool isDelete) {
+    const WriteTarget target = ResolveTarget(*store_);
+    const RowWrite::Kind kind = isDelete ? RowWrite::Kind::Delete : KindOf(row);
+    RowWrite w = MakeWrite(*store_, target, row, kind);
+    if (kind == RowWrite::Kind::Update && w.columns.empty()) return;
+    if (store_->connection->Driver().WriteRow(w) == 0 && kind != RowWrite::Kind::Insert)
+        RowNotLocated(target.table);
+    if (!isDelete) MarkWritten(row);
+}
+
+void Recordset::UpdateBatch(Affect affect) {
+    RequireOpen();
+    FinishEdit();
+    std::vector<Row*> pending;
+    if (affect == Affect::Current) {
+        Row& row = CurrentRow();
+        if (IsPending(row)) pending.push_back(&row);
+    } else {
+        for (const auto& sp : store_->rows)
+            if (IsPending(*sp)) pending.push_back(sp.get());
+    }
+    for (Row* row : pending) row->status &= ~RecordStatus::ConcurrencyViolation;
+    if (pending.empty()) return;
+
+    if (store_->connection) {
+        const WriteTarget target = ResolveTarget(*store_);
+        Connection& conn = *store_->connection;
+        DriverConnection& driver = conn.Driver();
+        const bool nested = conn.InTransaction();
+        nested ? driver.Savepoint("lumo_batch") : driver.BeginTransaction();
+        try {
+            for (Row* row : pending) {
+                if (row->IsNew() && row->IsPendingDelete()) continue;
+                const RowWrite::Kind kind = KindOf(*row);
+                RowWrite w = MakeWrite(*store_, target, *row, kind);
+                if (kind == RowWrite::Kind::Update && w.columns.empty()) continue;
+                if (driver.WriteRow(w) == 0 && kind != RowWrite::Kind::Insert) {
+                    row->status |= RecordStatus::ConcurrencyViolation;
+                    RowNotLocated(target.table);
+                }
+            }
+            nested ? driver.ReleaseSavepoint("lumo_batch") : driver.CommitTransaction();
+        } catch (...) {
+            try {
+                if (nested) {
+                    driver.RollbackToSavepoint("lumo_batch");
+                    driver.ReleaseSavepoint("lumo_batch");
+                } else {
+                    driver.RollbackTransaction();
+                }
+            } catch (...) {
+                // The original failure is the one to report.
+            }
+            throw;
+        }
+    }
+    for (Row* row : pending) MarkWritten(*row);
+    ++store_->structureVersion;
+    store_->Compact();
+    Refresh();
+}
+
+}  // namespace LumoBusiness63
