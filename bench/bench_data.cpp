@@ -1,0 +1,133 @@
+// Data layer: client-side filtering and point look-ups through Connection::Execute.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <random>
+
+#include "BenchRatio.h"
+#include "LumoBusiness63/data/Connection.h"
+#include "LumoBusiness63/data/Recordset.h"
+
+using namespace LumoBusiness63;
+
+namespace {
+
+constexpr int FilterRows = 100000;
+
+std::shared_ptr<Recordset> LargeSet() {
+    static std::shared_ptr<Recordset> rs = [] {
+        auto r = std::make_shared<Recordset>();
+        r->Fields().Append("Goods_No", DataType::VarChar, 20);
+        r->Fields().Append("ColorID", DataType::VarChar, 10);
+        r->Fields().Append("Quantity", DataType::Integer, 4);
+        r->Open();
+        std::mt19937 rng(42);
+        for (int i = 0; i < FilterRows; ++i) {
+            r->AddNew();
+            r->SetValue(0, "G" + std::to_string(rng() % 500));
+            r->SetValue(1, std::to_string(rng() % 20));
+            r->SetValue(2, static_cast<int>(rng() % 100));
+        }
+        r->Update();
+        return r;
+    }();
+    return rs;
+}
+
+void FilterTwoConditions(benchmark::State& state) {
+    auto rs = LargeSet();
+    long count = 0;
+    for (auto _ : state) {
+        rs->SetFilter("Goods_No = 'G42' AND ColorID = '7'");
+        count = rs->RecordCount();
+        rs->SetFilter("");
+    }
+    state.counters["matches"] = static_cast<double>(count);
+}
+BENCHMARK(FilterTwoConditions)->Unit(benchmark::kMillisecond);
+
+void HandWrittenLoop(benchmark::State& state) {
+    auto rs = LargeSet();
+    long count = 0;
+    for (auto _ : state) {
+        count = 0;
+        const long n = rs->ViewCount();
+        for (long i = 0; i < n; ++i) {
+            const Value& g = rs->ValueAt(i, 0);
+            const Value& c = rs->ValueAt(i, 1);
+            if (g.IsText() && g.AsText() == "G42" && c.IsText() && c.AsText() == "7") ++count;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["matches"] = static_cast<double>(count);
+}
+BENCHMARK(HandWrittenLoop)->Unit(benchmark::kMillisecond);
+
+constexpr int Lookups = 10000;
+constexpr int LookupRows = 20000;
+
+std::string LookupDatabase() {
+    static std::string folder = [] {
+        auto dir = std::filesystem::temp_directory_path() / "lumo-bench-data";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        auto c = Connection::Open("Provider=SQLite;Data Source=" + dir.string() +
+                                  ";Initial Catalog=Shop;Create=yes;Dialect=SQLite");
+        c->Execute("CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
+                   "Goods_Name varchar(40), Brand varchar(20), Price money)");
+        c->BeginTrans();
+        for (int i = 0; i < LookupRows; ++i)
+            c->Execute("INSERT INTO Goods VALUES ('G" + std::to_string(i) + "','货品" +
+                       std::to_string(i) + "','B" + std::to_string(i % 30) + "'," +
+                       std::to_string(i % 500) + ")");
+        c->CommitTrans();
+        return dir.string();
+    }();
+    return folder;
+}
+
+void LookupThroughExecute(benchmark::State& state) {
+    auto c = Connection::Open("Provider=SQLite;Data Source=" + LookupDatabase() + ";Initial Catalog=Shop");
+    for (auto _ : state) {
+        for (int i = 0; i < Lookups; ++i) {
+            auto rs = c->Execute("SELECT Goods_Name FROM Goods WHERE Goods_No='G" +
+                                 std::to_string((i * 7) % LookupRows) + "'");
+            benchmark::DoNotOptimize(rs->GetValue(0));
+        }
+    }
+}
+BENCHMARK(LookupThroughExecute)->Unit(benchmark::kMillisecond);
+
+void LookupPreparedSqlite(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open((LookupDatabase() + "/Shop.db").c_str(), &db);
+    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr,
+                             [](void*, int n1, const void* a, int n2, const void* b) {
+                                 return CompareTextNoCase({static_cast<const char*>(a), static_cast<std::size_t>(n1)},
+                                                          {static_cast<const char*>(b), static_cast<std::size_t>(n2)});
+                             });
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Goods_Name FROM Goods WHERE Goods_No=?", -1, &stmt, nullptr);
+    for (auto _ : state) {
+        for (int i = 0; i < Lookups; ++i) {
+            const std::string key = "G" + std::to_string((i * 7) % LookupRows);
+            sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                std::string name(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                benchmark::DoNotOptimize(name);
+            }
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+BENCHMARK(LookupPreparedSqlite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return LumoBench::RunWithRatios(argc, argv,
+                                    {{"FilterTwoConditions", "HandWrittenLoop", 0},
+                                     {"LookupThroughExecute", "LookupPreparedSqlite", 1.3}});
+}
