@@ -1,0 +1,15 @@
+#include "LumoBusiness63/services/Sql.h"
+
+namespace LumoBusiness63 {
+
+std::string SqlText(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    for (char c : value) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace LumoBusiness63
