@@ -31,6 +31,7 @@ public:
     using Factory = std::function<std::shared_ptr<EntryWindow>()>;
     static void Register(const std::string& name, Factory factory);
     static void Unregister(const std::string& name);
+    static bool IsRegistered(const std::string& name);
     //! Throws LumoError when no window of that name is part of this build.
     static std::shared_ptr<EntryWindow> Create(const std::string& name);
 };

@@ -25,6 +25,8 @@ void EntryWindows::Register(const std::string& name, Factory factory) {
 
 void EntryWindows::Unregister(const std::string& name) { Factories().erase(name); }
 
+bool EntryWindows::IsRegistered(const std::string& name) { return Factories().contains(name); }
+
 std::shared_ptr<EntryWindow> EntryWindows::Create(const std::string& name) {
     auto it = Factories().find(name);
     if (it == Factories().end() || !it->second)
