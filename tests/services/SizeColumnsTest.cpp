@@ -1,6 +1,8 @@
 // Size-column names and the SQL fragments over all size columns.
 #include <gtest/gtest.h>
 
+#include "DemoSchema.h"
+#include "DemoSession.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 
 using namespace LumoBusiness63;
@@ -53,4 +55,23 @@ TEST(SizeFragments, NullAliasAndTheRemainingCombinations) {
     EXPECT_EQ(SizeColumnList(2, /*sum=*/true, 1, "a"), ",SUM(a.S1),SUM(a.S2)");
     EXPECT_EQ(SizeColumnList(1, /*sum=*/false, 1, "B", "", /*isNull=*/true), ",ISNULL(B.S1,0)");
     EXPECT_EQ(SizeSumExpression(3, false, "a", ""), "(ISNULL(a.S1,0)+ISNULL(a.S2,0)+ISNULL(a.S3,0))");
+}
+
+using SizeCount = LumoTest::DemoSessionTest;
+
+TEST_F(SizeCount, CountZeroAsksTheDatabase) {
+    const int n = GetSizeCount(1);
+    EXPECT_EQ(n, DemoData::SizePositions);
+    EXPECT_EQ(SizeColumnList(0), SizeColumnList(n));
+    EXPECT_EQ(SizeColumnList(0, /*sum=*/true, 1, "", "", /*isNull=*/true, /*rename=*/true),
+              SizeColumnList(n, /*sum=*/true, 1, "", "", /*isNull=*/true, /*rename=*/true));
+    EXPECT_EQ(SizeSumExpression(0, false, "", ""), SizeSumExpression(n, false, "", ""));
+}
+
+TEST_F(SizeCount, NoSizeColumnsGiveEmptyListAndEmptyParentheses) {
+    Native("DELETE FROM DictSize");
+    EXPECT_EQ(GetSizeCount(1), 0);
+    EXPECT_EQ(SizeColumnList(0), "");
+    EXPECT_EQ(SizeSumExpression(0, false, "", ""), "()");
+    EXPECT_EQ(SizeSumExpression(0, true, "", ""), "SUM()");
 }
