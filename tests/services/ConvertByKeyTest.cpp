@@ -5,6 +5,7 @@
 
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/ConvertByKey.h"
+#include "DemoSession.h"
 #include "ServicesTestSupport.h"
 
 using namespace LumoBusiness63;
@@ -56,4 +57,12 @@ TEST(ConvertByKey, SettingsReplaceTableAndKey) {
     }
     LumoTest::ScopedEnv broken("LUMO_CONVERT_TABLE", "ABC");
     EXPECT_THROW(ConvertByKey("A", "B"), LumoError);
+}
+
+using SoftExplain = LumoTest::DemoSessionTest;
+
+// The built-in table and key must read what the business database holds.
+TEST_F(SoftExplain, TheDefaultsUnscrambleTheDemoDatabasesTexts) {
+    auto rs = connection->Execute("SELECT SoftExplain FROM InitTable WHERE ID = 1");
+    EXPECT_EQ(ConvertByKey(TrimBlanks(rs->GetValue(0).Text()), SoftExplainKey()), "QORM***01,02,03");
 }
