@@ -1,5 +1,6 @@
 // Sample bills of every bill table family, the deliveries behind C001's credit and the shop
 // sales of C001.
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -94,8 +95,11 @@ SizeRow Sizes(std::initializer_list<std::pair<int, int>> positions) {
     return row;
 }
 
+// Settlement at six tenths of the retail price, in whole yuan.
+double SettlementPrice(double price) { return std::round(price * 0.6); }
+
 BillLine Line(const std::string& goods, double price, std::vector<DetailRow> details) {
-    return BillLine{goods, price, price * 0.6, std::move(details)};
+    return BillLine{goods, price, SettlementPrice(price), std::move(details)};
 }
 
 // A customer other than C001, so that C001's credit and sales stay as documented.
@@ -111,7 +115,7 @@ Bill RandomBill(DemoContext& c, const std::string& id, int goodsLines) {
     while (static_cast<int>(b.lines.size()) < goodsLines) {
         const GoodsInfo& g = c.goods[static_cast<std::size_t>(r.Below(static_cast<int>(c.goods.size())))];
         if (!used.insert(g.code).second) continue;
-        BillLine line{g.code, g.price, g.price * 0.6, {}};
+        BillLine line{g.code, g.price, SettlementPrice(g.price), {}};
         for (const auto& color : g.colors) {
             if (!line.details.empty() && r.Percent(50)) continue;
             line.details.push_back({color, r.Pick(g.longs), c.RandomSizes(g, 1, 5)});
@@ -180,7 +184,7 @@ Bill BigOrder(DemoContext& c) {
     Bill b{"A99000001", "2024-03-01", 1, true, "C002", "W01", "S01", "", {}};
     for (const GoodsInfo& g : c.goods) {
         if (g.colors.size() != 5 || b.lines.size() == 999) continue;
-        BillLine line{g.code, g.price, g.price * 0.6, {}};
+        BillLine line{g.code, g.price, SettlementPrice(g.price), {}};
         for (const auto& color : g.colors) line.details.push_back({color, g.longs.front(), c.RandomSizes(g, 1, 3)});
         b.lines.push_back(std::move(line));
     }

@@ -1,5 +1,6 @@
 // Warehouse and shop stock, stock history, costs and customer credit.
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "DemoGenerator.h"
@@ -85,9 +86,9 @@ void WriteHistoryAndCost(DemoContext& c) {
         const GoodsInfo& g = c.goods[i];
         history.Row("2023-12-31", Sample::Warehouse, g.code, c.random.Between(10, 99));
         shopHistory.Row("2023-12-31", Sample::Customer, g.code, c.random.Between(1, 9));
-        cost.Row(g.code, "2024-01-01", g.price * 0.45);
-        companyCost.Row(g.code, Sample::Zone, g.price * 0.5);
-        priceBatch.Row(g.code, g.price * 0.9);
+        cost.Row(g.code, "2024-01-01", std::round(g.price * 0.45));
+        companyCost.Row(g.code, Sample::Zone, std::round(g.price * 0.5));
+        priceBatch.Row(g.code, std::round(g.price * 0.9));
         oldStock.Row(Sample::Warehouse, g.code, c.random.Between(10, 99));
     }
 }
