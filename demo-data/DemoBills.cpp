@@ -76,7 +76,7 @@ public:
         const auto postUser = b.posted ? std::optional<std::string>(Sample::Operator) : std::nullopt;
         auto writeMain = [&](const auto&... extra) {
             main_->Row(b.id, b.date, b.type, "SG" + b.id, b.customer, b.warehouse, b.supplier,
-                       "01", totalQuantity, totalAmount, b.posted ? 1 : 0,
+                       b.id.substr(family_.prefix.size(), 2), totalQuantity, totalAmount, b.posted ? 1 : 0,
                        postUser, postedDate, Sample::Operator,
                        b.date + " 09:00:00", extra...);
         };
@@ -88,12 +88,6 @@ private:
     const BillFamily& family_;
     std::unique_ptr<TableWriter> main_, goods_, detail_, pm_;
 };
-
-SizeRow Sizes(std::initializer_list<std::pair<int, int>> positions) {
-    SizeRow row{};
-    for (auto [position, quantity] : positions) row[static_cast<std::size_t>(position - 1)] = quantity;
-    return row;
-}
 
 // Settlement at six tenths of the retail price, in whole yuan.
 double SettlementPrice(double price) { return std::round(price * 0.6); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ struct DemoContext {
 std::string Code(const std::string& prefix, long long number, int width);
 //! "2024-MM-DD" for day d counted from 2024-01-01 (0 = 1 January).
 std::string DemoDate(int day);
+//! A size row with the given quantities at positions k (1-based), NULL elsewhere.
+SizeRow Sizes(std::initializer_list<std::pair<int, int>> positions);
 //! Sum of the quantities of a size row.
 int Total(const SizeRow& sizes);
 

@@ -131,6 +131,12 @@ std::string DemoDate(int day) {
     return text;
 }
 
+SizeRow Sizes(std::initializer_list<std::pair<int, int>> positions) {
+    SizeRow row{};
+    for (auto [position, quantity] : positions) row[static_cast<std::size_t>(position - 1)] = quantity;
+    return row;
+}
+
 int Total(const SizeRow& sizes) {
     int total = 0;
     for (const auto& q : sizes) total += q.value_or(0);

@@ -42,12 +42,6 @@ std::vector<std::tuple<std::string, std::string, SizeRow>> AllColorsAndLongs(Dem
     return rows;
 }
 
-SizeRow Sizes(std::initializer_list<std::pair<int, int>> positions) {
-    SizeRow row{};
-    for (auto [position, quantity] : positions) row[static_cast<std::size_t>(position - 1)] = quantity;
-    return row;
-}
-
 void WriteWarehouseStock(DemoContext& c) {
     StockWriter stock(c.db, "Stock", "Warehouse_No", "StockDetail", "ST");
     const int warehouses = static_cast<int>(c.warehouses.size());
