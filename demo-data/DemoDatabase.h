@@ -55,11 +55,6 @@ inline constexpr const char* HighestOrder = "A01000007";
 //! Usable credit of C001 against the demo's deliveries: balance 50000 less 12345 open.
 inline constexpr double CustomerBalance = 50000.0;
 inline constexpr double CustomerOpenDeliveries = 12345.0;
-//! The 92 characters and the key with which InitTable.SoftExplain is scrambled (the defaults of
-//! the library's ConvertTable() and SoftExplainKey()).
-inline constexpr const char* SoftExplainTable =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&()*+,-./:;<=>?@[\\]^_`{|}~";
-inline constexpr const char* SoftExplainKey = "Qorm#Lumo6";
 }  // namespace Sample
 
 }  // namespace LumoBusiness63::DemoData

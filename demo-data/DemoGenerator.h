@@ -75,7 +75,4 @@ void WriteBills(DemoContext& context);
 void WriteStockAndCredit(DemoContext& context);
 void WriteMaintenance(DemoContext& context);
 
-//! The scrambling of InitTable.SoftExplain (its own inverse).
-std::string ConvertByKey(const std::string& text, const std::string& key);
-
 }  // namespace LumoBusiness63::DemoData

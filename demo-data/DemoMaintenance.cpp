@@ -1,5 +1,6 @@
 // Options, bill numbers, upgrade log, initialisation groups and a process-size bill.
 #include "DemoGenerator.h"
+#include "LumoBusiness63/services/ConvertByKey.h"
 
 namespace LumoBusiness63::DemoData {
 
@@ -71,7 +72,7 @@ void WriteInitialisationGroups(DemoContext& c) {
     for (const Group& g : Groups) {
         const std::string editions = g.editions;
         groups.Row(g.id, g.parent, g.depth, g.caption, g.visible,
-                   editions.empty() ? "" : ConvertByKey("QORM***" + editions, Sample::SoftExplainKey));
+                   editions.empty() ? "" : ConvertByKey("QORM***" + editions, SoftExplainKey()));
         for (auto [name, condition] : g.tables) tables.Row(g.id, name, condition);
     }
 }
@@ -91,20 +92,6 @@ void WriteProcessSize(DemoContext& c) {
 }
 
 }  // namespace
-
-std::string ConvertByKey(const std::string& text, const std::string& key) {
-    const std::string table = Sample::SoftExplainTable;
-    const int n = static_cast<int>(table.size());
-    std::string result;
-    if (key.empty()) return result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto k = table.find(key[i % key.size()]);
-        const auto p = table.find(text[i]);
-        if (k == std::string::npos || p == std::string::npos) continue;
-        result += table[static_cast<std::size_t>(((static_cast<int>(k) - static_cast<int>(p)) % n + n) % n)];
-    }
-    return result;
-}
 
 void WriteMaintenance(DemoContext& c) {
     WriteOptions(c);

@@ -5,6 +5,7 @@
 
 #include "DemoFixture.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/services/ConvertByKey.h"
 
 using namespace LumoBusiness63;
 namespace Sample = DemoData::Sample;
@@ -142,22 +143,10 @@ TEST_F(DemoSampleTest, BrandRightsOfTheSampleOperators) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RightBrand WHERE UserNo = '003'").Whole(), 0);
 }
 
-// The groups' editions are written scrambled with the documented table and key; applying the
-// substitution again gives the plain text back.
-TEST_F(DemoSampleTest, SoftExplainUnscramblesWithTheDocumentedKey) {
-    const std::string table = Sample::SoftExplainTable;
-    const std::string key = Sample::SoftExplainKey;
-    ASSERT_EQ(table.size(), 92u);
-    ASSERT_EQ(key.size(), 10u);
-    const auto unscramble = [&](const std::string& text) {
-        std::string plain;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const long k = static_cast<long>(table.find(key[i % key.size()]));
-            const long c = static_cast<long>(table.find(text[i]));
-            plain += table[static_cast<std::size_t>(((k - c) % 92 + 92) % 92)];
-        }
-        return plain;
-    };
+// The groups' editions are written scrambled with the library's table and key; the library's
+// substitution gives the plain text back.
+TEST_F(DemoSampleTest, SoftExplainUnscramblesWithTheLibraryKey) {
+    const auto unscramble = [](const std::string& text) { return ConvertByKey(text, SoftExplainKey()); };
     EXPECT_EQ(unscramble(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 3").Text()), "QORM***01,03");
     EXPECT_EQ(unscramble(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 7").Text()), "QORM***02,03");
     EXPECT_EQ(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 15").Text(), "");
