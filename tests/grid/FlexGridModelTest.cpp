@@ -1,0 +1,180 @@
+// The grid's cells without a widget: unbound cells, binding to a record set and following its
+// changes, column settings. Every test runs the item-model tester over the model.
+#include <gtest/gtest.h>
+
+#include "GridFixtures.h"
+#include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/grid/FlexGridModel.h"
+
+using namespace LumoBusiness63;
+using LumoTest::CheckedModel;
+using LumoTest::GoodsLines;
+
+namespace {
+
+std::vector<std::string> Column(const FlexGridModel& m, int col) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < m.Rows(); ++r) texts.push_back(m.Text(r, col));
+    return texts;
+}
+
+}  // namespace
+
+TEST(FlexGridModel, UnboundCellsKeepTheirTextsThroughResizingAndItems) {
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.SetCols(3);
+    m.SetRows(3);
+    m.SetText(1, 1, "a");
+    m.SetText(2, 2, "b");
+    m.AddItem("x\ty\tz", 1);
+    EXPECT_EQ(m.Rows(), 4);
+    EXPECT_EQ(m.Text(1, 2), "z");
+    EXPECT_EQ(m.Text(2, 1), "a");
+    m.RemoveItem(1);
+    m.SetRows(2);
+    m.SetCols(2);
+    EXPECT_EQ(m.Text(1, 1), "a");
+    EXPECT_THROW(m.Text(2, 0), LumoError);
+    EXPECT_THROW(m.SetText(0, 2, "x"), LumoError);
+    EXPECT_THROW(m.SetFixedRows(3), LumoError);
+}
+
+TEST(FlexGridModel, BindingMakesAColumnPerFieldTitledByItsName) {
+    auto rs = GoodsLines({"G1", "G2"});
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.Bind(rs);
+    EXPECT_EQ(m.Rows(), 3);
+    EXPECT_EQ(m.Cols(), 5);
+    EXPECT_EQ(m.ColKey(1), "Goods_No");
+    EXPECT_EQ(m.ColIndex("s2"), 3);
+    EXPECT_EQ(m.ColIndex("Nothing"), -1);
+    EXPECT_EQ(m.Text(0, 4), "UnitPrice");
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G1", "G2"}));
+    EXPECT_EQ(m.Text(2, 2), "2");
+    EXPECT_THROW(m.SetRows(5), LumoError);
+    EXPECT_THROW(m.SetCols(2), LumoError);
+}
+
+TEST(FlexGridModel, EditWritesTheRecordAndEmptyTextWritesNull) {
+    auto rs = GoodsLines({"G1", "G2"});
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.Bind(rs);
+    m.SetText(2, 2, "7");
+    EXPECT_EQ(rs->ValueAt(1, 1), Value(7));
+    m.SetText(1, 1, "");
+    EXPECT_TRUE(rs->ValueAt(0, 0).IsNull());
+    EXPECT_THROW(m.SetText(1, 2, "not a number"), LumoError);  // the record set refuses
+    EXPECT_EQ(m.Text(1, 2), "1");
+    EXPECT_TRUE(m.setData(m.index(1, 3), "4"));
+    EXPECT_FALSE(m.setData(m.index(1, 3), "x"));
+    EXPECT_EQ(rs->ValueAt(0, 2), Value(4));
+}
+
+TEST(FlexGridModel, FollowsRecordsAddedChangedAndDeletedInTheRecordSetAndItsClones) {
+    auto rs = GoodsLines({"G1", "G2"});
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.Bind(rs);
+    rs->AddNew();
+    rs->Collect("Goods_No", "G3");
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G1", "G2", "G3"}));
+    auto clone = rs->Clone();
+    clone->MoveFirst();
+    clone->Collect("S1", 9);
+    EXPECT_EQ(m.Text(1, 2), "9");
+    clone->Delete();
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G2", "G3"}));
+    clone->AddNew();
+    clone->Collect("Goods_No", "G4");
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G2", "G3", "G4"}));
+    rs->CancelBatch();  // none of the lines was ever written: all go
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No"}));
+}
+
+TEST(FlexGridModel, AFilteredRecordSetShowsTheRecordsThatComeIntoAndLeaveItsFilter) {
+    auto rs = GoodsLines({"G1", "G2", "G3"});
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.Bind(rs);
+    rs->SetFilter("S1 >= 2");
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G2", "G3"}));
+    auto clone = rs->Clone();
+    clone->MoveFirst();  // G1, outside the filter
+    clone->Collect("S1", 5);
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G1", "G2", "G3"}));
+    clone->MoveLast();
+    clone->Collect("S1", 0);
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G1", "G2"}));
+    m.SetText(2, 2, "8");  // an edit through the grid keeps the row where it is
+    EXPECT_EQ(rs->ValueAt(1, 1), Value(8));
+    rs->SetFilter("");
+    EXPECT_EQ(m.Rows(), 4);
+}
+
+TEST(FlexGridModel, AReadOnlyRecordSetShowsWrittenTextWithoutTouchingTheRecord) {
+    auto rs = GoodsLines({"G1"});
+    auto readOnly = rs->Clone(LockType::ReadOnly);
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.Bind(readOnly);
+    m.SetText(1, 3, "");
+    EXPECT_EQ(m.Text(1, 3), "");
+    EXPECT_EQ(rs->ValueAt(0, 2), Value(0));
+    rs->MoveFirst();
+    rs->Collect("S2", 6);  // a new value of the record shows again
+    EXPECT_EQ(m.Text(1, 3), "6");
+}
+
+TEST(FlexGridModel, MovingAColumnRenumbersItWithItsSettingsAndCells) {
+    auto rs = GoodsLines({"G1"});
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.Bind(rs);
+    m.SetColWidth(3, 700);
+    m.SetText(1, 0, "1");
+    m.MoveColumn(3, 1);
+    EXPECT_EQ(m.ColKey(1), "S2");
+    EXPECT_EQ(m.ColWidth(1), 700);
+    EXPECT_EQ(m.ColKey(2), "Goods_No");
+    EXPECT_EQ(m.Text(1, 1), "0");
+    EXPECT_EQ(m.Text(1, 2), "G1");
+    m.SetText(1, 1, "5");
+    EXPECT_EQ(rs->ValueAt(0, 2), Value(5));
+    m.MoveColumn(1, 99);  // clamped to the last position
+    EXPECT_EQ(m.ColKey(4), "S2");
+    EXPECT_EQ(m.Text(1, 0), "1");
+}
+
+TEST(FlexGridModel, CurrencyFormatGroupsThousandsWithTwoDecimals) {
+    auto rs = GoodsLines({"G1"});
+    rs->Collect("UnitPrice", 1234.5);
+    FlexGridModel m;
+    m.Bind(rs);
+    m.SetColFormat(4, "Currency");
+    EXPECT_EQ(m.DisplayText(1, 4), "1,234.50");
+    EXPECT_EQ(m.Text(1, 4), "1234.5");
+    EXPECT_EQ(m.DisplayText(0, 4), "UnitPrice");
+    EXPECT_EQ(CurrencyText(-0.5), "-0.50");
+}
+
+TEST(FlexGridModel, FixedRowsAndColumnsOfABoundGridComeAndGoAroundTheRecords) {
+    auto rs = GoodsLines({"G1", "G2"});
+    FlexGridModel m;
+    CheckedModel checked(&m);
+    m.Bind(rs);
+    m.SetFixedRows(2);
+    EXPECT_EQ(m.Rows(), 4);
+    EXPECT_EQ(m.Text(2, 1), "G1");
+    m.SetText(1, 1, "second title");
+    m.SetFixedCols(0);
+    EXPECT_EQ(m.Cols(), 4);
+    EXPECT_EQ(m.ColKey(0), "Goods_No");
+    EXPECT_EQ(m.Text(1, 0), "second title");
+    rs->MoveLast();
+    EXPECT_EQ(m.RowOfCurrentRecord(), 3);
+    m.MakeRecordCurrent(2);
+    EXPECT_EQ(rs->Collect("Goods_No").Text(), "G1");
+}
