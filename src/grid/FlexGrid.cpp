@@ -122,7 +122,10 @@ int FlexGrid::ColWidthPixels(int col) const {
     return twips < 0 ? columnHeader_->defaultSectionSize() : TwipsToPixels(twips, this);
 }
 
-long FlexGrid::ColWidth(int col) const { return PixelsToTwips(ColWidthPixels(col), this); }
+long FlexGrid::ColWidth(int col) const {
+    const long twips = model_->ColWidth(col);
+    return twips >= 0 ? twips : PixelsToTwips(columnHeader_->defaultSectionSize(), this);
+}
 
 long FlexGrid::ColPos(int col) const {
     model_->ColKey(col);  // checks the column

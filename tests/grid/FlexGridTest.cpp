@@ -236,7 +236,7 @@ TEST_F(ShownGrid, ColumnWidthsAndPositionsAreTwipsAndHiddenColumnsTakeNoSpace) {
     grid.SetColWidth(1, 1500);
     grid.SetColWidth(2, 700);
     EXPECT_EQ(grid.columnWidth(1), TwipsToPixels(1500, &grid));
-    EXPECT_EQ(grid.ColWidth(1), PixelsToTwips(TwipsToPixels(1500, &grid), &grid));
+    EXPECT_EQ(grid.ColWidth(1), 1500);
     EXPECT_EQ(grid.verticalHeader()->width(), TwipsToPixels(180, &grid));
     grid.SetColHidden(2, true);
     EXPECT_EQ(grid.columnWidth(2), 0);
