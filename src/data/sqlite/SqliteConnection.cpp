@@ -88,6 +88,13 @@ const SqliteProcedure* SqliteProcedures::Find(const std::string& name) {
     return it == ProcedureMap().end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> SqliteProcedures::Names() {
+    std::lock_guard lock(ProcedureMutex());
+    std::vector<std::string> names;
+    for (const auto& [key, procedure] : ProcedureMap()) names.push_back(procedure.name);
+    return names;
+}
+
 // ---- type mapping ----------------------------------------------------------------------------
 
 void SqliteMapDeclaredType(const std::string& declared, FieldDef& f) {
@@ -507,6 +514,8 @@ QueryResult SqliteConnection::Execute(const std::string& text) {
 QueryResult SqliteConnection::CallProcedure(const std::string& name,
                                             std::vector<Parameter>& parameters) {
     const SqliteProcedure* proc = SqliteProcedures::Find(name);
+    std::optional<SqliteProcedure> defined;
+    if (!proc && (defined = runner_->DefinedProcedure(*this, name))) proc = &*defined;
     if (!proc)
         throw LumoError(ErrorNumber::SyntaxError,
                         "Could not find stored procedure '" + name + "'.");
@@ -529,6 +538,8 @@ QueryResult SqliteConnection::CallProcedure(const std::string& name,
 
 std::vector<Parameter> SqliteConnection::DescribeProcedure(const std::string& name) {
     const SqliteProcedure* proc = SqliteProcedures::Find(name);
+    std::optional<SqliteProcedure> defined;
+    if (!proc && (defined = runner_->DefinedProcedure(*this, name))) proc = &*defined;
     if (!proc)
         throw LumoError(ErrorNumber::SyntaxError,
                         "Could not find stored procedure '" + name + "'.");

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,14 +18,6 @@ namespace LumoBusiness63 {
 
 class SqliteConnection;
 
-//! Turns a batch of statement text into work on an SQLite connection. The embedded engine runs
-//! the business database's dialect through one of these.
-class SqliteBatchRunner {
-public:
-    virtual ~SqliteBatchRunner() = default;
-    virtual QueryResult Run(SqliteConnection& connection, const std::string& text) = 0;
-};
-
 //! A stored procedure of the embedded engine, written in C++.
 struct SqliteProcedure {
     std::string name;
@@ -33,12 +26,27 @@ struct SqliteProcedure {
     std::function<QueryResult(SqliteConnection&, std::vector<Parameter>&)> body;
 };
 
+//! Turns a batch of statement text into work on an SQLite connection. The embedded engine runs
+//! the business database's dialect through one of these.
+class SqliteBatchRunner {
+public:
+    virtual ~SqliteBatchRunner() = default;
+    virtual QueryResult Run(SqliteConnection& connection, const std::string& text) = 0;
+    //! A procedure the runner keeps itself (created by a statement); nothing when it has none
+    //! of that name.
+    virtual std::optional<SqliteProcedure> DefinedProcedure(SqliteConnection&, const std::string&) {
+        return std::nullopt;
+    }
+};
+
 //! The procedures every embedded connection knows; names compare without regard to case.
 class SqliteProcedures {
 public:
     static void Register(SqliteProcedure procedure);
     //! nullptr when no procedure has that name.
     static const SqliteProcedure* Find(const std::string& name);
+    //! The names of all registered procedures.
+    static std::vector<std::string> Names();
 };
 
 //! The embedded engine's connection: one SQLite database file.

@@ -1,0 +1,217 @@
+#include "TsqlLexer.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "LumoBusiness63/data/LumoError.h"
+
+namespace LumoBusiness63::Tsql {
+
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void Unclosed(std::string_view text, std::size_t at, const char* what) {
+    throw LumoError(ErrorNumber::SyntaxError,
+                    std::string(what) + " near '" + std::string(text.substr(at, 20)) +
+                        "'. [statement: " + std::string(text) + "]");
+}
+
+char MarkerOf(LiteralKind kind) { return static_cast<char>(1 + static_cast<int>(kind)); }
+
+std::string Unescape(std::string_view body, char quote) {
+    std::string out;
+    out.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        out += body[i];
+        if (body[i] == quote && i + 1 < body.size() && body[i + 1] == quote) ++i;
+    }
+    return out;
+}
+
+Value NumberValue(std::string_view digits, LiteralKind& kind) {
+    if (kind == LiteralKind::Integer) {
+        long long v = 0;
+        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (ec == std::errc() && p == digits.data() + digits.size()) return Value(v);
+        kind = LiteralKind::Decimal;  // too large for a whole number
+    }
+    return Value(std::strtod(std::string(digits).c_str(), nullptr));
+}
+
+// One pass over the text; tokens are kept only when asked for.
+class Scanner {
+public:
+    Scanner(std::string_view text, std::vector<Token>* tokens, std::vector<Literal>& literals,
+            std::string& skeleton)
+        : s_(text), tokens_(tokens), literals_(literals), skeleton_(skeleton) {}
+
+    void Run() {
+        skeleton_.clear();
+        skeleton_.reserve(s_.size());
+        literals_.clear();
+        while (i_ < s_.size()) Step();
+        skeleton_.append(s_.substr(copied_));
+        if (tokens_) tokens_->push_back({TokenKind::End, Pos(s_.size()), Pos(s_.size()), -1});
+    }
+
+private:
+    static std::uint32_t Pos(std::size_t p) { return static_cast<std::uint32_t>(p); }
+
+    void Emit(TokenKind kind, std::size_t begin, std::int32_t literal = -1) {
+        if (tokens_) tokens_->push_back({kind, Pos(begin), Pos(i_), literal});
+    }
+
+    void AddLiteral(LiteralKind kind, Value value, std::size_t begin) {
+        skeleton_.append(s_.substr(copied_, begin - copied_));
+        skeleton_ += MarkerOf(kind);
+        copied_ = i_;
+        literals_.push_back({kind, std::move(value), Pos(begin), Pos(i_)});
+        Emit(kind <= LiteralKind::UnicodeText ? TokenKind::String : TokenKind::Number, begin,
+             static_cast<std::int32_t>(literals_.size() - 1));
+    }
+
+    std::size_t Closing(std::size_t from, char quote, const char* what) {
+        for (std::size_t j = from; j < s_.size(); ++j) {
+            if (s_[j] != quote) continue;
+            if (j + 1 < s_.size() && s_[j + 1] == quote) {
+                ++j;
+                continue;
+            }
+            return j;
+        }
+        Unclosed(s_, from - 1, what);
+    }
+
+    void String(std::size_t begin, std::size_t quote, bool unicode) {
+        const std::size_t close = Closing(quote + 1, '\'', "Unclosed quotation mark");
+        i_ = close + 1;
+        AddLiteral(unicode ? LiteralKind::UnicodeText : LiteralKind::Text,
+                   Value(Unescape(s_.substr(quote + 1, close - quote - 1), '\'')), begin);
+    }
+
+    void Number(std::size_t begin) {
+        LiteralKind kind = LiteralKind::Integer;
+        while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+        if (i_ < s_.size() && s_[i_] == '.') {
+            kind = LiteralKind::Decimal;
+            ++i_;
+            while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+        }
+        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            std::size_t j = i_ + 1;
+            if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
+            if (j < s_.size() && IsDigit(s_[j])) {
+                kind = LiteralKind::Float;
+                i_ = j;
+                while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+            }
+        }
+        Value v = NumberValue(s_.substr(begin, i_ - begin), kind);
+        AddLiteral(kind, std::move(v), begin);
+    }
+
+    void Comment() {
+        if (s_[i_] == '-') {
+            while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+            return;
+        }
+        const std::size_t start = i_;
+        int depth = 0;
+        while (i_ + 1 < s_.size()) {
+            if (s_[i_] == '/' && s_[i_ + 1] == '*') {
+                ++depth;
+                i_ += 2;
+            } else if (s_[i_] == '*' && s_[i_ + 1] == '/') {
+                i_ += 2;
+                if (--depth == 0) return;
+            } else {
+                ++i_;
+            }
+        }
+        Unclosed(s_, start, "Missing end comment mark '*/'");
+    }
+
+    void Symbol(std::size_t begin) {
+        static constexpr std::string_view pairs[] = {"<=", ">=", "<>", "!=", "!<", "!>"};
+        for (std::string_view p : pairs)
+            if (s_.substr(i_, 2) == p) {
+                i_ += 2;
+                return Emit(TokenKind::Symbol, begin);
+            }
+        ++i_;
+        Emit(TokenKind::Symbol, begin);
+    }
+
+    void Step() {
+        const std::size_t begin = i_;
+        const unsigned char c = static_cast<unsigned char>(s_[i_]);
+        const unsigned char next = i_ + 1 < s_.size() ? static_cast<unsigned char>(s_[i_ + 1]) : 0;
+        if (c <= ' ') {
+            ++i_;
+        } else if ((c == '-' && next == '-') || (c == '/' && next == '*')) {
+            Comment();
+        } else if (c == '\'') {
+            String(begin, begin, false);
+        } else if ((c == 'N' || c == 'n') && next == '\'') {
+            String(begin, begin + 1, true);
+        } else if (IsDigit(c) || (c == '.' && IsDigit(next))) {
+            Number(begin);
+        } else if (c == '[' || c == '"') {
+            i_ = Closing(i_ + 1, c == '[' ? ']' : '"', "Unclosed quoted name") + 1;
+            Emit(TokenKind::QuotedName, begin);
+        } else if (c == '@') {
+            const bool system = next == '@';
+            i_ += system ? 2 : 1;
+            while (i_ < s_.size() && IsIdentifierPart(s_[i_])) ++i_;
+            Emit(system ? TokenKind::SystemVariable : TokenKind::Variable, begin);
+        } else if (IsIdentifierStart(c)) {
+            while (i_ < s_.size() && IsIdentifierPart(s_[i_])) ++i_;
+            Emit(TokenKind::Word, begin);
+        } else {
+            Symbol(begin);
+        }
+    }
+
+    std::string_view s_;
+    std::vector<Token>* tokens_;
+    std::vector<Literal>& literals_;
+    std::string& skeleton_;
+    std::size_t i_ = 0;
+    std::size_t copied_ = 0;
+};
+
+}  // namespace
+
+bool IsIdentifierStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 0x80;
+}
+
+bool IsIdentifierPart(unsigned char c) {
+    return IsIdentifierStart(c) || IsDigit(c) || c == '$' || c == '@';
+}
+
+LexResult Lex(std::string_view text) {
+    LexResult result;
+    result.source = text;
+    result.tokens.reserve(text.size() / 4 + 4);
+    Scanner(text, &result.tokens, result.literals, result.skeleton).Run();
+    return result;
+}
+
+void LexLiterals(std::string_view text, std::vector<Literal>& literals, std::string& skeleton) {
+    Scanner(text, nullptr, literals, skeleton).Run();
+}
+
+std::string_view TokenText(std::string_view source, const Token& token) {
+    return source.substr(token.begin, token.end - token.begin);
+}
+
+std::string TokenName(std::string_view source, const Token& token) {
+    std::string_view text = TokenText(source, token);
+    if (token.kind != TokenKind::QuotedName) return std::string(text);
+    const char close = text.front() == '[' ? ']' : '"';
+    return Unescape(text.substr(1, text.size() - 2), close);
+}
+
+}  // namespace LumoBusiness63::Tsql

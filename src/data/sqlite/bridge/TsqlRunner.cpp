@@ -1,0 +1,686 @@
+#include "TsqlRunner.h"
+
+#include <sqlite3.h>
+
+#include "LumoBusiness63/data/LumoError.h"
+#include "Maintenance.h"
+#include "Msdb.h"
+#include "TsqlParser.h"
+
+namespace LumoBusiness63::Tsql {
+
+namespace {
+
+constexpr std::size_t CacheLimit = 2000;
+constexpr int NestingLimit = 32;
+
+std::string ValuesKey(std::string_view text, const std::vector<Literal>& literals,
+                      const std::vector<char>& embedded) {
+    std::string key;
+    for (std::size_t k = 0; k < literals.size() && k < embedded.size(); ++k)
+        if (embedded[k]) key.append(text.substr(literals[k].begin, literals[k].end - literals[k].begin)) += '\x1f';
+    return key;
+}
+
+// "no such table: x" and its kind, as the server words them.
+std::string ServerMessage(std::string message) {
+    if (auto cut = message.find(" [statement: "); cut != std::string::npos) message.erase(cut);
+    auto after = [&](const char* prefix) -> std::optional<std::string> {
+        if (message.rfind(prefix, 0) != 0) return std::nullopt;
+        std::string name = message.substr(std::string(prefix).size());
+        if (auto dot = name.rfind('.'); dot != std::string::npos && name.compare(0, 5, "main.") == 0) name.erase(0, dot + 1);
+        return name;
+    };
+    if (auto n = after("no such table: ")) return "Invalid object name '" + *n + "' (" + message + ").";
+    if (auto n = after("no such column: ")) return "Invalid column name '" + *n + "' (" + message + ").";
+    if (message.rfind("table ", 0) == 0 && message.find(" already exists") != std::string::npos) {
+        std::string name = message.substr(6, message.find(" already exists") - 6);
+        if (name.size() > 1 && name.front() == '"') name = name.substr(1, name.size() - 2);
+        return "There is already an object named '" + name + "' in the database (" + message + ").";
+    }
+    return message;
+}
+
+struct ValueCopies {
+    std::vector<std::vector<sqlite3_value*>> rows;
+    ~ValueCopies() {
+        for (auto& row : rows)
+            for (sqlite3_value* v : row) sqlite3_value_free(v);
+    }
+};
+
+std::string DeclarationFromValues(const ValueCopies& copies, int column) {
+    int type = SQLITE_NULL;
+    long long longest = 1;
+    bool wide = false;
+    for (const auto& row : copies.rows) {
+        sqlite3_value* v = row[static_cast<std::size_t>(column)];
+        const int t = sqlite3_value_type(v);
+        if (t == SQLITE_NULL) continue;
+        if (type == SQLITE_NULL || t == SQLITE_TEXT || (t == SQLITE_FLOAT && type == SQLITE_INTEGER)) type = t;
+        if (t == SQLITE_TEXT) longest = std::max<long long>(longest, sqlite3_value_bytes(v));
+        if (t == SQLITE_INTEGER) wide = wide || std::llabs(sqlite3_value_int64(v)) > 2147483647LL;
+    }
+    switch (type) {
+        case SQLITE_INTEGER: return wide ? "bigint" : "int";
+        case SQLITE_FLOAT: return "float";
+        case SQLITE_TEXT: return "varchar(" + std::to_string(longest) + ")";
+        case SQLITE_BLOB: return "varbinary(max)";
+        default: return "int";
+    }
+}
+
+std::string PlainProcedureName(const std::string& text) {
+    std::string name = TrimBlanks(text);
+    if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
+    if (name.size() > 1 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    return name;
+}
+
+void ApplyTypes(QueryResult& result, const std::map<std::string, SqlType>& types) {
+    for (std::size_t c = 0; c < result.fields.size(); ++c) {
+        FieldDef& f = result.fields[c];
+        if (!f.baseTable.empty()) continue;
+        auto it = types.find(ToLowerAscii(f.name));
+        if (it == types.end() || (it->second.cls != TypeClass::DateTime && it->second.cls != TypeClass::Money)) continue;
+        SqliteMapDeclaredType(it->second.Declaration(), f);
+        for (auto& row : result.rows) {
+            Value& v = row[c];
+            if (v.IsNull()) continue;
+            if (it->second.cls == TypeClass::Money) {
+                v = Value(Currency::FromDouble(v.Number()));
+            } else if (auto d = ParseTsqlDate(v)) {
+                v = Value(*d);
+            }
+        }
+    }
+}
+
+Value Converted(const Value& value, const SqlType& type) {
+    if (value.IsNullOrEmpty()) return Value::Null();
+    switch (type.cls) {
+        case TypeClass::Integer: return Value(static_cast<long long>(value.Whole()));
+        case TypeClass::Bit: return Value(value.Number() != 0 ? 1 : 0);
+        case TypeClass::Text: return Value(value.Text());
+        default: return value;
+    }
+}
+
+}  // namespace
+
+TsqlRunner::TsqlRunner(SqliteConnection& connection)
+    : c_(connection), schema_(connection), catalog_(CatalogOf(connection)) {
+    msdbSchema_ = EqualsNoCase(catalog_, "msdb") ? "main" : "msdb";
+    sqlite3_busy_timeout(connection.Handle(), 5000);
+    // A name in double quotes is a name, never a text: a missing column must be an error.
+    sqlite3_db_config(connection.Handle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    msdbProblem_ = AttachMsdb(connection);
+    RegisterDialectFunctions(connection.Handle(), this);
+}
+
+void TsqlRunner::Invalidate() {
+    cache_.clear();
+    schema_.Clear();
+}
+
+// ---- translation cache -----------------------------------------------------------------------
+
+std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text, std::vector<Literal>& literals) {
+    std::string skeleton;
+    LexLiterals(text, literals, skeleton);
+    if (auto it = cache_.find(skeleton); it != cache_.end()) {
+        if (it->second.plain) return it->second.plain;
+        auto hit = it->second.byValues.find(ValuesKey(text, literals, it->second.embedded));
+        if (hit != it->second.byValues.end()) return hit->second;
+    }
+    std::shared_ptr<const Program> program = CompileBatch(text);
+    if (cache_.size() >= CacheLimit) cache_.clear();
+    CacheEntry& entry = cache_[skeleton];
+    entry.embedded = program->embedded;
+    const bool plain = std::none_of(entry.embedded.begin(), entry.embedded.end(), [](char e) { return e != 0; });
+    if (plain) entry.plain = program;
+    else entry.byValues[ValuesKey(text, literals, entry.embedded)] = program;
+    return program;
+}
+
+std::shared_ptr<const Program> TsqlRunner::CompileBatch(const std::string& text) {
+    const LexResult lex = Lex(text);
+    const Batch batch = Parse(lex);
+    std::vector<char> embedded(lex.literals.size(), 0);
+    TranslationContext ctx{lex, schema_, embedded, catalog_, msdbSchema_, msdbProblem_, {}, nullptr};
+    return std::make_shared<const Program>(Compile(ctx, batch.statements));
+}
+
+std::shared_ptr<const ProcedurePlan> TsqlRunner::Procedure(const std::string& name) {
+    if (!msdbProblem_.empty()) return nullptr;
+    std::optional<std::string> definition = StoredProcedure(c_, msdbSchema_, catalog_, name);
+    if (!definition) return nullptr;
+    auto& plan = procedures_[*definition];
+    if (!plan)
+        plan = std::make_shared<const ProcedurePlan>(
+            CompileProcedure(*definition, schema_, catalog_, msdbSchema_, msdbProblem_));
+    return plan;
+}
+
+// ---- batches ---------------------------------------------------------------------------------
+
+QueryResult TsqlRunner::Run(SqliteConnection&, const std::string& text) {
+    if (sqlite3_get_autocommit(c_.Handle())) transactions_.clear();
+    std::vector<Literal> literals;
+    const std::shared_ptr<const Program> program = Lookup(text, literals);
+    Frame frame{*program, literals, text};
+    const bool atomic = program->atomic && !atomicActive_;
+    if (atomic) BeginAtomic();
+    try {
+        Execute(frame);
+        if (!frame.softErrors.empty()) throw frame.softErrors.front();
+        if (atomic) EndAtomic();
+    } catch (...) {
+        if (atomic) AbandonAtomic();
+        throw;
+    }
+    QueryResult out = frame.hasResult ? std::move(frame.result) : QueryResult{};
+    out.recordsAffected = frame.affected;
+    return out;
+}
+
+void TsqlRunner::BeginAtomic() {
+    atomicOwnsTransaction_ = sqlite3_get_autocommit(c_.Handle()) != 0;
+    c_.RunNative("SAVEPOINT lumo_batch");
+    atomicActive_ = true;
+}
+
+void TsqlRunner::EndAtomic() {
+    atomicActive_ = false;
+    if (sqlite3_get_autocommit(c_.Handle())) return;
+    c_.RunNative("RELEASE lumo_batch");
+}
+
+void TsqlRunner::AbandonAtomic() {
+    atomicActive_ = false;
+    if (sqlite3_get_autocommit(c_.Handle())) return;  // the engine rolled back already
+    try {
+        c_.RunNative("ROLLBACK TO lumo_batch");
+        c_.RunNative("RELEASE lumo_batch");
+    } catch (const LumoError&) {
+        // The original failure is the one to report.
+    }
+}
+
+void TsqlRunner::Execute(Frame& frame) {
+    if (++depth_ > NestingLimit) {
+        --depth_;
+        throw LumoError(ErrorNumber::SyntaxError, "Maximum stored procedure nesting level exceeded (limit 32).");
+    }
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+    const std::vector<Instruction>& code = frame.program.code;
+    for (std::size_t pc = 0; pc < code.size();) {
+        const Instruction& ins = code[pc];
+        try {
+            pc = Step(ins, frame, pc);
+        } catch (const LumoError& e) {
+            if (ins.op == Instruction::Op::Exec) throw;  // located by the procedure itself
+            throw Located(e, frame, ins);
+        }
+    }
+}
+
+LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame, const Instruction& ins) const {
+    std::string statement(frame.source);
+    try {
+        const LexResult lex = Lex(frame.source);
+        const Batch batch = Parse(lex);
+        const std::vector<StmtPtr>* body = &batch.statements;
+        if (frame.procedure) body = &static_cast<const CreateProcedureStmt&>(*batch.statements.at(0)).body;
+        const std::vector<const Stmt*> flat = Flatten(*body);
+        if (ins.statement >= 0 && static_cast<std::size_t>(ins.statement) < flat.size())
+            statement = StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]);
+    } catch (const LumoError&) {
+        // The batch ran once, so it parses; if not, the whole text is quoted.
+    }
+    const std::string message = ServerMessage(error.Description());
+    const bool serverError = message.rfind("There is already an object", 0) == 0;
+    return LumoError(serverError ? ErrorNumber::SyntaxError : error.Number(), message + " [statement: " + statement + "]");
+}
+
+std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t pc) {
+    using Op = Instruction::Op;
+    switch (ins.op) {
+        case Op::Query: return Query(ins, frame, pc);
+        case Op::Assign: return AssignRows(ins, frame, pc);
+        case Op::SelectInto: return SelectInto(ins, frame, pc);
+        case Op::Statements:
+            for (const std::string& sql : ins.statements) c_.RunNative(sql);
+            Invalidate();
+            frame.lastError = 0;
+            return pc + 1;
+        case Op::Truncate: return Truncate(ins, frame, pc);
+        case Op::JumpIfNot: {
+            const bool holds = Scalar(ins.sql, frame).Number() != 0;
+            frame.lastError = 0;
+            return holds ? pc + 1 : static_cast<std::size_t>(ins.target);
+        }
+        case Op::Jump: return static_cast<std::size_t>(ins.target);
+        case Op::Declare:
+            for (std::size_t i = 0; i < ins.variables.size(); ++i) {
+                frame.variables[ins.variables[i]] = {Value::Null(), ins.types[i]};
+                if (ins.initial[i]) Assign(frame, ins.variables[i], Scalar(*ins.initial[i], frame));
+            }
+            return pc + 1;
+        case Op::SetVariable:
+            Assign(frame, ins.variables[0], Scalar(ins.sql, frame));
+            frame.lastError = 0;
+            return pc + 1;
+        case Op::Exec: return Exec(ins, frame, pc);
+        case Op::BeginTransaction:
+        case Op::Commit:
+        case Op::Rollback: return Transaction(ins, frame, pc);
+        case Op::Return:
+            if (ins.hasValue) frame.returnCode = static_cast<int>(Scalar(ins.sql, frame).Whole());
+            return frame.program.code.size();
+        case Op::CreateProcedure:
+        case Op::DropProcedure: return ProcedureDefinition(ins, frame, pc);
+        case Op::Backup:
+        case Op::Restore: return Device(ins, frame, pc);
+    }
+    return pc + 1;
+}
+
+// ---- values ----------------------------------------------------------------------------------
+
+Value TsqlRunner::VariableValue(const Frame& frame, const std::string& name) const {
+    if (name == "@@error") return Value(frame.lastError);
+    if (name == "@@trancount") return Value(TransactionCount());
+    if (name == "@@rowcount") return Value(static_cast<long long>(frame.rowCount));
+    if (name == "@@identity") return Value(static_cast<long long>(sqlite3_last_insert_rowid(c_.Handle())));
+    if (name == "@@servername") return Value("(local)");
+    if (name == "@@version") return Value(std::string("LumoBusiness63 embedded engine, SQLite ") + sqlite3_libversion());
+    auto it = frame.variables.find(name);
+    if (it == frame.variables.end())
+        throw LumoError(ErrorNumber::SyntaxError, "Must declare the scalar variable \"" + name + "\".");
+    return it->second.value;
+}
+
+void TsqlRunner::Assign(Frame& frame, const std::string& name, const Value& value) {
+    Variable& v = frame.variables[name];
+    v.value = Converted(value, v.type);
+}
+
+sqlite3_stmt* TsqlRunner::Prepare(const BoundSql& sql, Frame& frame) {
+    sqlite3_stmt* stmt = c_.Prepared(sql.sql);
+    for (std::size_t i = 0; i < sql.params.size(); ++i) {
+        const ParamSource& p = sql.params[i];
+        const int index = static_cast<int>(i + 1);
+        if (p.kind == ParamSource::Kind::Literal)
+            SqliteConnection::Bind(stmt, index, frame.literals[static_cast<std::size_t>(p.slot)].value);
+        else
+            SqliteConnection::Bind(stmt, index, VariableValue(frame, p.variable));
+    }
+    return stmt;
+}
+
+Value TsqlRunner::Scalar(const BoundSql& sql, Frame& frame) {
+    QueryResult r = c_.ReadStatement(Prepare(sql, frame), sql.sql);
+    ApplyTypes(r, sql.columnTypes);
+    return r.rows.empty() || r.rows[0].empty() ? Value::Null() : r.rows[0][0];
+}
+
+Value TsqlRunner::Resolve(const ValueRef& ref, Frame& frame) {
+    switch (ref.kind) {
+        case ValueRef::Kind::Null: return Value::Null();
+        case ValueRef::Kind::Literal: return frame.literals[static_cast<std::size_t>(ref.slot)].value;
+        case ValueRef::Kind::Variable: return VariableValue(frame, ref.text);
+        case ValueRef::Kind::Text: return Value(ref.text);
+        case ValueRef::Kind::Expression: return Scalar(ref.expression, frame);
+    }
+    return Value::Null();
+}
+
+// ---- statements ------------------------------------------------------------------------------
+
+std::size_t TsqlRunner::Query(const Instruction& ins, Frame& frame, std::size_t pc) {
+    sqlite3_stmt* stmt = Prepare(ins.sql, frame);
+    if (ins.returnsRows) {
+        QueryResult r = c_.ReadStatement(stmt, ins.sql.sql);
+        ApplyTypes(r, ins.sql.columnTypes);
+        frame.rowCount = static_cast<std::int64_t>(r.rows.size());
+        if (!frame.hasResult) {
+            frame.result = std::move(r);
+            frame.hasResult = true;
+        }
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            LumoError error = c_.MakeError(ins.sql.sql);
+            sqlite3_reset(stmt);
+            throw error;
+        }
+        sqlite3_reset(stmt);
+        frame.affected = frame.rowCount = sqlite3_changes64(c_.Handle());
+    }
+    frame.lastError = 0;
+    return pc + 1;
+}
+
+std::size_t TsqlRunner::AssignRows(const Instruction& ins, Frame& frame, std::size_t pc) {
+    QueryResult r = c_.ReadStatement(Prepare(ins.sql, frame), ins.sql.sql);
+    for (const auto& row : r.rows)  // as the server does: the last row's values stay
+        for (std::size_t i = 0; i < ins.variables.size() && i < row.size(); ++i) Assign(frame, ins.variables[i], row[i]);
+    frame.rowCount = static_cast<std::int64_t>(r.rows.size());
+    frame.lastError = 0;
+    return pc + 1;
+}
+
+std::size_t TsqlRunner::SelectInto(const Instruction& ins, Frame& frame, std::size_t pc) {
+    sqlite3_stmt* stmt = Prepare(ins.sql, frame);
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<std::string> names, declared;
+    for (int i = 0; i < columns; ++i) {
+        names.emplace_back(sqlite3_column_name(stmt, i));
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        declared.emplace_back(decl ? decl : "");
+    }
+    ValueCopies copies;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<sqlite3_value*> row;
+        for (int i = 0; i < columns; ++i) row.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, i)));
+        copies.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        LumoError error = c_.MakeError(ins.sql.sql);
+        sqlite3_reset(stmt);
+        throw error;
+    }
+    sqlite3_reset(stmt);
+
+    int identity = -1;
+    std::string definition;
+    for (int i = 0; i < columns; ++i) {
+        if (names[static_cast<std::size_t>(i)].empty())
+            throw LumoError(ErrorNumber::SyntaxError,
+                            "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name.");
+        std::string decl = declared[static_cast<std::size_t>(i)];
+        if (identity < 0 && !ins.identityName.empty() && EqualsNoCase(names[static_cast<std::size_t>(i)], ins.identityName)) {
+            identity = i;
+            decl = ins.identityDecl + " NOT NULL";
+        } else if (decl.empty()) {
+            auto known = ins.sql.columnTypes.find(ToLowerAscii(names[static_cast<std::size_t>(i)]));
+            decl = known != ins.sql.columnTypes.end() && known->second.IsKnown() ? known->second.Declaration()
+                                                                                  : DeclarationFromValues(copies, i);
+        }
+        if (SqlType::FromDeclared(decl).IsText()) decl += " COLLATE TSQL";
+        definition += (i ? ", " : "") + Quote(names[static_cast<std::size_t>(i)]) + " " + decl;
+    }
+    c_.RunNative(std::string("CREATE ") + (ins.temporary ? "TEMP " : "") + "TABLE " + ins.targetSql + " (" +
+                 definition + ")");
+    Invalidate();
+    std::string marks;
+    for (int i = 0; i < columns; ++i) marks += i ? ",?" : "?";
+    sqlite3_stmt* insert = c_.Prepared("INSERT INTO " + ins.targetSql + " VALUES (" + marks + ")");
+    long long number = ins.seed;
+    for (const auto& row : copies.rows) {
+        for (int i = 0; i < columns; ++i) {
+            if (i == identity) sqlite3_bind_int64(insert, i + 1, number);
+            else sqlite3_bind_value(insert, i + 1, row[static_cast<std::size_t>(i)]);
+        }
+        number += ins.increment;
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            LumoError error = c_.MakeError("INSERT INTO " + ins.targetSql);
+            sqlite3_reset(insert);
+            throw error;
+        }
+        sqlite3_reset(insert);
+    }
+    frame.affected = frame.rowCount = static_cast<std::int64_t>(copies.rows.size());
+    frame.lastError = 0;
+    return pc + 1;
+}
+
+std::size_t TsqlRunner::Truncate(const Instruction& ins, Frame& frame, std::size_t pc) {
+    c_.RunNative("DELETE FROM " + ins.targetSql);
+    // Emptying a table also restarts its identity numbering.
+    QueryResult sequence = c_.RunNative("SELECT 1 FROM " + Quote(ins.schema) +
+                                        ".sqlite_master WHERE name = 'sqlite_sequence'");
+    if (!sequence.rows.empty())
+        c_.RunNative("DELETE FROM " + Quote(ins.schema) + ".sqlite_sequence WHERE name = ?", {Value(ins.tableName)});
+    frame.rowCount = 0;
+    frame.lastError = 0;
+    return pc + 1;
+}
+
+// ---- procedures ------------------------------------------------------------------------------
+
+std::size_t TsqlRunner::Exec(const Instruction& ins, Frame& frame, std::size_t pc) {
+    const std::string db = ins.procedure.Database();
+    const std::string& name = ins.procedure.Name();
+    frame.returnCode = 0;
+    if (!db.empty() && !EqualsNoCase(db, catalog_) && !EqualsNoCase(db, "msdb"))
+        throw Located(LumoError(ErrorNumber::NotSupported, "The embedded engine reaches no database '" + db + "'."), frame, ins);
+    try {
+        if (EqualsNoCase(db, "msdb") && !EqualsNoCase(catalog_, "msdb")) {
+            ExecAgent(ins, frame);
+        } else if (const SqliteProcedure* proc = SqliteProcedures::Find(name)) {
+            ExecEngineProcedure(ins, frame, *proc);
+        } else if (auto plan = Procedure(name)) {
+            ExecCreatedProcedure(ins, frame, *plan);
+        } else {
+            throw LumoError(ErrorNumber::SyntaxError, "Could not find stored procedure '" + ins.procedure.Text() + "'.");
+        }
+    } catch (const LumoError& e) {
+        if (e.Description().find("[statement: ") != std::string::npos) throw;
+        throw Located(e, frame, ins);
+    }
+    Invalidate();  // a procedure may change the schema
+    return pc + 1;
+}
+
+void TsqlRunner::ExecAgent(const Instruction& ins, Frame& frame) {
+    const std::vector<std::string>* parameters = AgentProcedureParameters(ins.procedure.Name());
+    if (!parameters)
+        throw LumoError(ErrorNumber::SyntaxError, "Could not find stored procedure '" + ins.procedure.Text() + "'.");
+    if (!msdbProblem_.empty()) throw LumoError(ErrorNumber::DatabaseError, "msdb is not available: " + msdbProblem_);
+    std::map<std::string, Value> arguments;
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < ins.args.size(); ++i) {
+        const ExecArg& a = ins.args[i];
+        if (a.name.empty() && i >= parameters->size())
+            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " + ins.procedure.Name() + " has too many arguments specified.");
+        keys.push_back(a.name.empty() ? (*parameters)[i] : ToLowerAscii(a.name));
+        if (!a.isDefault) arguments[keys.back()] = Resolve(a.value, frame);
+    }
+    AgentOutcome outcome = RunAgentProcedure(c_, msdbSchema_, ins.procedure.Name(), arguments);
+    for (std::size_t i = 0; i < ins.args.size(); ++i)
+        if (ins.args[i].output && arguments.count(keys[i])) Assign(frame, ins.args[i].value.text, arguments[keys[i]]);
+    frame.returnCode = outcome.returnCode;
+    frame.lastError = outcome.errorNumber;
+    if (outcome.error) frame.softErrors.push_back(*outcome.error);
+    if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(outcome.returnCode));
+}
+
+void TsqlRunner::ExecEngineProcedure(const Instruction& ins, Frame& frame, const SqliteProcedure& proc) {
+    std::vector<Parameter> parameters;
+    for (std::size_t i = 0; i < ins.args.size(); ++i) {
+        const ExecArg& a = ins.args[i];
+        if (a.name.empty() && i >= proc.parameters.size())
+            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " + proc.name + " has too many arguments specified.");
+        if (a.isDefault) continue;
+        Parameter p;
+        p.name = a.name.empty() ? proc.parameters[i].name : a.name;
+        p.direction = a.output ? ParameterDirection::InputOutput : ParameterDirection::Input;
+        p.value = Resolve(a.value, frame);
+        parameters.push_back(std::move(p));
+    }
+    QueryResult r = c_.CallProcedure(proc.name, parameters);
+    std::size_t next = 0;
+    for (const ExecArg& a : ins.args) {
+        if (a.isDefault) continue;
+        if (a.output) Assign(frame, a.value.text, parameters[next].value);
+        ++next;
+    }
+    if (r.hasRows && !frame.hasResult) {
+        frame.result = std::move(r);
+        frame.hasResult = true;
+    } else if (r.recordsAffected >= 0) {
+        frame.affected = r.recordsAffected;
+    }
+    frame.lastError = 0;
+    if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(0));
+}
+
+void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, const ProcedurePlan& plan) {
+    Frame child{plan.program, plan.literals, plan.definition, true};
+    for (std::size_t i = 0; i < plan.parameters.size(); ++i) {
+        const ProcedureParameter& p = plan.parameters[i];
+        child.variables[ToLowerAscii(p.name)] = {Value::Null(), SqlType::FromDeclared(p.type.Text())};
+        if (plan.defaults[i].kind != ValueRef::Kind::Null)
+            Assign(child, ToLowerAscii(p.name), Resolve(plan.defaults[i], child));
+    }
+    std::vector<std::string> targets(ins.args.size());
+    for (std::size_t i = 0; i < ins.args.size(); ++i) {
+        const ExecArg& a = ins.args[i];
+        if (a.name.empty() && i >= plan.parameters.size())
+            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " + ins.procedure.Name() + " has too many arguments specified.");
+        targets[i] = ToLowerAscii(a.name.empty() ? plan.parameters[i].name : a.name);
+        if (!child.variables.count(targets[i]))
+            throw LumoError(ErrorNumber::SyntaxError, a.name + " is not a parameter for procedure " + ins.procedure.Name() + ".");
+        if (!a.isDefault) Assign(child, targets[i], Resolve(a.value, frame));
+    }
+    Execute(child);
+    for (std::size_t i = 0; i < ins.args.size(); ++i)
+        if (ins.args[i].output) Assign(frame, ins.args[i].value.text, child.variables[targets[i]].value);
+    frame.softErrors.insert(frame.softErrors.end(), child.softErrors.begin(), child.softErrors.end());
+    frame.lastError = child.softErrors.empty() ? 0 : child.lastError;
+    if (child.hasResult && !frame.hasResult) {
+        frame.result = std::move(child.result);
+        frame.hasResult = true;
+    }
+    if (child.affected >= 0) frame.affected = child.affected;
+    if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(child.returnCode));
+}
+
+QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Parameter>& parameters) {
+    Frame frame{plan.program, plan.literals, plan.definition, true};
+    for (std::size_t i = 0; i < plan.parameters.size(); ++i) {
+        const std::string name = ToLowerAscii(plan.parameters[i].name);
+        frame.variables[name] = {Value::Null(), SqlType::FromDeclared(plan.parameters[i].type.Text())};
+        const Parameter* given = nullptr;
+        for (const Parameter& p : parameters)
+            if (EqualsNoCase(p.name, name)) given = &p;
+        if (given && !given->value.IsEmpty()) Assign(frame, name, given->value);
+        else if (plan.defaults[i].kind != ValueRef::Kind::Null) Assign(frame, name, Resolve(plan.defaults[i], frame));
+    }
+    if (sqlite3_get_autocommit(c_.Handle())) transactions_.clear();
+    Execute(frame);
+    if (!frame.softErrors.empty()) throw frame.softErrors.front();
+    for (Parameter& p : parameters)
+        if (p.direction != ParameterDirection::Input) p.value = frame.variables[ToLowerAscii(p.name)].value;
+    QueryResult out = frame.hasResult ? std::move(frame.result) : QueryResult{};
+    out.recordsAffected = frame.affected;
+    Invalidate();
+    return out;
+}
+
+std::optional<SqliteProcedure> TsqlRunner::DefinedProcedure(SqliteConnection&, const std::string& name) {
+    std::shared_ptr<const ProcedurePlan> plan = Procedure(PlainProcedureName(name));
+    if (!plan) return std::nullopt;
+    SqliteProcedure proc;
+    proc.name = PlainProcedureName(name);
+    for (const ProcedureParameter& p : plan->parameters) {
+        FieldDef f;
+        SqliteMapDeclaredType(p.type.Text(), f);
+        proc.parameters.push_back({p.name, f.type, p.output ? ParameterDirection::InputOutput : ParameterDirection::Input,
+                                   f.definedSize, {}});
+    }
+    proc.body = [this, plan](SqliteConnection&, std::vector<Parameter>& parameters) {
+        return RunProcedure(*plan, parameters);
+    };
+    return proc;
+}
+
+std::vector<std::string> TsqlRunner::ProcedureNames() {
+    std::vector<std::string> names = SqliteProcedures::Names();
+    if (msdbProblem_.empty())
+        for (std::string& n : StoredProcedureNames(c_, msdbSchema_, catalog_)) names.push_back(std::move(n));
+    return names;
+}
+
+std::size_t TsqlRunner::ProcedureDefinition(const Instruction& ins, Frame& frame, std::size_t pc) {
+    if (!msdbProblem_.empty()) throw LumoError(ErrorNumber::DatabaseError, "msdb is not available: " + msdbProblem_);
+    const bool engine = SqliteProcedures::Find(ins.procedureName) != nullptr;
+    if (ins.op == Instruction::Op::CreateProcedure) {
+        if (engine && !ins.replace)
+            throw LumoError(ErrorNumber::SyntaxError, "There is already an object named '" + ins.procedureName + "' in the database.");
+        if (engine) throw LumoError(ErrorNumber::NotSupported, "The procedure " + ins.procedureName + " is part of the engine and cannot be altered.");
+        StoreProcedure(c_, msdbSchema_, catalog_, ins.procedureName, ins.definition, ins.replace);
+    } else if (engine || (!DropStoredProcedure(c_, msdbSchema_, catalog_, ins.procedureName) && !ins.ifExists)) {
+        throw LumoError(ErrorNumber::SyntaxError, "Cannot drop the procedure '" + ins.procedureName +
+                                                      "', because it does not exist or you do not have permission.");
+    }
+    frame.lastError = 0;
+    return pc + 1;
+}
+
+// ---- transactions ----------------------------------------------------------------------------
+
+int TsqlRunner::TransactionCount() const {
+    const bool open = sqlite3_get_autocommit(c_.Handle()) == 0;
+    bool underneath = open && (transactions_.empty() || transactions_.front() == Nesting::Savepoint);
+    if (atomicActive_ && atomicOwnsTransaction_ && transactions_.empty()) underneath = false;
+    return static_cast<int>(transactions_.size()) + (underneath ? 1 : 0);
+}
+
+std::size_t TsqlRunner::Transaction(const Instruction& ins, Frame& frame, std::size_t pc) {
+    const bool open = sqlite3_get_autocommit(c_.Handle()) == 0;
+    switch (ins.op) {
+        case Instruction::Op::BeginTransaction:
+            if (!open) {
+                c_.RunNative("BEGIN");
+                transactions_.push_back(Nesting::Begin);
+            } else {
+                c_.RunNative("SAVEPOINT tsql_" + std::to_string(transactions_.size()));
+                transactions_.push_back(Nesting::Savepoint);
+            }
+            break;
+        case Instruction::Op::Commit:
+            if (!open)
+                throw LumoError(ErrorNumber::SyntaxError, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+            if (transactions_.empty()) {
+                c_.RunNative("COMMIT");
+            } else {
+                const Nesting kind = transactions_.back();
+                transactions_.pop_back();
+                c_.RunNative(kind == Nesting::Begin ? std::string("COMMIT")
+                                                    : "RELEASE tsql_" + std::to_string(transactions_.size()));
+            }
+            break;
+        default:
+            // As on the server, ROLLBACK undoes the whole transaction, however deeply nested.
+            if (!open)
+                throw LumoError(ErrorNumber::SyntaxError, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+            c_.RunNative("ROLLBACK");
+            transactions_.clear();
+            break;
+    }
+    frame.lastError = 0;
+    return pc + 1;
+}
+
+// ---- backup and restore ----------------------------------------------------------------------
+
+std::size_t TsqlRunner::Device(const Instruction& ins, Frame& frame, std::size_t pc) {
+    const std::string file = Resolve(ins.file, frame).Text();
+    DeviceOptions options;
+    for (const auto& [name, ref] : ins.options) options.emplace_back(name, Resolve(ref, frame));
+    if (ins.op == Instruction::Op::Backup) BackupDatabase(c_, ins.database, file, options);
+    else RestoreDatabase(c_, ins.database, file, options);
+    frame.lastError = 0;
+    return pc + 1;
+}
+
+}  // namespace LumoBusiness63::Tsql

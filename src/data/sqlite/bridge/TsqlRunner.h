@@ -1,0 +1,103 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LumoBusiness63/data/sqlite/SqliteConnection.h"
+#include "TsqlFunctions.h"
+#include "TsqlProgram.h"
+
+namespace LumoBusiness63::Tsql {
+
+//! Runs batches of the business dialect on an embedded connection: translates each batch once
+//! per text (literals that can be parameters do not count), keeps the translation, and
+//! interprets the control flow, variables, procedures and maintenance statements.
+class TsqlRunner final : public SqliteBatchRunner, public ProcedureCatalog {
+public:
+    explicit TsqlRunner(SqliteConnection& connection);
+
+    QueryResult Run(SqliteConnection& connection, const std::string& text) override;
+    std::optional<SqliteProcedure> DefinedProcedure(SqliteConnection& connection,
+                                                    const std::string& name) override;
+    std::vector<std::string> ProcedureNames() override;
+
+private:
+    struct Variable {
+        Value value;
+        SqlType type;
+    };
+
+    struct Frame {
+        Frame(const Program& p, const std::vector<Literal>& l, std::string_view s, bool inProcedure = false)
+            : program(p), literals(l), source(s), procedure(inProcedure) {}
+        const Program& program;
+        const std::vector<Literal>& literals;
+        std::string_view source;  //!< the text the program was compiled from, for messages
+        bool procedure = false;
+        std::map<std::string, Variable> variables;
+        QueryResult result;
+        bool hasResult = false;
+        std::int64_t affected = -1;
+        std::int64_t rowCount = 0;
+        int lastError = 0;
+        int returnCode = 0;
+        std::vector<LumoError> softErrors;
+    };
+
+    struct CacheEntry {
+        std::vector<char> embedded;
+        std::shared_ptr<const Program> plain;  //!< when no literal is written into the SQL
+        std::unordered_map<std::string, std::shared_ptr<const Program>> byValues;
+    };
+
+    std::shared_ptr<const Program> Lookup(const std::string& text, std::vector<Literal>& literals);
+    std::shared_ptr<const Program> CompileBatch(const std::string& text);
+    std::shared_ptr<const ProcedurePlan> Procedure(const std::string& name);
+    QueryResult RunProcedure(const ProcedurePlan& plan, std::vector<Parameter>& parameters);
+    void Invalidate();
+
+    void Execute(Frame& frame);
+    std::size_t Step(const Instruction& ins, Frame& frame, std::size_t pc);
+    LumoError Located(const LumoError& error, const Frame& frame, const Instruction& ins) const;
+
+    sqlite3_stmt* Prepare(const BoundSql& sql, Frame& frame);
+    Value Scalar(const BoundSql& sql, Frame& frame);
+    Value Resolve(const ValueRef& ref, Frame& frame);
+    Value VariableValue(const Frame& frame, const std::string& name) const;
+    void Assign(Frame& frame, const std::string& name, const Value& value);
+
+    std::size_t Query(const Instruction& ins, Frame& frame, std::size_t pc);
+    std::size_t AssignRows(const Instruction& ins, Frame& frame, std::size_t pc);
+    std::size_t SelectInto(const Instruction& ins, Frame& frame, std::size_t pc);
+    std::size_t Truncate(const Instruction& ins, Frame& frame, std::size_t pc);
+    std::size_t Exec(const Instruction& ins, Frame& frame, std::size_t pc);
+    void ExecAgent(const Instruction& ins, Frame& frame);
+    void ExecEngineProcedure(const Instruction& ins, Frame& frame, const SqliteProcedure& proc);
+    void ExecCreatedProcedure(const Instruction& ins, Frame& frame, const ProcedurePlan& plan);
+    std::size_t Transaction(const Instruction& ins, Frame& frame, std::size_t pc);
+    std::size_t Device(const Instruction& ins, Frame& frame, std::size_t pc);
+    std::size_t ProcedureDefinition(const Instruction& ins, Frame& frame, std::size_t pc);
+    int TransactionCount() const;
+
+    void BeginAtomic();
+    void EndAtomic();
+    void AbandonAtomic();
+
+    SqliteConnection& c_;
+    SchemaCatalog schema_;
+    std::string catalog_;
+    std::string msdbSchema_;
+    std::string msdbProblem_;
+    std::unordered_map<std::string, CacheEntry> cache_;
+    std::unordered_map<std::string, std::shared_ptr<const ProcedurePlan>> procedures_;
+    enum class Nesting { Begin, Savepoint };
+    std::vector<Nesting> transactions_;
+    bool atomicActive_ = false;
+    bool atomicOwnsTransaction_ = false;
+    int depth_ = 0;
+};
+
+}  // namespace LumoBusiness63::Tsql

@@ -1,0 +1,333 @@
+// The forms of the business dialect, each with the result SQL Server gives on the fixture's
+// small tables (BridgeFixture.cpp).
+#include <gtest/gtest.h>
+
+#include "BridgeFixture.h"
+#include "LumoBusiness63/data/Command.h"
+#include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/sqlite/SqliteConnection.h"
+
+namespace LumoBusiness63::Testing {
+namespace {
+
+struct FormCase {
+    const char* name;
+    const char* sql;
+    Grid expected;
+};
+
+class DialectForm : public BridgeTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(DialectForm, GivesTheServersResult) {
+    EXPECT_EQ(Rows(*db_, GetParam().sql), GetParam().expected) << GetParam().sql;
+}
+
+const FormCase FormCases[] = {
+    {"TopTakesFirstRowsInOrder", "SELECT TOP 2 Goods_No FROM Goods ORDER BY Goods_No", {{"G001"}, {"g002"}}},
+    {"TopZeroGivesNoRows", "SELECT TOP 0 Goods_No FROM Goods", {}},
+    {"ColumnComparisonIgnoresCase", "SELECT Goods_No FROM Goods WHERE Goods_No = 'G002'", {{"g002"}}},
+    {"TrailingBlanksDoNotCount", "SELECT Goods_No FROM Goods WHERE Goods_Name = 'SHIRT' ORDER BY Goods_No",
+     {{"G001"}, {"g002"}}},
+    {"LiteralsCompareAsText", "SELECT CASE WHEN 'abc' = 'ABC  ' THEN 1 ELSE 0 END, CASE WHEN 'a' < 'B' THEN 1 ELSE 0 END",
+     {{"1", "1"}}},
+    {"ExpressionsCompareAsText", "SELECT Goods_No FROM Goods WHERE LEFT(Brand, 1) = 'l' ORDER BY Goods_No",
+     {{"G001"}, {"G003"}}},
+    {"InListIgnoresCase", "SELECT Goods_No FROM Goods WHERE Brand IN ('mx', 'xx')", {{"g002"}}},
+    {"PlusJoinsTexts", "SELECT 'A' + Goods_No + '-' + Brand FROM Goods WHERE Goods_No = 'G001'", {{"AG001-LM"}}},
+    {"PlusAddsNumbers", "SELECT ISNULL(S1,0)+ISNULL(S2,0) FROM Sizes ORDER BY Goods_No, ColorID", {{"3"}, {"4"}, {"4"}}},
+    {"PlusOfTextAndNumberAdds", "SELECT '5' + 1", {{"6"}}},
+    {"PlusWithNullIsNull", "SELECT 'A' + Goods_Name FROM Goods WHERE Goods_No = 'G003'", {{"NULL"}}},
+    {"UnicodeLiteral", "SELECT N'全部'", {{"全部"}}},
+    {"StrRightJustifiesAndRounds", "SELECT STR(5,3), STR(1223,2), STR(123.45,6,1), STR(2.5), STR(-12,4)",
+     {{"  5", "**", " 123.5", "         3", " -12"}}},
+    {"ReplaceIgnoresCase", "SELECT REPLACE(STR(7,3),' ','0'), REPLACE('ABCabc','b','x')", {{"007", "AxCaxc"}}},
+    {"LeftTakesCharacters", "SELECT LEFT('abcdef', 3), LEFT(12345, 2), LEFT(N'全部商品', 2)", {{"abc", "12", "全部"}}},
+    {"DateDiffCountsMidnights",
+     "SELECT DATEDIFF(day, '2024-02-28 23:59', '2024-03-01 00:01'), DATEDIFF(day, '2024-03-02', '2024-03-01'), "
+     "DATEDIFF(dd, '2024-03-01 08:00', '2024-03-01 20:00')",
+     {{"2", "-1", "0"}}},
+    {"DateDiffOfColumns", "SELECT Goods_No, DATEDIFF(day, CreateDate, '2024-03-05') FROM Goods ORDER BY Goods_No",
+     {{"G001", "4"}, {"g002", "6"}, {"G003", "4"}}},
+    {"ConvertToVarcharCuts",
+     "SELECT CONVERT(varchar(3), 'abcdef'), CONVERT(Varchar(10), 12345), CONVERT(varchar(10), CreateDate, 120) "
+     "FROM Goods WHERE Goods_No = 'G001'",
+     {{"abc", "12345", "2024-03-01"}}},
+    {"IsNullReplacesNull", "SELECT Goods_No, ISNULL(Goods_Name, 'none') FROM Goods ORDER BY Goods_No",
+     {{"G001", "Shirt"}, {"g002", "shirt "}, {"G003", "none"}}},
+    {"IsNullHasTheTypeOfItsCheck", "SELECT ISNULL(CONVERT(varchar(3), NULL), 'abcdef'), ISNULL(Qty, '7') FROM Goods WHERE Goods_No = 'G003'",
+     {{"abc", "7"}}},
+    {"AliasEqualsExpression", "SELECT Name = Goods_No, [Second Name] = Brand FROM Goods WHERE Goods_No = 'G003'",
+     {{"G003", "LM"}}},
+    {"LikeIgnoresTrailingBlanksOfTheValue", "SELECT Goods_No FROM Goods WHERE Goods_Name LIKE 'shirt' ORDER BY Goods_No",
+     {{"G001"}, {"g002"}}},
+    {"LikeWithSets", "SELECT Goods_No FROM Goods WHERE Goods_No LIKE 'g00[^2]' ORDER BY Goods_No", {{"G001"}, {"G003"}}},
+    {"LikeWithWildcards", "SELECT Goods_No FROM Goods WHERE Goods_No LIKE '%2' OR Goods_No LIKE '_003'",
+     {{"g002"}, {"G003"}}},
+    {"DatesCompareAsDates", "SELECT Goods_No FROM Goods WHERE CreateDate <= '2024-03-01' ORDER BY Goods_No",
+     {{"G001"}, {"g002"}}},
+    {"DatesBetween", "SELECT Goods_No FROM Goods WHERE CreateDate BETWEEN '2024-03-01' AND '2024-03-01 23:59' ORDER BY Goods_No",
+     {{"G001"}, {"G003"}}},
+    {"GroupByIgnoresCase", "SELECT COUNT(*) FROM (SELECT Goods_Name FROM Goods WHERE Goods_Name IS NOT NULL GROUP BY Goods_Name) AS g",
+     {{"1"}}},
+    {"DistinctIgnoresCase", "SELECT COUNT(DISTINCT Goods_Name) FROM Goods", {{"1"}}},
+    {"OrderByIgnoresCase", "SELECT Goods_No FROM Goods ORDER BY Goods_No DESC", {{"G003"}, {"g002"}, {"G001"}}},
+    {"AverageOfIntegersIsInteger", "SELECT AVG(S1), 7 / 2, 7 % 3, -1 * 5 FROM Sizes", {{"2", "3", "1", "-5"}}},
+    {"CaseWithOperand", "SELECT CASE Brand WHEN 'lm' THEN 'L' ELSE 'O' END FROM Goods ORDER BY Goods_No",
+     {{"L"}, {"O"}, {"L"}}},
+    {"DerivedTableJoin",
+     "SELECT A.Goods_No, B.Total FROM Goods A INNER JOIN (SELECT Goods_No, SUM(ISNULL(S2,0)) AS Total "
+     "FROM Sizes GROUP BY Goods_No) B ON A.Goods_No = B.Goods_No ORDER BY A.Goods_No",
+     {{"G001", "6"}, {"G003", "0"}}},
+    {"LeftOuterJoin",
+     "SELECT A.Goods_No, ISNULL(B.ColorID, '') FROM Goods A LEFT OUTER JOIN Sizes B ON B.Goods_No = A.Goods_No "
+     "AND B.ColorID = '02' ORDER BY A.Goods_No",
+     {{"G001", "02"}, {"g002", ""}, {"G003", ""}}},
+    {"SysObjectsFindsATable", "SELECT name, xtype FROM SysObjects WHERE ID=Object_ID('[Goods]')  AND ObjectProperty(ID,'IsUserTable')=1",
+     {{"Goods", "U"}}},
+    {"ObjectIdOfNothingIsNull", "SELECT CASE WHEN Object_ID('[dbo].[Nothing]') IS NULL THEN 1 ELSE 0 END", {{"1"}}},
+    {"SysObjectsByName", "SELECT Name  FROM SysObjects WHERE Name LIKE 'siz%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1",
+     {{"Sizes"}}},
+    {"EngineProcedureIsAProcedure", "SELECT OBJECTPROPERTY(OBJECT_ID(N'[dbo].[bridge_Echo]'), N'IsProcedure'), "
+                                    "OBJECTPROPERTY(OBJECT_ID(N'Goods'), N'IsProcedure')",
+     {{"1", "0"}}},
+    {"IfExistsElse", "IF Exists (SELECT * FROM Goods WHERE Brand='mx') SELECT 'yes' ELSE  SELECT 'no'", {{"yes"}}},
+    {"IfNotExists", "IF NOT Exists(SELECT * FROM Goods WHERE Brand='QQ')   SELECT 'absent'", {{"absent"}}},
+    {"BlockWithVariables",
+     "DECLARE @n int\nSELECT @n = COUNT(*) FROM Goods\nIF (@n > 2)\nBEGIN\n    SET @n = @n * 10\n    SELECT @n\nEND",
+     {{"30"}}},
+    {"SelectAssignmentWithoutRowsKeepsTheValue",
+     "DECLARE @x varchar(10)\nSET @x = 'kept'\nSELECT @x = Goods_No FROM Goods WHERE 1 = 0\nSELECT @x", {{"kept"}}},
+    {"GotoSkipsToTheLabel", "DECLARE @n int\nSET @n = 1\nGOTO Skip\nSET @n = 2\nSkip:\nSELECT @n", {{"1"}}},
+    {"CommentsAndBrackets", "-- a comment\nSELECT [Goods_No] /* inline */ FROM [dbo].[Goods] WHERE [Brand] = 'MX' -- trailing",
+     {{"g002"}}},
+    {"SetOptionsHaveNoEffect", "SET QUOTED_IDENTIFIER  ON    SET ANSI_NULLS  ON SET NOCOUNT ON SELECT COUNT(*) FROM Goods",
+     {{"3"}}},
+    {"FirstResultOfTheBatch", "SELECT 'first' SELECT 'second'", {{"first"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, DialectForm, ::testing::ValuesIn(FormCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- statements with effects ------------------------------------------------------------------
+
+class Dialect : public BridgeTest {};
+
+TEST_F(Dialect, AliasNamesTheColumnAndGetDateIsADate) {
+    auto rs = db_->Execute("SELECT SysDate = GetDate()");
+    EXPECT_EQ(rs->FieldDefinition(0).name, "SysDate");
+    ASSERT_TRUE(rs->GetValue(0).IsDate());
+    EXPECT_EQ(rs->GetValue(0).AsDate().DateText(), DateTime::Now().DateText());
+}
+
+TEST_F(Dialect, SelectIntoCopiesDeclaredTypesAndCollation) {
+    db_->Execute("SELECT TOP 0 Goods_No, Price, CreateDate, Qty * 2 AS Twice INTO #Copy FROM Goods");
+    db_->Execute("INSERT INTO #Copy VALUES ('x1', 1.5, '2024-01-02', 4)");
+    auto rs = db_->Execute("SELECT * FROM #Copy WHERE Goods_No = 'X1 '");
+    ASSERT_FALSE(rs->Eof()) << "text columns of the copy compare without case and trailing blanks";
+    EXPECT_EQ(rs->FieldDefinition(0).type, DataType::VarChar);
+    EXPECT_EQ(rs->FieldDefinition(0).definedSize, 20);
+    EXPECT_EQ(rs->FieldDefinition(1).type, DataType::Currency);
+    EXPECT_EQ(rs->FieldDefinition(2).type, DataType::DBTimeStamp);
+    EXPECT_EQ(rs->FieldDefinition(3).type, DataType::Integer);
+}
+
+TEST_F(Dialect, IdentityNumbersRowsInTheOrderProduced) {
+    db_->Execute("SELECT IDENTITY(int,1,1) AS NEWID, G.*  INTO [##Numbered] FROM Goods G ORDER BY Goods_No DESC");
+    EXPECT_EQ(Rows(*db_, "SELECT NEWID, Goods_No FROM ##Numbered ORDER BY NEWID"),
+              (Grid{{"1", "G003"}, {"2", "g002"}, {"3", "G001"}}));
+    db_->Execute("ALTER TABLE [##Numbered] DROP COLUMN NEWID");
+    EXPECT_EQ(Rows(*db_, "SELECT * FROM ##Numbered WHERE Goods_No = 'G001'").at(0).size(), 6u);
+}
+
+TEST_F(Dialect, SelectIntoTypesExpressionColumns) {
+    db_->Execute("SELECT Goods_No, SUM(ISNULL(S1,0)) AS S1, -1*ISNULL(MAX(S2),0) AS S2, 'x' + Goods_No AS Tag "
+                 "INTO ##Sum FROM Sizes GROUP BY Goods_No");
+    auto rs = db_->Execute("SELECT * FROM ##Sum ORDER BY Goods_No");
+    EXPECT_EQ(rs->FieldDefinition(1).type, DataType::Integer);
+    EXPECT_EQ(rs->FieldDefinition(2).type, DataType::Integer);
+    EXPECT_EQ(rs->FieldDefinition(3).type, DataType::VarChar);
+    EXPECT_EQ(Rows(*db_, "SELECT * FROM ##Sum ORDER BY Goods_No"),
+              (Grid{{"G001", "1", "-4", "xG001"}, {"G003", "4", "0", "xG003"}}));
+}
+
+TEST_F(Dialect, TemporaryTablesLiveUntilDroppedOrClosed) {
+    db_->Execute("SELECT * INTO ##Mine FROM Goods");
+    auto other = Open();
+    EXPECT_THROW(other->Execute("SELECT * FROM ##Mine"), LumoError) << "another session does not see it";
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM ##Mine"), "3");
+    db_->Execute("DROP TABLE ##Mine");
+    EXPECT_THROW(db_->Execute("SELECT * FROM ##Mine"), LumoError);
+    db_->Execute("SELECT * INTO #Again FROM Goods");
+    db_ = Open();
+    EXPECT_THROW(db_->Execute("SELECT * FROM #Again"), LumoError) << "gone with the connection";
+}
+
+TEST_F(Dialect, UpdateFromUpdatesTheTargetNamedByAlias) {
+    db_->Execute("SELECT Goods_No, Brand, 0 AS S1 INTO ##Work FROM Goods");
+    db_->Execute(" Update ##Work SET S1 = Qty FROM ##Work L INNER JOIN Goods G ON L.Goods_No = G.Goods_no "
+                 "WHERE (G.Brand = 'LM')");
+    db_->Execute("UPDATE W SET Brand = 'Z' FROM ##Work W WHERE W.Goods_No = 'g002'");
+    EXPECT_EQ(Rows(*db_, "SELECT Goods_No, Brand, S1 FROM ##Work ORDER BY Goods_No"),
+              (Grid{{"G001", "LM", "3"}, {"g002", "Z", "0"}, {"G003", "LM", "NULL"}}));
+}
+
+TEST_F(Dialect, UpdateFromADerivedTable) {
+    db_->Execute("UPDATE [Goods] SET Qty=B.Qt     FROM [Goods] A INNER JOIN (             SELECT A.[Goods_No],"
+                 "SUM((ISNULL(S1,0)+ISNULL(S2,0))) AS Qt                 FROM [Goods] A INNER JOIN [Sizes] B "
+                 "ON A.Goods_No = B.Goods_No                 GROUP BY A.[Goods_No]           ) B ON A.[Goods_No] = B.[Goods_No]");
+    EXPECT_EQ(Rows(*db_, "SELECT Goods_No, Qty FROM Goods ORDER BY Goods_No"),
+              (Grid{{"G001", "7"}, {"g002", "5"}, {"G003", "4"}}));
+}
+
+TEST_F(Dialect, TruncateRollsBackWithTheTransaction) {
+    db_->BeginTrans();
+    db_->Execute("TRUNCATE TABLE Goods");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "0");
+    db_->RollbackTrans();
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
+}
+
+TEST_F(Dialect, TruncateRestartsIdentityNumbering) {
+    db_->Execute("CREATE TABLE Log (ID int IDENTITY(1,1) NOT NULL, Note varchar(10))\n"
+                 "INSERT INTO Log (Note) VALUES ('a')\nINSERT INTO Log (Note) VALUES ('b')\n"
+                 "TRUNCATE TABLE [Log]\nINSERT INTO Log (Note) VALUES ('c')");
+    EXPECT_EQ(Rows(*db_, "SELECT ID, Note FROM Log"), (Grid{{"1", "c"}}));
+}
+
+TEST_F(Dialect, AlterTableAddsAndDropsColumns) {
+    db_->Execute("ALTER TABLE Sizes ADD  S3 int, S4 varchar(5)");
+    db_->Execute("UPDATE Sizes SET S4 = 'ab' WHERE Goods_No = 'G003'");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Sizes WHERE S4 = 'AB'"), "1") << "added text columns ignore case";
+    db_->Execute("ALTER TABLE Sizes DROP COLUMN S3, S4");
+    EXPECT_EQ(Rows(*db_, "SELECT * FROM Sizes WHERE Goods_No = 'G003'"), (Grid{{"G003", "01", "4", "NULL"}}));
+}
+
+TEST_F(Dialect, FailedBatchInATransactionLeavesNothingHalfApplied) {
+    db_->BeginTrans();
+    EXPECT_THROW(db_->Execute("INSERT INTO Goods (Goods_No) VALUES ('N1')\nUPDATE Goods SET Qty = 0\n"
+                              "INSERT INTO Nothing VALUES (1)"),
+                 LumoError);
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods WHERE Goods_No = 'N1' OR Qty = 0"), "0");
+    db_->Execute("INSERT INTO Goods (Goods_No) VALUES ('N2')");
+    db_->CommitTrans();
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "4");
+}
+
+TEST_F(Dialect, FailedBatchOutsideATransactionLeavesNothingHalfApplied) {
+    EXPECT_THROW(db_->Execute("SELECT * INTO ##Half FROM Goods\nINSERT INTO Goods (Goods_No) VALUES ('G001')"), LumoError);
+    EXPECT_THROW(db_->Execute("SELECT * FROM ##Half"), LumoError);
+}
+
+// The translation is kept per statement form; values that became parameters and values that
+// are part of the SQLite text must both take effect on the next run.
+TEST_F(Dialect, CachedTranslationsUseEachRunsValues) {
+    EXPECT_EQ(Scalar(*db_, "SELECT Goods_No FROM Goods WHERE (Goods_No = 'G001')"), "G001");
+    EXPECT_EQ(Scalar(*db_, "SELECT Goods_No FROM Goods WHERE (Goods_No = 'G003')"), "G003");
+    EXPECT_EQ(Rows(*db_, "SELECT TOP 1 Goods_No FROM Goods ORDER BY Goods_No").size(), 1u);
+    EXPECT_EQ(Rows(*db_, "SELECT TOP 3 Goods_No FROM Goods ORDER BY Goods_No").size(), 3u);
+    EXPECT_EQ(Scalar(*db_, "SELECT STR(1,3)"), "  1");
+    EXPECT_EQ(Scalar(*db_, "SELECT STR(1,5)"), "    1");
+}
+
+TEST_F(Dialect, TransactionStatementsNest) {
+    EXPECT_EQ(Rows(*db_, "BEGIN TRANSACTION\nBEGIN TRAN\nSELECT @@TRANCOUNT\nCOMMIT TRANSACTION\nCOMMIT"),
+              (Grid{{"2"}}));
+    db_->Execute("BEGIN TRANSACTION\nDELETE FROM Goods\nIF (@@TRANCOUNT > 0) ROLLBACK TRANSACTION");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
+    EXPECT_THROW(db_->Execute("COMMIT TRANSACTION"), LumoError);
+}
+
+// ---- procedures ----------------------------------------------------------------------------------
+
+class Procedures : public BridgeTest {};
+
+TEST_F(Procedures, BareCallExecAndOutputArguments) {
+    db_->Execute("bridge_Echo 'a'");
+    db_->Execute("bridge_Echo b");
+    db_->Execute("EXEC bridge_Echo @Text = N'c'");
+    EXPECT_EQ(Rows(*db_, "SELECT Text FROM Echoed ORDER BY Text"), (Grid{{"a"}, {"b"}, {"c"}}));
+    EXPECT_EQ(Rows(*db_, "DECLARE @r int, @out varchar(40)\nEXECUTE @r = dbo.bridge_Echo 'xy', @out OUTPUT\nSELECT @r, @out"),
+              (Grid{{"0", "xyxy"}}));
+}
+
+TEST_F(Procedures, WrongArgumentsAndNamesAreErrors) {
+    try {
+        db_->Execute("EXEC bridge_Echo @Txt = 'a'");
+        FAIL() << "a wrong parameter name must fail";
+    } catch (const LumoError& e) {
+        EXPECT_NE(e.Description().find("@Txt is not a parameter for procedure bridge_Echo"), std::string::npos) << e.Description();
+    }
+    EXPECT_THROW(db_->Execute("EXEC bridge_Echo 'a', @x OUTPUT, 3"), LumoError);
+    try {
+        db_->Execute("p_Nothing 'a'");
+        FAIL() << "an unknown procedure must fail";
+    } catch (const LumoError& e) {
+        EXPECT_NE(e.Description().find("Could not find stored procedure 'p_Nothing'"), std::string::npos);
+    }
+}
+
+TEST_F(Procedures, CreatedProcedureRunsByStatementAndByCommand) {
+    db_->Execute("CREATE PROCEDURE CountBrand @Brand varchar(20), @Count int OUTPUT AS\n"
+                 "SELECT @Count = COUNT(*) FROM Goods WHERE Brand = @Brand\n"
+                 "IF @Count = 0 RETURN 1\nRETURN 0");
+    EXPECT_EQ(Rows(*db_, "DECLARE @n int, @r int\nEXEC @r = CountBrand 'lm', @n OUTPUT\nSELECT @r, @n"),
+              (Grid{{"0", "2"}}));
+    Command command;
+    command.SetActiveConnection(db_);
+    command.SetCommandType(CommandType::StoredProc);
+    command.SetCommandText("CountBrand");
+    command.Parameters()["@Brand"].value = Value("MX");
+    command.Execute();
+    EXPECT_EQ(command.Parameters()["@Count"].value.Text(), "1");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM sysobjects WHERE id = object_id(N'[dbo].[CountBrand]') "
+                           "and OBJECTPROPERTY(id, N'IsProcedure') = 1"),
+              "1");
+    EXPECT_THROW(db_->Execute("CREATE PROCEDURE CountBrand AS SELECT 1"), LumoError);
+    db_->Execute("drop procedure [dbo].[CountBrand]");
+    EXPECT_THROW(db_->Execute("EXEC CountBrand 'x'"), LumoError);
+    EXPECT_THROW(db_->Execute("DROP PROCEDURE CountBrand"), LumoError);
+}
+
+// ---- errors ----------------------------------------------------------------------------------
+
+struct ErrorCase {
+    const char* name;
+    const char* sql;
+    std::int32_t number;
+    const char* message;
+};
+
+class DialectError : public BridgeTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(DialectError, IsALumoErrorQuotingTheStatement) {
+    try {
+        db_->Execute(GetParam().sql);
+        FAIL() << "no error for " << GetParam().sql;
+    } catch (const LumoError& e) {
+        EXPECT_EQ(e.Number(), GetParam().number) << e.Description();
+        EXPECT_NE(e.Description().find(GetParam().message), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("[statement: "), std::string::npos) << e.Description();
+    }
+}
+
+const ErrorCase ErrorCases[] = {
+    {"SyntaxError", "SELECT Goods_No FROM Goods WHERE", ErrorNumber::SyntaxError, "Incorrect syntax near the end"},
+    {"UnknownWord", "SELECT Goods_No FROM Goods ORDER Goods_No", ErrorNumber::SyntaxError, "Incorrect syntax near 'ORDER'"},
+    {"MissingTable", "SELECT * FROM Nothing WHERE 1 = 1", ErrorNumber::SyntaxError, "Invalid object name 'Nothing'"},
+    {"MissingColumn", "SELECT Nothing FROM Goods", ErrorNumber::SyntaxError, "Invalid column name 'Nothing'"},
+    {"UnclosedQuote", "SELECT 'abc FROM Goods", ErrorNumber::SyntaxError, "Unclosed quotation mark"},
+    {"UndeclaredVariable", "SELECT @x", ErrorNumber::SyntaxError, "Must declare the scalar variable \"@x\""},
+    {"UnknownLabel", "GOTO Nowhere", ErrorNumber::SyntaxError, "the label 'nowhere'"},
+    {"UnknownFunction", "SELECT SOUNDEX(Goods_No) FROM Goods", ErrorNumber::NotSupported, "the function SOUNDEX()"},
+    {"WhileLoop", "WHILE 1 = 1 SELECT 1", ErrorNumber::NotSupported, "WHILE loops"},
+    {"ForXml", "SELECT * FROM Goods FOR XML AUTO", ErrorNumber::NotSupported, "SELECT ... FOR"},
+    {"OtherDatabase", "SELECT * FROM Stock.dbo.Goods", ErrorNumber::NotSupported, "the database 'Stock'"},
+    {"IdentityWithoutInto", "SELECT IDENTITY(int,1,1) AS n FROM Goods", ErrorNumber::NotSupported, "IDENTITY()"},
+    {"DuplicateSelectInto", "SELECT * INTO Goods FROM Goods", ErrorNumber::SyntaxError, "There is already an object named 'Goods'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Errors, DialectError, ::testing::ValuesIn(ErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace LumoBusiness63::Testing
