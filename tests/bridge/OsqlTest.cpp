@@ -1,0 +1,106 @@
+// The query tool: splitting scripts into batches, and the built tool run on a script.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "BridgeFixture.h"
+#include "LumoBusiness63/data/LumoError.h"
+#include "OsqlScript.h"
+
+namespace LumoBusiness63::Testing {
+namespace {
+
+std::vector<std::string> Trimmed(const std::vector<std::string>& batches) {
+    std::vector<std::string> out;
+    for (std::string b : batches) {
+        while (!b.empty() && (b.back() == '\n' || b.back() == ' ')) b.pop_back();
+        while (!b.empty() && (b.front() == '\n' || b.front() == ' ')) b.erase(0, 1);
+        out.push_back(b);
+    }
+    return out;
+}
+
+TEST(OsqlBatches, SplitAtGoAloneOnALineAndAtMarkers) {
+    EXPECT_EQ(Trimmed(Osql::SplitBatches("A\r\nGO\r\nB\r\n  go  \r\nC")), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Trimmed(Osql::SplitBatches("A\r\n*GO*\r\nB")), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Trimmed(Osql::SplitBatches("A *GO* B\nGO\n\nGO\n")), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Trimmed(Osql::SplitBatches("SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO x")),
+              (std::vector<std::string>{"SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO x"}))
+        << "GO inside a line or a word does not split";
+}
+
+TEST(OsqlOptions, PasswordFromTheEnvironmentUnlessGiven) {
+    auto o = Osql::ParseOptions({"-S", "srv", "-d", "Shop", "-U", "sa", "-i", "f.sql"}, "secret");
+    EXPECT_EQ(o.password, "secret");
+    o = Osql::ParseOptions({"-Ssrv", "-dShop", "-Usa", "-Pmine", "-if.sql"}, "secret");
+    EXPECT_EQ(o.password, "mine");
+    EXPECT_EQ(o.server, "srv");
+    EXPECT_TRUE(Osql::ParseOptions({"-E", "-S", "srv", "-d", "Shop", "-i", "f.sql"}, nullptr).trusted);
+    EXPECT_THROW(Osql::ParseOptions({"-S", "srv", "-i", "f.sql"}, nullptr), std::invalid_argument) << "no login";
+    EXPECT_THROW(Osql::ParseOptions({"-S", "srv", "-E", "-x", "1", "-i", "f"}, nullptr), std::invalid_argument);
+}
+
+struct ToolRun {
+    int exitCode;
+    std::string output;
+};
+
+ToolRun RunOsql(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = environment + " " + OSQL_PATH + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ToolRun run{-1, ""};
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class OsqlTool : public ::testing::Test {
+protected:
+    void SetUp() override { Connection::Open(folder_.ConnectionString("Shop")); }
+    std::string Script(const std::string& text) {
+        const auto path = folder_.Path() / "script.sql";
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    ServerFolder folder_;
+};
+
+TEST_F(OsqlTool, RunsBatchesPrintsRowsAndReportsAFailedBatch) {
+    const std::string script = Script(
+        "CREATE TABLE T (A int, B varchar(10))\r\nINSERT INTO T VALUES (1, 'x')\r\nINSERT INTO T VALUES (2, N'全部')\r\n"
+        "go\r\nSELECT A, B FROM T ORDER BY A\r\nGO\r\nSELECT * FROM Missing\r\nGO\r\n"
+        "INSERT INTO T VALUES (3, 'z') *GO* SELECT COUNT(*) AS N FROM T\r\nGO\r\n");
+    const ToolRun run = RunOsql("-S " + folder_.Path().string() + " -d Shop -U sa -i " + script, "OSQLPASSWORD=s3cr3t");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("全部"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Msg -2147217900"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Invalid object name 'Missing'"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n 3 "), std::string::npos) << "batches after the failed one still run:\n" << run.output;
+    EXPECT_EQ(run.output.find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(OsqlTool, TrustedConnectionAndStopOnError) {
+    const std::string script = Script("SELECT 1 AS One\nGO\nSELECT * FROM Missing\nGO\nCREATE TABLE Later (A int)\nGO\n");
+    const ToolRun run = RunOsql("-E -S " + folder_.Path().string() + " -d Shop -b -i " + script + " -P hidden");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.find("hidden"), std::string::npos);
+    auto db = Connection::Open(folder_.ConnectionString("Shop", false));
+    EXPECT_THROW(db->Execute("SELECT * FROM Later"), LumoError) << "-b stops at the failed batch";
+    EXPECT_EQ(RunOsql("-E -S " + folder_.Path().string() + " -d Shop -i " + Script("SELECT 1\nGO\n")).exitCode, 0);
+}
+
+TEST_F(OsqlTool, RefusesBadOptionsAndAMissingServer) {
+    EXPECT_EQ(RunOsql("-S " + folder_.Path().string() + " -i x.sql").exitCode, 2);
+    const ToolRun missing = RunOsql("-E -S /nonexistent/server -d Shop -i " + Script("SELECT 1\n"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("does not exist"), std::string::npos) << missing.output;
+}
+
+}  // namespace
+}  // namespace LumoBusiness63::Testing

@@ -1,0 +1,88 @@
+#include "OsqlScript.h"
+
+#include <stdexcept>
+
+#include "LumoBusiness63/data/Value.h"
+
+namespace LumoBusiness63::Osql {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool IsGoLine(std::string_view line) { return EqualsNoCase(Trimmed(line), "GO"); }
+
+void Flush(std::string& batch, std::vector<std::string>& batches) {
+    if (!Trimmed(batch).empty()) batches.push_back(batch);
+    batch.clear();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitBatches(const std::string& script) {
+    std::vector<std::string> batches;
+    std::string batch;
+    std::size_t start = 0;
+    while (start <= script.size()) {
+        std::size_t end = script.find('\n', start);
+        const bool last = end == std::string::npos;
+        std::string line = script.substr(start, last ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (std::size_t marker; (marker = line.find("*GO*")) != std::string::npos;) {
+            batch += line.substr(0, marker);
+            Flush(batch, batches);
+            line.erase(0, marker + 4);
+        }
+        if (IsGoLine(line)) Flush(batch, batches);
+        else batch += line + "\n";
+        if (last) break;
+        start = end + 1;
+    }
+    Flush(batch, batches);
+    return batches;
+}
+
+Options ParseOptions(const std::vector<std::string>& args, const char* passwordFromEnvironment) {
+    Options o;
+    bool passwordGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) throw std::invalid_argument("unexpected argument '" + a + "'");
+        const char flag = a[1];
+        if (flag == 'E') {
+            o.trusted = true;
+            continue;
+        }
+        if (flag == 'b') {
+            o.stopOnError = true;
+            continue;
+        }
+        std::string value = a.substr(2);
+        if (value.empty()) {
+            if (i + 1 >= args.size()) throw std::invalid_argument(std::string("option -") + flag + " needs a value");
+            value = args[++i];
+        }
+        switch (flag) {
+            case 'S': o.server = value; break;
+            case 'd': o.database = value; break;
+            case 'U': o.user = value; break;
+            case 'P': o.password = value; passwordGiven = true; break;
+            case 'i': o.inputFile = value; break;
+            case 'o': o.outputFile = value; break;
+            default: throw std::invalid_argument(std::string("unknown option -") + flag);
+        }
+    }
+    if (!passwordGiven && passwordFromEnvironment) o.password = passwordFromEnvironment;
+    if (o.server.empty()) throw std::invalid_argument("the server (-S) is missing");
+    if (o.inputFile.empty()) throw std::invalid_argument("the script file (-i) is missing");
+    if (!o.trusted && o.user.empty()) throw std::invalid_argument("give a login (-U) or a trusted connection (-E)");
+    return o;
+}
+
+}  // namespace LumoBusiness63::Osql
