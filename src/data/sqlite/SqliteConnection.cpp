@@ -411,10 +411,18 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, int index, const Value& v) {
 }
 
 QueryResult SqliteConnection::ReadStatement(sqlite3_stmt* stmt, const std::string& sql) {
+    std::vector<FieldDef> fields;
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) fields.push_back(SqliteFieldOf(*this, stmt, c));
+    return ReadRows(stmt, sql, std::move(fields));
+}
+
+QueryResult SqliteConnection::ReadRows(sqlite3_stmt* stmt, const std::string& sql,
+                                       std::vector<FieldDef> fields) {
     QueryResult result;
     const int columns = sqlite3_column_count(stmt);
     result.hasRows = columns > 0;
-    for (int c = 0; c < columns; ++c) result.fields.push_back(SqliteFieldOf(*this, stmt, c));
+    result.fields = std::move(fields);
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;

@@ -87,6 +87,10 @@ public:
     QueryResult RunNative(const std::string& sql, const std::vector<Value>& parameters = {});
     //! Runs one prepared statement to its end, reading its rows.
     QueryResult ReadStatement(sqlite3_stmt* stmt, const std::string& sqlForErrors);
+    //! The same with the statement's field definitions known already (SqliteFieldOf of each
+    //! column), as a caller that keeps them between runs has them.
+    QueryResult ReadRows(sqlite3_stmt* stmt, const std::string& sqlForErrors,
+                         std::vector<FieldDef> fields);
     static void Bind(sqlite3_stmt* stmt, int index, const Value& value);
     //! Throws a LumoError with SQLite's message for the last failure, quoting the statement.
     [[noreturn]] void Fail(const std::string& statement) const;

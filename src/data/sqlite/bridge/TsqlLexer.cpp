@@ -1,5 +1,6 @@
 #include "TsqlLexer.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
@@ -9,7 +10,22 @@ namespace LumoBusiness63::Tsql {
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+enum : std::uint8_t { Start = 1, Part = 2, Digit = 4 };
+
+constexpr std::array<std::uint8_t, 256> CharClasses = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 0x80;
+        const bool digit = c >= '0' && c <= '9';
+        t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((letter ? Start | Part : 0) | (digit ? Digit | Part : 0) |
+                                                                    (c == '$' || c == '@' ? Part : 0));
+    }
+    return t;
+}();
+
+inline bool IsDigit(unsigned char c) { return CharClasses[c] & Digit; }
+inline bool StartsName(unsigned char c) { return CharClasses[c] & Start; }
+inline bool ContinuesName(unsigned char c) { return CharClasses[c] & Part; }
 
 [[noreturn]] void Unclosed(std::string_view text, std::size_t at, const char* what) {
     throw LumoError(ErrorNumber::SyntaxError,
@@ -48,9 +64,24 @@ public:
 
     void Run() {
         skeleton_.clear();
-        skeleton_.reserve(s_.size());
+        skeleton_.reserve(s_.size() + 8);
         literals_.clear();
-        while (i_ < s_.size()) Step();
+        const std::size_t n = s_.size();
+        while (i_ < n) {
+            // Blanks and plain words are most of a statement: pass them without a call.
+            const auto c = static_cast<unsigned char>(s_[i_]);
+            if (c <= ' ') {
+                ++i_;
+                continue;
+            }
+            if (StartsName(c) && !((c == 'N' || c == 'n') && i_ + 1 < n && s_[i_ + 1] == '\'')) {
+                const std::size_t begin = i_++;
+                while (i_ < n && ContinuesName(static_cast<unsigned char>(s_[i_]))) ++i_;
+                Emit(TokenKind::Word, begin);
+                continue;
+            }
+            Step();
+        }
         skeleton_.append(s_.substr(copied_));
         if (tokens_) tokens_->push_back({TokenKind::End, Pos(s_.size()), Pos(s_.size()), -1});
     }
@@ -92,19 +123,19 @@ private:
 
     void Number(std::size_t begin) {
         LiteralKind kind = LiteralKind::Integer;
-        while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+        while (i_ < s_.size() && IsDigit(static_cast<unsigned char>(s_[i_]))) ++i_;
         if (i_ < s_.size() && s_[i_] == '.') {
             kind = LiteralKind::Decimal;
             ++i_;
-            while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+            while (i_ < s_.size() && IsDigit(static_cast<unsigned char>(s_[i_]))) ++i_;
         }
         if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
             std::size_t j = i_ + 1;
             if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
-            if (j < s_.size() && IsDigit(s_[j])) {
+            if (j < s_.size() && IsDigit(static_cast<unsigned char>(s_[j]))) {
                 kind = LiteralKind::Float;
                 i_ = j;
-                while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+                while (i_ < s_.size() && IsDigit(static_cast<unsigned char>(s_[i_]))) ++i_;
             }
         }
         Value v = NumberValue(s_.substr(begin, i_ - begin), kind);
@@ -132,14 +163,13 @@ private:
         Unclosed(s_, start, "Missing end comment mark '*/'");
     }
 
+    // <= >= <> != !< !> are one symbol each.
     void Symbol(std::size_t begin) {
-        static constexpr std::string_view pairs[] = {"<=", ">=", "<>", "!=", "!<", "!>"};
-        for (std::string_view p : pairs)
-            if (s_.substr(i_, 2) == p) {
-                i_ += 2;
-                return Emit(TokenKind::Symbol, begin);
-            }
-        ++i_;
+        const char c = s_[i_];
+        const char next = i_ + 1 < s_.size() ? s_[i_ + 1] : '\0';
+        const bool pair = (c == '<' && (next == '=' || next == '>')) || (c == '>' && next == '=') ||
+                          (c == '!' && (next == '=' || next == '<' || next == '>'));
+        i_ += pair ? 2 : 1;
         Emit(TokenKind::Symbol, begin);
     }
 
@@ -163,10 +193,10 @@ private:
         } else if (c == '@') {
             const bool system = next == '@';
             i_ += system ? 2 : 1;
-            while (i_ < s_.size() && IsIdentifierPart(s_[i_])) ++i_;
+            while (i_ < s_.size() && ContinuesName(static_cast<unsigned char>(s_[i_]))) ++i_;
             Emit(system ? TokenKind::SystemVariable : TokenKind::Variable, begin);
-        } else if (IsIdentifierStart(c)) {
-            while (i_ < s_.size() && IsIdentifierPart(s_[i_])) ++i_;
+        } else if (StartsName(c)) {
+            while (i_ < s_.size() && ContinuesName(static_cast<unsigned char>(s_[i_]))) ++i_;
             Emit(TokenKind::Word, begin);
         } else {
             Symbol(begin);
@@ -183,13 +213,9 @@ private:
 
 }  // namespace
 
-bool IsIdentifierStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 0x80;
-}
+bool IsIdentifierStart(unsigned char c) { return StartsName(c); }
 
-bool IsIdentifierPart(unsigned char c) {
-    return IsIdentifierStart(c) || IsDigit(c) || c == '$' || c == '@';
-}
+bool IsIdentifierPart(unsigned char c) { return ContinuesName(c); }
 
 LexResult Lex(std::string_view text) {
     LexResult result;

@@ -121,6 +121,53 @@ TsqlRunner::TsqlRunner(SqliteConnection& connection)
 void TsqlRunner::Invalidate() {
     cache_.clear();
     schema_.Clear();
+    fields_.clear();
+}
+
+namespace {
+bool Same(const std::string& known, const char* now) { return known == (now ? now : ""); }
+}  // namespace
+
+bool TsqlRunner::StillDescribes(const KnownFields& known, sqlite3_stmt* stmt) const {
+    const int columns = sqlite3_column_count(stmt);
+    if (static_cast<std::size_t>(columns) != known.columns.size() || known.fields.size() != known.columns.size())
+        return false;
+    for (int c = 0; c < columns; ++c) {
+        const ColumnSignature& k = known.columns[static_cast<std::size_t>(c)];
+        if (!Same(k.name, sqlite3_column_name(stmt, c)) || !Same(k.declared, sqlite3_column_decltype(stmt, c)) ||
+            !Same(k.table, sqlite3_column_table_name(stmt, c)) || !Same(k.origin, sqlite3_column_origin_name(stmt, c)))
+            return false;
+    }
+    return true;
+}
+
+std::vector<FieldDef> TsqlRunner::Fields(sqlite3_stmt* stmt, const std::string& sql) {
+    if (fields_.size() >= CacheLimit) fields_.clear();
+    KnownFields& known = fields_[sql];
+    if (StillDescribes(known, stmt)) return known.fields;
+    known = {};
+    auto text = [](const char* p) { return std::string(p ? p : ""); };
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        known.columns.push_back({text(sqlite3_column_name(stmt, c)), text(sqlite3_column_decltype(stmt, c)),
+                                 text(sqlite3_column_table_name(stmt, c)), text(sqlite3_column_origin_name(stmt, c))});
+        known.fields.push_back(SqliteFieldOf(c_, stmt, c));
+    }
+    return known.fields;
+}
+
+// A statement object that has run since we last read it, or was made anew, may describe other
+// columns; one that has not is the one we read.
+QueryResult TsqlRunner::Read(sqlite3_stmt* stmt, const BoundSql& sql) {
+    StatementMemo& memo = sql.memo;
+    const int runs = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_RUN, 0);
+    const int reprepares = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (memo.statement != stmt || memo.runs != runs || memo.reprepares != reprepares)
+        memo.fields = Fields(stmt, sql.sql);
+    QueryResult result = c_.ReadRows(stmt, sql.sql, memo.fields);
+    memo.statement = stmt;
+    memo.runs = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_RUN, 0);
+    memo.reprepares = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    return result;
 }
 
 // ---- translation cache -----------------------------------------------------------------------
@@ -323,7 +370,7 @@ sqlite3_stmt* TsqlRunner::Prepare(const BoundSql& sql, Frame& frame) {
 }
 
 Value TsqlRunner::Scalar(const BoundSql& sql, Frame& frame) {
-    QueryResult r = c_.ReadStatement(Prepare(sql, frame), sql.sql);
+    QueryResult r = Read(Prepare(sql, frame), sql);
     ApplyTypes(r, sql.columnTypes);
     return r.rows.empty() || r.rows[0].empty() ? Value::Null() : r.rows[0][0];
 }
@@ -344,7 +391,7 @@ Value TsqlRunner::Resolve(const ValueRef& ref, Frame& frame) {
 std::size_t TsqlRunner::Query(const Instruction& ins, Frame& frame, std::size_t pc) {
     sqlite3_stmt* stmt = Prepare(ins.sql, frame);
     if (ins.returnsRows) {
-        QueryResult r = c_.ReadStatement(stmt, ins.sql.sql);
+        QueryResult r = Read(stmt, ins.sql);
         ApplyTypes(r, ins.sql.columnTypes);
         frame.rowCount = static_cast<std::int64_t>(r.rows.size());
         if (!frame.hasResult) {
@@ -368,7 +415,7 @@ std::size_t TsqlRunner::Query(const Instruction& ins, Frame& frame, std::size_t 
 }
 
 std::size_t TsqlRunner::AssignRows(const Instruction& ins, Frame& frame, std::size_t pc) {
-    QueryResult r = c_.ReadStatement(Prepare(ins.sql, frame), ins.sql.sql);
+    QueryResult r = Read(Prepare(ins.sql, frame), ins.sql);
     for (const auto& row : r.rows)  // as the server does: the last row's values stay
         for (std::size_t i = 0; i < ins.variables.size() && i < row.size(); ++i) Assign(frame, ins.variables[i], row[i]);
     frame.rowCount = static_cast<std::int64_t>(r.rows.size());

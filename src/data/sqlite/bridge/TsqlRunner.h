@@ -25,6 +25,14 @@ public:
     std::vector<std::string> ProcedureNames() override;
 
 private:
+    struct ColumnSignature {
+        std::string name, declared, table, origin;
+    };
+    struct KnownFields {
+        std::vector<ColumnSignature> columns;
+        std::vector<FieldDef> fields;
+    };
+
     struct Variable {
         Value value;
         SqlType type;
@@ -64,6 +72,9 @@ private:
     LumoError Located(const LumoError& error, const Frame& frame, const Instruction& ins) const;
 
     sqlite3_stmt* Prepare(const BoundSql& sql, Frame& frame);
+    QueryResult Read(sqlite3_stmt* stmt, const BoundSql& sql);
+    std::vector<FieldDef> Fields(sqlite3_stmt* stmt, const std::string& sql);
+    bool StillDescribes(const KnownFields& known, sqlite3_stmt* stmt) const;
     Value Scalar(const BoundSql& sql, Frame& frame);
     Value Resolve(const ValueRef& ref, Frame& frame);
     Value VariableValue(const Frame& frame, const std::string& name) const;
@@ -93,6 +104,8 @@ private:
     std::string msdbProblem_;
     std::unordered_map<std::string, CacheEntry> cache_;
     std::unordered_map<std::string, std::shared_ptr<const ProcedurePlan>> procedures_;
+    //! Field definitions by SQL text: finding them anew costs more than most look-ups.
+    std::unordered_map<std::string, KnownFields> fields_;
     enum class Nesting { Begin, Savepoint };
     std::vector<Nesting> transactions_;
     bool atomicActive_ = false;

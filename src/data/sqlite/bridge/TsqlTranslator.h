@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LumoBusiness63/data/Field.h"
 #include "TsqlAst.h"
 #include "TsqlLexer.h"
 #include "TsqlTypes.h"
@@ -19,9 +20,18 @@ struct ParamSource {
     std::string variable;  //!< Variable: "@x" or "@@error"
 };
 
+//! What the runner remembers about the prepared statement of a BoundSql between runs.
+struct StatementMemo {
+    const void* statement = nullptr;
+    int runs = -1;
+    int reprepares = -1;
+    std::vector<FieldDef> fields;
+};
+
 //! One SQLite statement with its parameters ?1..?n.
 struct BoundSql {
     std::string sql;
+    mutable StatementMemo memo;
     std::vector<ParamSource> params;
     //! Static types of result columns by name, for columns SQLite cannot type itself.
     std::map<std::string, SqlType> columnTypes;

@@ -112,18 +112,25 @@ const ColumnInfo* TableInfo::Find(std::string_view name) const {
     return nullptr;
 }
 
+SchemaCatalog::SchemaCatalog(SqliteConnection& connection)
+    : reader_([&connection](const std::string& schema, const std::string& name) {
+          QueryResult rows =
+              schema.empty()
+                  ? connection.RunNative("SELECT name, type FROM pragma_table_info(?)", {Value(name)})
+                  : connection.RunNative("SELECT name, type FROM pragma_table_info(?, ?)",
+                                         {Value(name), Value(schema)});
+          std::vector<std::pair<std::string, std::string>> columns;
+          for (const auto& row : rows.rows) columns.emplace_back(row[0].Text(), row[1].Text());
+          return columns;
+      }) {}
+
 const TableInfo& SchemaCatalog::Table(const std::string& schema, const std::string& name) {
     const std::string key = ToLowerAscii(schema) + "." + ToLowerAscii(name);
     if (auto it = tables_.find(key); it != tables_.end()) return it->second;
     TableInfo info;
-    QueryResult rows =
-        schema.empty()
-            ? connection_.RunNative("SELECT name, type FROM pragma_table_info(?)", {Value(name)})
-            : connection_.RunNative("SELECT name, type FROM pragma_table_info(?, ?)",
-                                    {Value(name), Value(schema)});
-    info.exists = !rows.rows.empty();
-    for (const auto& row : rows.rows)
-        info.columns.push_back({row[0].Text(), SqlType::FromDeclared(row[1].Text())});
+    for (auto& [column, declared] : reader_(schema, name))
+        info.columns.push_back({column, SqlType::FromDeclared(declared)});
+    info.exists = !info.columns.empty();
     return tables_.emplace(key, std::move(info)).first->second;
 }
 

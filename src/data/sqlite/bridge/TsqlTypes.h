@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace LumoBusiness63 {
@@ -49,13 +51,19 @@ struct TableInfo {
 //! Column types of tables and views, read from the database and kept until Clear.
 class SchemaCatalog {
 public:
-    explicit SchemaCatalog(SqliteConnection& connection) : connection_(connection) {}
+    //! Reads the (name, declared type) pairs of a table's columns; none when it does not exist.
+    using ColumnReader = std::function<std::vector<std::pair<std::string, std::string>>(
+        const std::string& schema, const std::string& table)>;
+
+    explicit SchemaCatalog(SqliteConnection& connection);
+    //! For a database that another API reaches (SQLite through ODBC).
+    explicit SchemaCatalog(ColumnReader reader) : reader_(std::move(reader)) {}
     //! schema: "" for the usual search (temporary tables first), or "main", "temp", "msdb".
     const TableInfo& Table(const std::string& schema, const std::string& name);
     void Clear() { tables_.clear(); }
 
 private:
-    SqliteConnection& connection_;
+    ColumnReader reader_;
     std::unordered_map<std::string, TableInfo> tables_;
 };
 
