@@ -16,10 +16,9 @@ namespace {
 
 std::vector<std::string> Trimmed(const std::vector<std::string>& batches) {
     std::vector<std::string> out;
-    for (std::string b : batches) {
-        while (!b.empty() && (b.back() == '\n' || b.back() == ' ')) b.pop_back();
-        while (!b.empty() && (b.front() == '\n' || b.front() == ' ')) b.erase(0, 1);
-        out.push_back(b);
+    for (const std::string& b : batches) {
+        const auto first = b.find_first_not_of(" \t\r\n");
+        out.push_back(first == std::string::npos ? "" : b.substr(first, b.find_last_not_of(" \t\r\n") - first + 1));
     }
     return out;
 }
@@ -28,9 +27,12 @@ TEST(OsqlBatches, SplitAtGoAloneOnALineAndAtMarkers) {
     EXPECT_EQ(Trimmed(Osql::SplitBatches("A\r\nGO\r\nB\r\n  go  \r\nC")), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(Trimmed(Osql::SplitBatches("A\r\n*GO*\r\nB")), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(Trimmed(Osql::SplitBatches("A *GO* B\nGO\n\nGO\n")), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(Trimmed(Osql::SplitBatches("SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO x")),
-              (std::vector<std::string>{"SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO x"}))
-        << "GO inside a line or a word does not split";
+    EXPECT_EQ(Trimmed(Osql::SplitBatches("INSERT INTO T VALUES (1) GO\r\nINSERT INTO T VALUES (2)\tgo")),
+              (std::vector<std::string>{"INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"}))
+        << "the upgrade writes its *GO* markers as GO at the end of a line";
+    EXPECT_EQ(Trimmed(Osql::SplitBatches("SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO Ago\nSELECT 'x' AS [a GO b]")),
+              (std::vector<std::string>{"SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO Ago\nSELECT 'x' AS [a GO b]"}))
+        << "GO inside a line or ending a longer word does not split";
 }
 
 TEST(OsqlOptions, PasswordFromTheEnvironmentUnlessGiven) {

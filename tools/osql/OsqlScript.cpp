@@ -1,5 +1,6 @@
 #include "OsqlScript.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "LumoBusiness63/data/Value.h"
@@ -16,7 +17,15 @@ std::string_view Trimmed(std::string_view s) {
     return s;
 }
 
-bool IsGoLine(std::string_view line) { return EqualsNoCase(Trimmed(line), "GO"); }
+// "GO" as the last word of a line ends a batch; what stands before it on the line belongs to
+// the batch. Returns that part, or nothing when the line does not end one.
+std::optional<std::string_view> BeforeGo(std::string_view line) {
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    if (line.size() < 2 || !EqualsNoCase(line.substr(line.size() - 2), "GO")) return std::nullopt;
+    line.remove_suffix(2);
+    if (!line.empty() && !IsBlank(line.back())) return std::nullopt;
+    return line;
+}
 
 void Flush(std::string& batch, std::vector<std::string>& batches) {
     if (!Trimmed(batch).empty()) batches.push_back(batch);
@@ -39,8 +48,12 @@ std::vector<std::string> SplitBatches(const std::string& script) {
             Flush(batch, batches);
             line.erase(0, marker + 4);
         }
-        if (IsGoLine(line)) Flush(batch, batches);
-        else batch += line + "\n";
+        if (auto before = BeforeGo(line)) {
+            batch += *before;
+            Flush(batch, batches);
+        } else {
+            batch += line + "\n";
+        }
         if (last) break;
         start = end + 1;
     }
