@@ -237,6 +237,19 @@ TEST_F(Dialect, TransactionStatementsNest) {
     EXPECT_THROW(db_->Execute("COMMIT TRANSACTION"), LumoError);
 }
 
+// A batch that fails after its own BEGIN TRANSACTION must not leave that transaction open: the
+// connection's next BeginTrans would fail and every later change would hang on it.
+TEST_F(Dialect, FailedBatchDoesNotLeaveItsTransactionOpen) {
+    EXPECT_THROW(db_->Execute("BEGIN TRANSACTION\nDELETE FROM Goods\nINSERT INTO Nothing VALUES (1)\nCOMMIT"), LumoError);
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
+    db_->BeginTrans();
+    EXPECT_THROW(db_->Execute("BEGIN TRAN\nDELETE FROM Goods WHERE Brand = 'MX'\nSELECT * FROM Nothing"), LumoError);
+    EXPECT_EQ(Scalar(*db_, "SELECT @@TRANCOUNT"), "1");
+    db_->Execute("DELETE FROM Goods WHERE Goods_No = 'G003'");
+    db_->CommitTrans();
+    EXPECT_EQ(Rows(*db_, "SELECT Goods_No FROM Goods ORDER BY Goods_No"), (Grid{{"G001"}, {"g002"}}));
+}
+
 // ---- procedures ----------------------------------------------------------------------------------
 
 class Procedures : public BridgeTest {};

@@ -66,6 +66,7 @@ public:
         skeleton_.clear();
         skeleton_.reserve(s_.size() + 8);
         literals_.clear();
+        if (!tokens_) return RunLiteralsOnly();
         const std::size_t n = s_.size();
         while (i_ < n) {
             // Blanks and plain words are most of a statement: pass them without a call.
@@ -88,6 +89,44 @@ public:
 
 private:
     static std::uint32_t Pos(std::size_t p) { return static_cast<std::uint32_t>(p); }
+
+    bool NameCharAt(std::size_t p) const {
+        return p < s_.size() && ContinuesName(static_cast<unsigned char>(s_[p]));
+    }
+
+    // The same literals as the token pass, found by looking only at the characters that can
+    // begin one (or a comment or a quoted name that hides one).
+    void RunLiteralsOnly() {
+        const std::size_t n = s_.size();
+        while (i_ < n) {
+            const auto c = static_cast<unsigned char>(s_[i_]);
+            if (!(CharClasses[c] & Digit) && c != '\'' && c != '"' && c != '[' && c != '-' && c != '/' && c != '.') {
+                ++i_;
+                continue;
+            }
+            const bool afterName = i_ > 0 && NameCharAt(i_ - 1);
+            if (CharClasses[c] & Digit) {
+                if (afterName) {
+                    while (i_ < n && NameCharAt(i_)) ++i_;
+                } else {
+                    Number(i_);
+                }
+            } else if (c == '.') {
+                if (!afterName && i_ + 1 < n && IsDigit(static_cast<unsigned char>(s_[i_ + 1]))) Number(i_);
+                else ++i_;
+            } else if (c == '\'') {
+                const bool unicode = i_ > 0 && (s_[i_ - 1] == 'N' || s_[i_ - 1] == 'n') && !(i_ > 1 && NameCharAt(i_ - 2));
+                String(unicode ? i_ - 1 : i_, i_, unicode);
+            } else if (c == '"' || c == '[') {
+                i_ = Closing(i_ + 1, c == '[' ? ']' : '"', "Unclosed quoted name") + 1;
+            } else if ((c == '-' && i_ + 1 < n && s_[i_ + 1] == '-') || (c == '/' && i_ + 1 < n && s_[i_ + 1] == '*')) {
+                Comment();
+            } else {
+                ++i_;
+            }
+        }
+        skeleton_.append(s_.substr(copied_));
+    }
 
     void Emit(TokenKind kind, std::size_t begin, std::int32_t literal = -1) {
         if (tokens_) tokens_->push_back({kind, Pos(begin), Pos(i_), literal});

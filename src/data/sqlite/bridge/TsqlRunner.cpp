@@ -70,6 +70,14 @@ std::string DeclarationFromValues(const ValueCopies& copies, int column) {
     }
 }
 
+// Both scans must find the same literals; the cache relies on it.
+bool SameLiterals(const std::vector<Literal>& a, const std::vector<Literal>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].begin != b[i].begin || a[i].end != b[i].end) return false;
+    return true;
+}
+
 std::string PlainProcedureName(const std::string& text) {
     std::string name = TrimBlanks(text);
     if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
@@ -180,7 +188,12 @@ std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text, std::
         auto hit = it->second.byValues.find(ValuesKey(text, literals, it->second.embedded));
         if (hit != it->second.byValues.end()) return hit->second;
     }
-    std::shared_ptr<const Program> program = CompileBatch(text);
+    const LexResult lex = Lex(text);
+    std::shared_ptr<const Program> program = CompileBatch(lex);
+    if (!SameLiterals(literals, lex.literals)) {
+        literals = lex.literals;  // a form the quick scan reads otherwise: compiled each time
+        return program;
+    }
     if (cache_.size() >= CacheLimit) cache_.clear();
     CacheEntry& entry = cache_[skeleton];
     entry.embedded = program->embedded;
@@ -190,8 +203,7 @@ std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text, std::
     return program;
 }
 
-std::shared_ptr<const Program> TsqlRunner::CompileBatch(const std::string& text) {
-    const LexResult lex = Lex(text);
+std::shared_ptr<const Program> TsqlRunner::CompileBatch(const LexResult& lex) {
     const Batch batch = Parse(lex);
     std::vector<char> embedded(lex.literals.size(), 0);
     TranslationContext ctx{lex, schema_, embedded, catalog_, msdbSchema_, msdbProblem_, {}, nullptr};
@@ -217,6 +229,7 @@ QueryResult TsqlRunner::Run(SqliteConnection&, const std::string& text) {
     const std::shared_ptr<const Program> program = Lookup(text, literals);
     Frame frame{*program, literals, text};
     const bool atomic = program->atomic && !atomicActive_;
+    const TransactionMark mark = Mark();
     if (atomic) BeginAtomic();
     try {
         Execute(frame);
@@ -224,11 +237,35 @@ QueryResult TsqlRunner::Run(SqliteConnection&, const std::string& text) {
         if (atomic) EndAtomic();
     } catch (...) {
         if (atomic) AbandonAtomic();
+        Unwind(mark);
         throw;
     }
     QueryResult out = frame.hasResult ? std::move(frame.result) : QueryResult{};
     out.recordsAffected = frame.affected;
     return out;
+}
+
+TsqlRunner::TransactionMark TsqlRunner::Mark() const {
+    return {sqlite3_get_autocommit(c_.Handle()) != 0, transactions_.size()};
+}
+
+void TsqlRunner::Unwind(const TransactionMark& mark) noexcept {
+    if (transactions_.size() <= mark.depth) return;
+    try {
+        if (sqlite3_get_autocommit(c_.Handle())) {
+            transactions_.clear();
+        } else if (mark.autocommit) {
+            c_.RunNative("ROLLBACK");
+            transactions_.clear();
+        } else {
+            const std::string savepoint = "tsql_" + std::to_string(mark.depth);
+            c_.RunNative("ROLLBACK TO " + savepoint);
+            c_.RunNative("RELEASE " + savepoint);
+            transactions_.resize(mark.depth);
+        }
+    } catch (const LumoError&) {
+        // The failure that brought us here is the one to report.
+    }
 }
 
 void TsqlRunner::BeginAtomic() {
@@ -623,8 +660,14 @@ QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Para
         else if (plan.defaults[i].kind != ValueRef::Kind::Null) Assign(frame, name, Resolve(plan.defaults[i], frame));
     }
     if (sqlite3_get_autocommit(c_.Handle())) transactions_.clear();
-    Execute(frame);
-    if (!frame.softErrors.empty()) throw frame.softErrors.front();
+    const TransactionMark mark = Mark();
+    try {
+        Execute(frame);
+        if (!frame.softErrors.empty()) throw frame.softErrors.front();
+    } catch (...) {
+        Unwind(mark);
+        throw;
+    }
     for (Parameter& p : parameters)
         if (p.direction != ParameterDirection::Input) p.value = frame.variables[ToLowerAscii(p.name)].value;
     QueryResult out = frame.hasResult ? std::move(frame.result) : QueryResult{};

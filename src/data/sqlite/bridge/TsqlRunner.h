@@ -62,7 +62,7 @@ private:
     };
 
     std::shared_ptr<const Program> Lookup(const std::string& text, std::vector<Literal>& literals);
-    std::shared_ptr<const Program> CompileBatch(const std::string& text);
+    std::shared_ptr<const Program> CompileBatch(const LexResult& lex);
     std::shared_ptr<const ProcedurePlan> Procedure(const std::string& name);
     QueryResult RunProcedure(const ProcedurePlan& plan, std::vector<Parameter>& parameters);
     void Invalidate();
@@ -92,6 +92,14 @@ private:
     std::size_t Device(const Instruction& ins, Frame& frame, std::size_t pc);
     std::size_t ProcedureDefinition(const Instruction& ins, Frame& frame, std::size_t pc);
     int TransactionCount() const;
+
+    struct TransactionMark {
+        bool autocommit;
+        std::size_t depth;
+    };
+    TransactionMark Mark() const;
+    //! After a failure: undoes the transactions the failed batch began and left open.
+    void Unwind(const TransactionMark& mark) noexcept;
 
     void BeginAtomic();
     void EndAtomic();
