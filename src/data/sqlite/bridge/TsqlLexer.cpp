@@ -112,7 +112,7 @@ private:
                     Number(i_);
                 }
             } else if (c == '.') {
-                if (!afterName && i_ + 1 < n && IsDigit(static_cast<unsigned char>(s_[i_ + 1]))) Number(i_);
+                if (i_ + 1 < n && IsDigit(static_cast<unsigned char>(s_[i_ + 1]))) Number(i_);
                 else ++i_;
             } else if (c == '\'') {
                 const bool unicode = i_ > 0 && (s_[i_ - 1] == 'N' || s_[i_ - 1] == 'n') && !(i_ > 1 && NameCharAt(i_ - 2));
