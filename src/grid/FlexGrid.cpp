@@ -652,6 +652,40 @@ void FlexGrid::Copy() const { QGuiApplication::clipboard()->setText(ToQt(Clip())
 
 void FlexGrid::Paste() { SetClip(QGuiApplication::clipboard()->text().toStdString()); }
 
+// ---- merged titles ---------------------------------------------------------------------------
+
+void FlexGrid::SetMergeFixedCells(bool merge) {
+    mergeFixedCells_ = merge;
+    columnHeader_->viewport()->update();
+}
+
+QRect FlexGrid::FixedCellSpan(int row, int col) const {
+    CheckCell(row, col);
+    const QRect alone(col, row, 1, 1);
+    const std::string text = model_->Text(row, col);
+    if (!mergeFixedCells_ || row >= FixedRows() || TrimBlanks(text).empty()) return alone;
+    // Columns merge when this row and every row above it hold the same titles.
+    const auto sameAbove = [&](int other) {
+        for (int r = 0; r <= row; ++r)
+            if (model_->Text(r, other) != model_->Text(r, col)) return false;
+        return true;
+    };
+    const auto nextVisible = [&](int from, int step) {
+        int c = from + step;
+        while (c >= FixedCols() && c < Cols() && model_->ColHidden(c)) c += step;
+        return c >= FixedCols() && c < Cols() ? c : -1;
+    };
+    int left = col;
+    for (int c = nextVisible(col, -1); c >= 0 && sameAbove(c); c = nextVisible(c, -1)) left = c;
+    int right = col;
+    for (int c = nextVisible(col, 1); c >= 0 && sameAbove(c); c = nextVisible(c, 1)) right = c;
+    int top = row;
+    while (top > 0 && model_->Text(top - 1, col) == text) --top;
+    int bottom = row;
+    while (bottom + 1 < FixedRows() && model_->Text(bottom + 1, col) == text) ++bottom;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // ---- appearance ------------------------------------------------------------------------------
 
 QColor FlexGrid::BackColor() const { return palette().color(QPalette::Base); }

@@ -185,6 +185,7 @@ void FlexGridModel::Bind(std::shared_ptr<Recordset> recordset) {
             fixed[0].cells[c] = columns_[c].key;
     lines_ = std::move(fixed);
     while (Rows() < fixedRows_) lines_.push_back(NewLine());
+    rowOfRecordStale_ = true;
     if (recordset_) {
         for (Bookmark b : VisibleRecords()) lines_.push_back(NewLine(b));
         subscription_ = recordset_->Subscribe([this](const ChangeEvent& e) { OnRecordsetChange(e); });
@@ -215,15 +216,21 @@ std::vector<Bookmark> FlexGridModel::CachedRecords() const {
 }
 
 int FlexGridModel::RowOfRecord(Bookmark record) const {
-    for (int r = fixedRows_; r < Rows(); ++r)
-        if (lines_[static_cast<std::size_t>(r)].record == record) return r;
-    return -1;
+    if (rowOfRecordStale_) {
+        rowOfRecord_.clear();
+        for (int r = fixedRows_; r < Rows(); ++r)
+            rowOfRecord_.emplace(lines_[static_cast<std::size_t>(r)].record, r);
+        rowOfRecordStale_ = false;
+    }
+    const auto found = rowOfRecord_.find(record);
+    return found == rowOfRecord_.end() ? -1 : found->second;
 }
 
 void FlexGridModel::RebuildRecords() {
     beginResetModel();
     lines_.resize(static_cast<std::size_t>(fixedRows_));
     for (Bookmark b : VisibleRecords()) lines_.push_back(NewLine(b));
+    rowOfRecordStale_ = true;
     endResetModel();
     emit DataRefreshed();
 }
@@ -232,6 +239,10 @@ void FlexGridModel::InsertRecordLine(int dataIndex, Bookmark record) {
     const int row = fixedRows_ + dataIndex;
     beginInsertRows({}, row, row);
     lines_.insert(lines_.begin() + row, NewLine(record));
+    if (row == Rows() - 1 && !rowOfRecordStale_)
+        rowOfRecord_.emplace(record, row);  // appended: the other rows keep their numbers
+    else
+        rowOfRecordStale_ = true;
     endInsertRows();
 }
 
@@ -239,7 +250,51 @@ void FlexGridModel::RemoveRecordLine(int dataIndex) {
     const int row = fixedRows_ + dataIndex;
     beginRemoveRows({}, row, row);
     lines_.erase(lines_.begin() + row);
+    rowOfRecordStale_ = true;
     endRemoveRows();
+}
+
+void FlexGridModel::RecordChanged(int row, int field) {
+    Line& line = lines_[static_cast<std::size_t>(row)];
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c].field >= 0 && (field < 0 || columns_[c].field == field))
+            line.cells[c].reset();  // the record's own value shows again
+    emit dataChanged(index(row, 0), index(row, Cols() - 1));
+}
+
+bool FlexGridModel::FollowSimpleChange(const ChangeEvent& change) {
+    const long cached = Rows() - fixedRows_;
+    const long visible = recordset_->ViewCount();
+    const int row = RowOfRecord(change.row);
+    const auto recordAt = [&](long i) { return recordset_->BookmarkAt(i); };
+    switch (change.kind) {
+        case ChangeEvent::Kind::RowChanged:
+            if (visible != cached) return false;
+            if (row < 0) return recordset_->IndexOfBookmark(change.row) < 0;  // not shown here
+            if (recordAt(row - fixedRows_) != change.row) return false;
+            RecordChanged(row, change.field);
+            return true;
+        case ChangeEvent::Kind::RowInserted:
+            // A record added at the end, the usual AddNew.
+            if (visible != cached + 1 || recordAt(visible - 1) != change.row) return false;
+            if (cached > 0 && recordAt(cached - 1) != lines_.back().record) return false;
+            InsertRecordLine(static_cast<int>(cached), change.row);
+            emit RecordsMoved();
+            return true;
+        case ChangeEvent::Kind::RowRemoved: {
+            if (row < 0 || visible != cached - 1) return false;
+            const long at = row - fixedRows_;
+            const bool nextMovedUp = at == visible || recordAt(at) == lines_[static_cast<std::size_t>(row) + 1].record;
+            const bool previousStays = at == 0 || recordAt(at - 1) == lines_[static_cast<std::size_t>(row) - 1].record;
+            if (!nextMovedUp || !previousStays) return false;
+            RemoveRecordLine(static_cast<int>(at));
+            emit RecordsMoved();
+            return true;
+        }
+        case ChangeEvent::Kind::Reset:
+            return false;
+    }
+    return false;
 }
 
 void FlexGridModel::OnRecordsetChange(const ChangeEvent& change) {
@@ -247,16 +302,13 @@ void FlexGridModel::OnRecordsetChange(const ChangeEvent& change) {
         RebuildRecords();
         return;
     }
+    if (FollowSimpleChange(change)) return;
+    // Anything else (a filter that lets a changed record in or out): compare all records.
     const std::vector<Bookmark> cached = CachedRecords();
     const std::vector<Bookmark> visible = VisibleRecords();
     if (visible == cached) {
         const int row = RowOfRecord(change.row);
-        if (row < 0 || change.kind != ChangeEvent::Kind::RowChanged) return;
-        Line& line = lines_[static_cast<std::size_t>(row)];
-        for (std::size_t c = 0; c < columns_.size(); ++c)
-            if (columns_[c].field >= 0 && (change.field < 0 || columns_[c].field == change.field))
-                line.cells[c].reset();  // the record's own value shows again
-        emit dataChanged(index(row, 0), index(row, Cols() - 1));
+        if (row >= 0 && change.kind == ChangeEvent::Kind::RowChanged) RecordChanged(row, change.field);
         return;
     }
     const auto [v, c] = std::mismatch(visible.begin(), visible.end(), cached.begin(), cached.end());
@@ -326,6 +378,7 @@ void FlexGridModel::SetFixedRows(int count) {
     lines.insert(lines.end(), lines_.begin() + fixedRows_, lines_.end());
     lines_ = std::move(lines);
     fixedRows_ = count;
+    rowOfRecordStale_ = true;
     endResetModel();
     emit ColumnsChanged();
 }

@@ -30,7 +30,7 @@ void FlexHeader::PaintCell(QPainter* painter, const QRect& rect, int row, int co
     option.textAlignment =
         orientation() == Qt::Horizontal ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter);
     painter->save();
-    painter->setClipRect(rect);
+    painter->setClipRect(rect, Qt::IntersectClip);
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
     painter->restore();
 }
@@ -38,10 +38,21 @@ void FlexHeader::PaintCell(QPainter* painter, const QRect& rect, int row, int co
 void FlexHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (orientation() == Qt::Horizontal) {
         const int rows = grid_->FixedRows();
+        const auto rowTop = [&](int r) { return rect.top() + r * rect.height() / rows; };
         for (int r = 0; r < rows; ++r) {
-            const int top = rect.top() + r * rect.height() / rows;
-            const int bottom = rect.top() + (r + 1) * rect.height() / rows;
-            PaintCell(painter, QRect(rect.left(), top, rect.width(), bottom - top), r, logicalIndex);
+            const QRect span = grid_->FixedCellSpan(r, logicalIndex);
+            if (span.top() < r) continue;  // painted with the cell above
+            // A merged cell is painted whole in every section it covers, clipped to the section.
+            const int left = rect.left() + sectionViewportPosition(span.left()) -
+                             sectionViewportPosition(logicalIndex);
+            const int right = rect.left() + sectionViewportPosition(span.right()) +
+                              sectionSize(span.right()) - sectionViewportPosition(logicalIndex);
+            painter->save();
+            painter->setClipRect(rect);
+            PaintCell(painter, QRect(QPoint(left, rowTop(span.top())),
+                                     QPoint(right - 1, rowTop(span.bottom() + 1) - 1)),
+                      r, logicalIndex);
+            painter->restore();
         }
         return;
     }
@@ -95,8 +106,17 @@ void FlexGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 }
 
 bool FlexGridDelegate::eventFilter(QObject* object, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && grid_->FilterEditorKey(static_cast<QKeyEvent*>(event)))
+    if (event->type() != QEvent::KeyPress) return QStyledItemDelegate::eventFilter(object, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (grid_->FilterEditorKey(key)) return true;
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        // Enter ends the edit at once, so that key strokes the handlers sent while seeing it
+        // reach the grid, not the editor.
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
         return true;
+    }
     return QStyledItemDelegate::eventFilter(object, event);
 }
 

@@ -90,6 +90,13 @@ TEST(FlexGridModel, FollowsRecordsAddedChangedAndDeletedInTheRecordSetAndItsClon
     clone->AddNew();
     clone->Collect("Goods_No", "G4");
     EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G2", "G3", "G4"}));
+    clone->MoveFirst();
+    clone->MoveNext();
+    clone->Delete();  // from the middle
+    clone->MoveLast();
+    clone->Collect("S2", 4);  // rows after a removal still find their records
+    EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No", "G2", "G4"}));
+    EXPECT_EQ(m.Text(2, 3), "4");
     rs->CancelBatch();  // none of the lines was ever written: all go
     EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"Goods_No"}));
 }

@@ -301,3 +301,33 @@ TEST_F(ShownGrid, TopRowScrollsAndBottomRowIsTheLastRowInSight) {
     EXPECT_EQ(grid.TopRow(), 20);
     EXPECT_EQ(grid.BottomRow(), 20 + visible);
 }
+
+TEST(FlexGridTitles, MergedTitlesSpanEqualNeighboursUnderEqualTitlesAndDownTheFixedRows) {
+    FlexGrid grid;
+    grid.SetCols(8);
+    grid.SetRows(3);
+    grid.SetFixedRows(2);
+    const std::vector<std::vector<std::string>> titles{
+        {"", "颜色编号", "销售", "销售", "合计", "库存", "库存", "库存"},
+        {"", "颜色编号", "M", "L", "合计", "M", "M", " "},
+    };
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 8; ++c) grid.SetTextMatrix(r, c, titles[r][static_cast<std::size_t>(c)]);
+    grid.SetColHidden(6, true);
+    EXPECT_EQ(grid.FixedCellSpan(0, 2), QRect(2, 0, 1, 1));  // not merged until asked
+    grid.SetMergeFixedCells(true);
+    const struct {
+        int row, col;
+        QRect span;
+    } cases[] = {
+        {0, 1, QRect(QPoint(1, 0), QPoint(1, 1))},  // down both title rows
+        {1, 1, QRect(QPoint(1, 0), QPoint(1, 1))},
+        {0, 3, QRect(QPoint(2, 0), QPoint(3, 0))},  // across the sold sizes
+        {1, 2, QRect(2, 1, 1, 1)},                  // sizes differ
+        {0, 5, QRect(QPoint(5, 0), QPoint(7, 0))},  // over the hidden column
+        {1, 5, QRect(5, 1, 1, 1)},                  // hidden M does not count, blank never merges
+        {1, 7, QRect(7, 1, 1, 1)},
+        {2, 2, QRect(2, 2, 1, 1)},                  // data cells never merge
+    };
+    for (const auto& c : cases) EXPECT_EQ(grid.FixedCellSpan(c.row, c.col), c.span) << c.row << "," << c.col;
+}

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 
 #include "GridFixtures.h"
@@ -104,6 +105,24 @@ TEST_F(GridRoutines, EnterMovesRightAfterTheKeyAndTabGoesToTheFirstSizeColumn) {
     MoveRightOnEnter(grid, KeyCode::Escape);
     QApplication::processEvents();
     EXPECT_EQ(grid.Col(), grid.ColIndex("S1"));
+}
+
+TEST_F(GridRoutines, EnterInTheCellEditorWritesTheCellThenMovesRight) {
+    Bind({"G1"});
+    Show();
+    SetGridEditable(grid, true);
+    QObject::connect(&grid, &FlexGrid::KeyDownEdit, [&](int, int, int& key, int) {
+        if (key == KeyCode::Return) MoveRightOnEnter(grid, key);
+    });
+    grid.Select(1, 2);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(recordset->ValueAt(0, 1), Value(5));
+    EXPECT_EQ(grid.Col(), 3);
 }
 
 TEST_F(GridRoutines, CtrlCAloneCopiesTheSelection) {

@@ -165,6 +165,13 @@ public:
     void SetExtendLastCol(bool extend);
     bool ScrollBars() const;
     void SetScrollBars(bool shown);
+    //! Equal neighbouring titles in the fixed rows show as one cell: across columns when the
+    //! titles above them are equal too, and down the fixed rows.
+    bool MergeFixedCells() const { return mergeFixedCells_; }
+    void SetMergeFixedCells(bool merge);
+    //! The fixed cells shown together with a fixed cell (left, top, right, bottom as columns and
+    //! rows); the cell alone when titles are not merged.
+    QRect FixedCellSpan(int row, int col) const;
     //! Off stops painting until it is turned on again.
     void SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
 
@@ -261,6 +268,7 @@ private:
     FlexEditMode editMode_ = FlexEditMode::None;
     FlexAutoSearch autoSearch_ = FlexAutoSearch::None;
     FlexSelectionMode selectionMode_ = FlexSelectionMode::Free;
+    bool mergeFixedCells_ = false;
     bool showingSelection_ = false;
     bool syncingColumns_ = false;
     int structureChanging_ = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "LumoBusiness63/data/Recordset.h"
@@ -147,6 +148,10 @@ private:
     int RowOfRecord(Bookmark record) const;
     void RebuildRecords();
     void OnRecordsetChange(const ChangeEvent& change);
+    //! Follows a change that touches one row in place, without comparing all records; false
+    //! when the change is not that simple.
+    bool FollowSimpleChange(const ChangeEvent& change);
+    void RecordChanged(int row, int field);
     void InsertRecordLine(int dataIndex, Bookmark record);
     void RemoveRecordLine(int dataIndex);
     void Unsubscribe();
@@ -159,6 +164,8 @@ private:
     bool editable_ = false;
     std::shared_ptr<Recordset> recordset_;
     int subscription_ = 0;
+    mutable std::unordered_map<Bookmark, int> rowOfRecord_;  // rebuilt when rows move
+    mutable bool rowOfRecordStale_ = true;
 };
 
 //! The currency form of a number: #,##0.00 with a leading minus.
