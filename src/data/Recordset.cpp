@@ -214,11 +214,15 @@ bool Recordset::IsVisible(const Row& row) const {
     return sticky_.contains(&row) || filter_->Matches(row.values);
 }
 
+// What the view depends on: the rows present, and with a filter also their values.
+std::uint64_t Recordset::ViewKey() const {
+    return filter_ ? store_->structureVersion * 1'000'003ULL + store_->valueVersion
+                   : store_->structureVersion;
+}
+
 void Recordset::Refresh() const {
     RequireOpen();
-    const std::uint64_t wanted =
-        filter_ ? store_->structureVersion * 1'000'003ULL + store_->valueVersion
-                : store_->structureVersion;
+    const std::uint64_t wanted = ViewKey();
     if (viewVersion_ != wanted) {
         RebuildView();
         viewVersion_ = wanted;
@@ -356,13 +360,10 @@ void Recordset::SetValueAt(long viewIndex, int field, const Value& value) {
     if (!row.IsNew()) row.status = (row.status & ~RecordStatus::Unmodified) | RecordStatus::Modified;
     row.values[static_cast<std::size_t>(field)] = std::move(converted);
     sticky_.insert(&row);
-    const bool fresh = viewVersion_ == (filter_ ? store_->structureVersion * 1'000'003ULL +
-                                                      store_->valueVersion
-                                                : store_->structureVersion);
+    const bool fresh = viewVersion_ == ViewKey();
     ++store_->valueVersion;
     // Our own view cannot change by this edit: the row is kept visible here.
-    if (fresh && filter_)
-        viewVersion_ = store_->structureVersion * 1'000'003ULL + store_->valueVersion;
+    if (fresh) viewVersion_ = ViewKey();
     if (&row != current_.get() && lockType_ != LockType::BatchOptimistic && store_->connection)
         WriteImmediate(row, false);
     store_->Notify({ChangeEvent::Kind::RowChanged, row.id, field});
@@ -503,10 +504,12 @@ void Recordset::AddNew() {
     sticky_.insert(row.get());
     ++store_->structureVersion;
     ++store_->valueVersion;
-    Refresh();
+    // The new row is the last of the store and visible here: append it instead of rebuilding.
+    view_.push_back(row.get());
+    viewVersion_ = ViewKey();
     current_ = row;
     currentGone_ = false;
-    pos_ = IndexOfBookmark(row->id);
+    pos_ = static_cast<long>(view_.size()) - 1;
     editSnapshot_.clear();
     editMode_ = EditMode::Add;
     store_->Notify({ChangeEvent::Kind::RowInserted, row->id, -1});
@@ -560,9 +563,16 @@ void Recordset::Delete(Affect affect) {
         row.status |= RecordStatus::Deleted;  // written by UpdateBatch
     }
     sticky_.erase(&row);
+    const bool fresh = viewVersion_ == ViewKey();
     ++store_->structureVersion;
+    if (fresh) {
+        // The row leaves the view and stays current until the next move, which starts at pos_.
+        view_.erase(view_.begin() + pos_);
+        currentGone_ = true;
+        viewVersion_ = ViewKey();
+    }
     store_->Notify({ChangeEvent::Kind::RowRemoved, row.id, -1});
-    Refresh();  // the row leaves the view and stays current until the next move
+    Refresh();
 }
 
 int Recordset::Status() const {

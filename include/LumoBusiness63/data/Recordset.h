@@ -226,6 +226,7 @@ private:
     void RequireUpdatable() const;
     void RequireCurrent() const;
     void Refresh() const;
+    std::uint64_t ViewKey() const;
     void RebuildView() const;
     bool IsVisible(const Row& row) const;
     Row& CurrentRow() const;
