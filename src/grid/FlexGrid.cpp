@@ -67,7 +67,10 @@ FlexGrid::FlexGrid(QWidget* parent)
     frozen_ = new FrozenPane(this);
     frozen_->hide();
 
-    connect(model_, &FlexGridModel::ColumnsChanged, this, &FlexGrid::ApplyColumns);
+    connect(model_, &FlexGridModel::ColumnsChanged, this, [this] {
+        ApplyFixedRows(std::max(FixedRows(), appliedFixedRows_) + 1);
+        ApplyColumns();
+    });
     connect(model_, &FlexGridModel::DataRefreshed, this, &FlexGrid::OnDataRefreshed);
     connect(model_, &FlexGridModel::RecordsMoved, this, &FlexGrid::FollowCurrentRecord);
     const auto done = [this] {
@@ -165,6 +168,7 @@ void FlexGrid::ApplyColumns() {
 }
 
 void FlexGrid::ApplyFixedRows(int upTo) {
+    appliedFixedRows_ = FixedRows();
     for (int r = 0; r < std::min(upTo, Rows()); ++r) {
         setRowHidden(r, r < FixedRows());
         if (frozen_) frozen_->setRowHidden(r, r < FixedRows());
@@ -246,7 +250,9 @@ void FlexGrid::SetWidthTwips(long twips) { resize(TwipsToPixels(twips, this), he
 
 void FlexGrid::OnStructureChanged() {
     if (structureChanging_ > 0) return;
-    ApplyFixedRows(Rows());
+    // Only rows up to one past the fixed ones (before or after the change) can have moved into
+    // or out of the fixed area.
+    ApplyFixedRows(std::max(FixedRows(), appliedFixedRows_) + 1);
     ApplyColumns();
     ClampCursor();
 }
@@ -415,7 +421,7 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     int keyAscii = KeyAsciiOf(*event);
-    if (keyAscii != 0 && keyAscii != KeyCode::Escape) {
+    if (keyAscii != 0) {
         emit KeyPress(keyAscii);
         if (keyAscii == 0) return event->accept();
     }

@@ -314,6 +314,8 @@ TEST(FlexGridTitles, MergedTitlesSpanEqualNeighboursUnderEqualTitlesAndDownTheFi
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 8; ++c) grid.SetTextMatrix(r, c, titles[r][static_cast<std::size_t>(c)]);
     grid.SetColHidden(6, true);
+    EXPECT_TRUE(grid.isRowHidden(1));  // fixed rows show in the title area, not as rows
+    EXPECT_FALSE(grid.isRowHidden(2));
     EXPECT_EQ(grid.FixedCellSpan(0, 2), QRect(2, 0, 1, 1));  // not merged until asked
     grid.SetMergeFixedCells(true);
     const struct {
@@ -330,4 +332,7 @@ TEST(FlexGridTitles, MergedTitlesSpanEqualNeighboursUnderEqualTitlesAndDownTheFi
         {2, 2, QRect(2, 2, 1, 1)},                  // data cells never merge
     };
     for (const auto& c : cases) EXPECT_EQ(grid.FixedCellSpan(c.row, c.col), c.span) << c.row << "," << c.col;
+    grid.SetFixedRows(1);
+    EXPECT_FALSE(grid.isRowHidden(1));
+    EXPECT_TRUE(grid.isRowHidden(0));
 }

@@ -260,6 +260,7 @@ private:
     FlexHeader* rowHeader_;
     FrozenPane* frozen_ = nullptr;
     int frozenCols_ = 0;
+    int appliedFixedRows_ = 0;
     int row_ = 0;
     int col_ = 0;
     int rowSel_ = 0;
