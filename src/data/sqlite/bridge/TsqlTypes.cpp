@@ -59,7 +59,8 @@ SqlType SqlType::FromDeclared(std::string_view declared) {
         t.length = args.compare(0, 3, "max") == 0 ? -1 : std::atoi(args.c_str());
     }
     t.cls = ClassOf(base);
-    if (t.cls == TypeClass::Text && base.find('(') == std::string::npos && t.length == 0 &&
+    // varchar without a length is varchar(1) in a definition
+    if (t.cls == TypeClass::Text && t.length == 0 &&
         (base == "char" || base == "nchar" || base == "varchar" || base == "nvarchar"))
         t.length = 1;
     if (t.cls != TypeClass::Text) t.length = 0;
