@@ -5,9 +5,21 @@
 namespace LumoBusiness63 {
 
 namespace {
+struct UiState {
+    std::shared_ptr<UiService> installed;
+    std::shared_ptr<UiService> fallback = std::make_shared<ScriptedUi>();
+    std::function<std::shared_ptr<UiService>()> factory;
+};
+
+UiState& State() {
+    static UiState state;
+    return state;
+}
+
 std::shared_ptr<UiService>& Current() {
-    static std::shared_ptr<UiService> service = std::make_shared<ScriptedUi>();
-    return service;
+    UiState& s = State();
+    if (!s.installed && s.factory) s.installed = s.factory();
+    return s.installed ? s.installed : s.fallback;
 }
 
 MessageResult ButtonAt(MessageButtons buttons, int index) {
@@ -27,8 +39,12 @@ UiService& Ui() { return *Current(); }
 
 std::shared_ptr<UiService> SetUi(std::shared_ptr<UiService> service) {
     auto old = Current();
-    Current() = service ? std::move(service) : std::make_shared<ScriptedUi>();
+    State().installed = service ? std::move(service) : std::make_shared<ScriptedUi>();
     return old;
+}
+
+void SetDefaultUiFactory(std::function<std::shared_ptr<UiService>()> factory) {
+    State().factory = std::move(factory);
 }
 
 bool AskYesNo(const std::string& text, const std::string& title, DefaultButton defaultButton) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +43,12 @@ public:
 bool AskYesNo(const std::string& text, const std::string& title,
               DefaultButton defaultButton = DefaultButton::First);
 
-//! The service in use; a scripted one until a window layer installs its own.
+//! The service in use: the one installed with SetUi, else what the default factory gives (the
+//! library's windows offer Qt's once an application object exists), else a scripted one.
 UiService& Ui();
 //! Installs a service and returns the previous one.
 std::shared_ptr<UiService> SetUi(std::shared_ptr<UiService> service);
+//! The factory asked for a service while none is installed; it may return null (not yet).
+void SetDefaultUiFactory(std::function<std::shared_ptr<UiService>()> factory);
 
 }  // namespace LumoBusiness63
