@@ -194,3 +194,17 @@ TEST(DeleteEmptyRow, AnEmptyGoodsSetIsDoneAndFailuresCarryTheTrail) {
         EXPECT_EQ(e.Source(), " --> DeleteEmptyRow[3]");
     }
 }
+
+// A blank colour after the size columns still empties the line, and the goods line it leaves
+// without quantity goes too.
+TEST(DeleteEmptyRow, ABlankColourAfterTheSizeColumnsLeavesNoGoodsLineBehind) {
+    auto goods = LocalSet({{"OrderGoodsID", DataType::VarChar}, {"Goods_no", DataType::VarChar},
+                           {"Quantity", DataType::Integer}},
+                          {{"A001", "G001", 0}, {"A002", "G002", 0}});
+    auto details = LocalSet({{"OrderGoodsID", DataType::VarChar}, {"S1", DataType::Integer},
+                             {"ColorID", DataType::VarChar}},
+                            {{"A001", 5, " "}, {"A002", 3, "01"}});
+    ASSERT_TRUE(DeleteEmptyRow(*goods, *details, "OrderGoodsID"));
+    EXPECT_EQ(Column(*goods, "OrderGoodsID"), std::vector<std::string>{"A002"});
+    EXPECT_EQ(Column(*details, "OrderGoodsID"), std::vector<std::string>{"A002"});
+}
