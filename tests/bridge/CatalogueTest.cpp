@@ -175,6 +175,18 @@ const QueryCase QueryCases[] = {
     {"8_4_3_WareHistoryTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'HStock#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1",
      {{"HStock#202312"}}},
     {"8_4_3_CompanyCostTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'GsCost#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"8_4_3_AdjustTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'RG#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"8_4_3_DiscountTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'MD#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"8_4_3_PromoConditionTables",
+     "SELECT Name  FROM SysObjects WHERE Name LIKE 'SPromoCondition#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"8_4_3_PromoContentTables",
+     "SELECT Name  FROM SysObjects WHERE Name LIKE 'SPromoContent#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"8_4_3_ShopHistoryTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'HCStock#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"8_4_3_CostTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'Cost#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"7_1_1_GoodsCondition",
+     "SELECT Goods_No FROM Goods WHERE 1 = 1 AND Goods_No IN (                 SELECT Goods_No                  FROM "
+     "[OrderGoods]                  WHERE OrderID = 'A01000005') ORDER BY Goods_No",
+     {{"G001"}, {"G003"}, {"G005"}}},
     {"9_2_6_TitleSizes", "SELECT FieldName, Size FROM vGoodsSize WHERE Goods_No = 'G001' ORDER BY DisplayIndex",
      {{"S1", "M"}, {"S2", "L"}, {"S3", "XL"}, {"S4", "XXL"}, {"S5", "XXXL"}}},
 };
@@ -414,6 +426,9 @@ TEST_F(Catalogue, Initialisation_8_4_2_to_8_4_12) {
     db_->Execute("DROP TABLE [PB#1]");
     for (const char* t : {"HStock", "HCStock", "Cost", "CompanyCost"}) db_->Execute(std::string("TRUNCATE TABLE ") + t);
     db_->Execute("DELETE FROM [Orders] WHERE 1 = 1 AND Posted = 1");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Orders WHERE Posted = 1"), "0");
+    EXPECT_NE(Scalar(*db_, "SELECT COUNT(*) FROM Orders"), "0");
+    db_->Execute("TRUNCATE TABLE [Orders]");
     db_->Execute("DELETE FROM BillID WHERE TableName = 'Orders'");
     db_->Execute("TRUNCATE TABLE [OrderGoods]");
     db_->Execute("p_AlterSizeCol 'DROP'");
@@ -436,8 +451,8 @@ TEST_F(Catalogue, Initialisation_8_4_2_to_8_4_12) {
     db_->CommitTrans();
     EXPECT_EQ(Native("SELECT COUNT(*) FROM sqlite_master WHERE name = 'PB#1'"), "0");
     EXPECT_EQ(Native("SELECT (SELECT COUNT(*) FROM HStock) + (SELECT COUNT(*) FROM Cost) + (SELECT COUNT(*) FROM OrderGoods)"), "0");
-    EXPECT_EQ(Native("SELECT COUNT(*) FROM Orders WHERE Posted = 1"), "0");
-    EXPECT_NE(Native("SELECT COUNT(*) FROM Orders"), "0");
+    EXPECT_EQ(Native("SELECT COUNT(*) FROM Orders"), "0");
+    EXPECT_EQ(Native("SELECT COUNT(*) FROM BillID WHERE TableName = 'Orders'"), "0");
     EXPECT_EQ(Native("SELECT COUNT(*) FROM DictSize"), "0");
     EXPECT_EQ(Rows(*native_, "SELECT UserNo, Description FROM [Right]"), (Grid{{"SYSTEM", "系统管理员"}}));
     EXPECT_EQ(Native("SELECT COUNT(*) FROM RightAdd"), "10") << "the visible modules but _DEBUG";
