@@ -10,15 +10,17 @@ namespace LumoBusiness63::Tsql {
 
 namespace {
 
-enum : std::uint8_t { Start = 1, Part = 2, Digit = 4 };
+enum : std::uint8_t { Start = 1, Part = 2, Digit = 4, MayOpenLiteral = 8 };
 
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
     std::array<std::uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 0x80;
         const bool digit = c >= '0' && c <= '9';
+        const bool opens = digit || c == '\'' || c == '"' || c == '[' || c == '-' || c == '/' || c == '.';
         t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((letter ? Start | Part : 0) | (digit ? Digit | Part : 0) |
-                                                                    (c == '$' || c == '@' ? Part : 0));
+                                                                    (c == '$' || c == '@' ? Part : 0) |
+                                                                    (opens ? MayOpenLiteral : 0));
     }
     return t;
 }();
@@ -100,7 +102,7 @@ private:
         const std::size_t n = s_.size();
         while (i_ < n) {
             const auto c = static_cast<unsigned char>(s_[i_]);
-            if (!(CharClasses[c] & Digit) && c != '\'' && c != '"' && c != '[' && c != '-' && c != '/' && c != '.') {
+            if (!(CharClasses[c] & MayOpenLiteral)) {
                 ++i_;
                 continue;
             }
