@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/odbc/OdbcConnection.h"
 #include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 
 namespace LumoBusiness63 {
@@ -19,6 +20,7 @@ std::vector<DriverEntry>& Drivers() {
     static std::vector<DriverEntry> drivers = [] {
         std::vector<DriverEntry> d;
         d.push_back({"SQLite", &SqliteConnection::Accepts, &SqliteConnection::Create});
+        d.push_back({"ODBC", &OdbcConnection::Accepts, &OdbcConnection::Create});
         return d;
     }();
     return drivers;
@@ -33,7 +35,7 @@ bool IsPasswordKey(const std::string& key) {
 
 // ---- connection strings ----------------------------------------------------------------------
 
-ConnectionStringParts::ConnectionStringParts(const std::string& text) {
+ConnectionStringParts::ConnectionStringParts(const std::string& text) : text_(text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {

@@ -1,6 +1,9 @@
-// The embedded engine behind Connection, Recordset and Command: queries, batch write-back,
-// immediate updates, transactions, procedures and failures.
+// The drivers behind Connection, Recordset and Command: queries, batch write-back, immediate
+// updates, transactions, procedures and failures. Every test runs on the embedded engine and
+// again through the ODBC driver on the same SQLite file (libsqliteodbc).
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
@@ -11,10 +14,11 @@ using namespace LumoBusiness63;
 
 namespace {
 
-class Engine : public LumoTest::SqliteFixture {
+class Engine : public LumoTest::DriverFixture {
 protected:
     void SetUp() override {
-        SqliteFixture::SetUp();
+        DriverFixture::SetUp();
+        if (HasFatalFailure()) return;
         Native("CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
                "Goods_Name varchar(40) COLLATE TSQL NOT NULL, Price money, Qty int, "
                "Made datetime, Active bit)");
@@ -26,6 +30,13 @@ protected:
         Native("INSERT INTO Work VALUES ('B1','G001',2),('B1','G001',2),('B2','G002',1)");
     }
 
+    std::string MissingDatabase() const {
+        if (Kind() == LumoTest::DriverKind::Odbc)
+            return "Driver=" + LumoTest::SqliteOdbcDriverPath() + ";Database=" + (dir.Path() / "Gone.db").string() +
+                   ";NoCreat=1";
+        return "Provider=SQLite;Data Source=" + dir.Path().string() + ";Initial Catalog=Gone";
+    }
+
     std::shared_ptr<Recordset> OpenBatch(const std::string& sql) {
         auto rs = std::make_shared<Recordset>();
         rs->Open(sql, connection, CursorType::Static, LockType::BatchOptimistic);
@@ -33,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(Engine, QueryGivesTypesSizesAndBaseTables) {
+TEST_P(Engine, QueryGivesTypesSizesAndBaseTables) {
     auto rs = connection->Execute("SELECT g.*, Qty * 2 AS Twice FROM Goods g ORDER BY Goods_No");
     ASSERT_EQ(rs->RecordCount(), 3);
     auto f = rs->Fields();
@@ -59,19 +70,19 @@ TEST_F(Engine, QueryGivesTypesSizesAndBaseTables) {
     EXPECT_EQ(rs->GetLockType(), LockType::ReadOnly);
 }
 
-TEST_F(Engine, CaseInsensitiveCollationForKeys) {
+TEST_P(Engine, CaseInsensitiveCollationForKeys) {
     auto rs = connection->Execute("SELECT Goods_Name FROM Goods WHERE Goods_No = 'g001  '");
     ASSERT_EQ(rs->RecordCount(), 1);
 }
 
-TEST_F(Engine, StatementWithoutRowsGivesAClosedSetAndTheAffectedCount) {
+TEST_P(Engine, StatementWithoutRowsGivesAClosedSetAndTheAffectedCount) {
     std::int64_t affected = 0;
     auto rs = connection->Execute("UPDATE Work SET Quantity = Quantity + 1 WHERE BoxNo = 'B1'", &affected);
     EXPECT_FALSE(rs->IsOpen());
     EXPECT_EQ(affected, 2);
 }
 
-TEST_F(Engine, UpdateBatchWritesInsertsChangesAndDeletesTogether) {
+TEST_P(Engine, UpdateBatchWritesInsertsChangesAndDeletesTogether) {
     auto rs = OpenBatch("SELECT * FROM Goods ORDER BY Goods_No");
     rs->Collect("Qty", 6);  // G001
     rs->MoveNext();
@@ -93,7 +104,7 @@ TEST_F(Engine, UpdateBatchWritesInsertsChangesAndDeletesTogether) {
     EXPECT_EQ(rs->Status(), RecordStatus::Unmodified);
 }
 
-TEST_F(Engine, DeletingOneOfTwoIdenticalRowsDeletesExactlyOne) {
+TEST_P(Engine, DeletingOneOfTwoIdenticalRowsDeletesExactlyOne) {
     auto rs = OpenBatch("SELECT * FROM Work");
     rs->Delete();
     rs->UpdateBatch();
@@ -105,7 +116,7 @@ TEST_F(Engine, DeletingOneOfTwoIdenticalRowsDeletesExactlyOne) {
     EXPECT_EQ(Scalar("SELECT SUM(Quantity) FROM Work"), 8);
 }
 
-TEST_F(Engine, FailedUpdateBatchWritesNothingAndKeepsThePendingChanges) {
+TEST_P(Engine, FailedUpdateBatchWritesNothingAndKeepsThePendingChanges) {
     auto rs = OpenBatch("SELECT * FROM Goods ORDER BY Goods_No");
     rs->Collect("Qty", 50);
     rs->AddNew();
@@ -127,7 +138,7 @@ TEST_F(Engine, FailedUpdateBatchWritesNothingAndKeepsThePendingChanges) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Goods"), 4);
 }
 
-TEST_F(Engine, ChangedUnderneathIsAConflictThatRollsBack) {
+TEST_P(Engine, ChangedUnderneathIsAConflictThatRollsBack) {
     auto rs = OpenBatch("SELECT * FROM Work WHERE BoxNo='B2'");
     rs->Collect("Quantity", 5);
     auto first = OpenBatch("SELECT * FROM Goods WHERE Goods_No='G001'");
@@ -143,7 +154,7 @@ TEST_F(Engine, ChangedUnderneathIsAConflictThatRollsBack) {
     EXPECT_EQ(rs->RecordCount(), 1);
 }
 
-TEST_F(Engine, UpdateBatchInsideAnOpenTransactionFollowsIt) {
+TEST_P(Engine, UpdateBatchInsideAnOpenTransactionFollowsIt) {
     connection->BeginTrans();
     auto rs = OpenBatch("SELECT * FROM Work WHERE BoxNo='B2'");
     rs->Delete();
@@ -152,7 +163,22 @@ TEST_F(Engine, UpdateBatchInsideAnOpenTransactionFollowsIt) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Work WHERE BoxNo='B2'"), 1);
 }
 
-TEST_F(Engine, KeysetOptimisticWritesAtEachUpdate) {
+// Inside the caller's transaction a failed batch gives back its own writes and nothing else.
+TEST_P(Engine, AFailedUpdateBatchInsideATransactionUndoesOnlyItsOwnWrites) {
+    connection->BeginTrans();
+    connection->Execute("DELETE FROM Work WHERE BoxNo='B2'");
+    auto rs = OpenBatch("SELECT * FROM Goods ORDER BY Goods_No");
+    rs->Collect("Qty", 50);
+    rs->AddNew();
+    rs->Collect("Goods_No", "G009");  // Goods_Name is NOT NULL and missing
+    rs->Update();
+    EXPECT_THROW(rs->UpdateBatch(), LumoError);
+    connection->CommitTrans();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Work WHERE BoxNo='B2'"), 0);
+    EXPECT_EQ(Scalar("SELECT Qty FROM Goods WHERE Goods_No='G001'"), 5);
+}
+
+TEST_P(Engine, KeysetOptimisticWritesAtEachUpdate) {
     auto rs = std::make_shared<Recordset>();
     rs->Open("SELECT * FROM Goods WHERE Goods_No='G002'", connection, CursorType::Keyset,
              LockType::Optimistic);
@@ -163,7 +189,7 @@ TEST_F(Engine, KeysetOptimisticWritesAtEachUpdate) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Goods WHERE Goods_No='G002'"), 0);
 }
 
-TEST_F(Engine, TransactionsCommitAndRollBack) {
+TEST_P(Engine, TransactionsCommitAndRollBack) {
     connection->BeginTrans();
     connection->Execute("DELETE FROM Work");
     connection->RollbackTrans();
@@ -175,29 +201,32 @@ TEST_F(Engine, TransactionsCommitAndRollBack) {
     EXPECT_THROW(connection->CommitTrans(), LumoError);
 }
 
-TEST_F(Engine, BusyDatabaseFailsAfterTheCommandTimeout) {
+TEST_P(Engine, BusyDatabaseFailsAfterTheCommandTimeout) {
     auto other = Connection::Open(ConnectionString());
     other->BeginTrans();
     other->Execute("DELETE FROM Work WHERE BoxNo='B2'");
     connection->CommandTimeout(1);
+    const auto start = std::chrono::steady_clock::now();
     try {
         connection->Execute("DELETE FROM Work");
         FAIL();
     } catch (const LumoError& e) {
         EXPECT_EQ(e.Number(), ErrorNumber::Timeout);
     }
+    // The command time-out decides, not a lock time-out of the driver underneath.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     other->RollbackTrans();
 }
 
-TEST_F(Engine, FailuresNameTheirCause) {
+TEST_P(Engine, FailuresNameTheirCause) {
     struct Case {
         std::function<void()> run;
         const char* cause;
     } cases[] = {
         {[&] { connection->Execute("SELECT * FROM NoSuchTable"); }, "no such table"},
         {[&] { connection->Execute("SELEC 1"); }, "SELEC 1"},
-        {[&] { Connection::Open("Provider=SQLite;Data Source=" + dir.Path().string() + ";Initial Catalog=Gone"); },
-         "does not exist"},
+        {[&] { Connection::Open(MissingDatabase()); },
+         Kind() == LumoTest::DriverKind::Odbc ? "Cannot connect" : "does not exist"},
         {[&] { Connection::Open("Provider=Nobody;Password=secret"); }, "No driver"},
     };
     for (auto& c : cases) {
@@ -218,14 +247,16 @@ TEST_F(Engine, FailuresNameTheirCause) {
     }
 }
 
-TEST_F(Engine, OpenSchemaListsTables) {
+TEST_P(Engine, OpenSchemaListsTables) {
     auto rs = connection->OpenSchema(Schema::Tables);
     rs->SetFilter("TABLE_NAME = 'goods'");
     ASSERT_EQ(rs->RecordCount(), 1);
     EXPECT_EQ(rs->Collect("TABLE_TYPE").Text(), "TABLE");
 }
 
-TEST_F(Engine, ProcedureCommandsTakeNamedParametersInAndOut) {
+TEST_P(Engine, ProcedureCommandsTakeNamedParametersInAndOut) {
+    if (Kind() == LumoTest::DriverKind::Odbc)
+        GTEST_SKIP() << "an SQLite data source keeps no stored procedures";
     SqliteProcedures::Register(SqliteProcedure{
         "test_CountGoods",
         {Parameter{"@MinQty", DataType::Integer, ParameterDirection::Input, 4, {}},
@@ -252,7 +283,9 @@ TEST_F(Engine, ProcedureCommandsTakeNamedParametersInAndOut) {
     wrong.Parameters().Refresh();
     wrong.Parameters().Append(Command::CreateParameter("@Other", DataType::Integer, ParameterDirection::Input));
     EXPECT_THROW(wrong.Execute(), LumoError);
+}
 
+TEST_P(Engine, AMissingProcedureIsNamed) {
     Command missing;
     missing.SetActiveConnection(connection);
     missing.SetCommandText("NoSuchProc");
@@ -264,5 +297,7 @@ TEST_F(Engine, ProcedureCommandsTakeNamedParametersInAndOut) {
         EXPECT_NE(e.Description().find("NoSuchProc"), std::string::npos);
     }
 }
+
+LUMO_ON_EVERY_DRIVER(Engine);
 
 }  // namespace

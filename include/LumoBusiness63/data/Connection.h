@@ -17,7 +17,8 @@ inline constexpr int Tables = 20;
 
 //! A connection to a database through the driver its connection string names:
 //! "Provider=SQLite;Data Source=<server folder>;Initial Catalog=<name>" opens
-//! <server folder>/<name>.db on the embedded engine. Failures throw LumoError.
+//! <server folder>/<name>.db on the embedded engine; "Driver=...", "DSN=..." and SQL Server's
+//! "Provider=SQLOLEDB;..." go through the ODBC driver (docs/odbc.md). Failures throw LumoError.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     static std::shared_ptr<Connection> Create() { return std::shared_ptr<Connection>(new Connection); }

@@ -52,10 +52,13 @@ public:
     std::string Get(const std::string& key) const;
     bool Has(const std::string& key) const;
     const std::vector<std::pair<std::string, std::string>>& Items() const { return items_; }
+    //! The string the parts were read from, unchanged.
+    const std::string& Text() const { return text_; }
     //! The string with every password value replaced by "***", for messages and logs.
     static std::string Masked(const std::string& text);
 
 private:
+    std::string text_;
     std::vector<std::pair<std::string, std::string>> items_;
 };
 

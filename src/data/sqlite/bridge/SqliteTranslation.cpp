@@ -18,7 +18,7 @@ std::string Describe(Tsql::Instruction::Op op) {
         case Op::JumpIfNot:
         case Op::Jump:
         case Op::Return: return "control flow (IF, GOTO, RETURN)";
-        case Op::Exec: return "procedure calls (EXEC)";
+        case Op::Exec: return "procedure calls";
         case Op::BeginTransaction:
         case Op::Commit:
         case Op::Rollback: return "transaction statements";
@@ -81,6 +81,11 @@ SqliteTranslation TranslateForSqlite(const std::string& batch, const SqliteColum
                                               ".sqlite_master WHERE name = 'sqlite_sequence'"});
                 break;
             }
+            case Op::Exec:
+                throw LumoError(ErrorNumber::SyntaxError,
+                                "Could not find stored procedure '" + ins.procedure.Name() +
+                                    "': an SQLite data source reached through ODBC keeps no procedures [statement: " +
+                                    Tsql::StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]) + "]");
             default:
                 throw LumoError(ErrorNumber::NotSupported,
                                 "An SQLite data source reached through ODBC takes plain statements; " +

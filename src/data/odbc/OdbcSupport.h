@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/odbc/OdbcConnection.h"
+
+namespace LumoBusiness63::Odbc {
+
+//! UTF-8 to the driver manager's wide characters (UTF-16); malformed bytes become U+FFFD.
+std::vector<SQLWCHAR> Wide(std::string_view text);
+//! UTF-16 from the driver manager to UTF-8; unpaired surrogates become U+FFFD.
+std::string Narrow(const SQLWCHAR* text, std::size_t length);
+
+//! One diagnostic record of a handle.
+struct Diagnostic {
+    std::string sqlState;
+    SQLINTEGER nativeError = 0;
+    std::string message;
+};
+
+//! All diagnostic records of a handle, in the driver's order.
+std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+
+//! The error for failed ODBC calls: the records' messages with their SQLSTATE and native
+//! error, then the context ("[statement: ...]" or what was being done). Every text in secrets
+//! is masked wherever it appears; a secret shorter than three characters cannot be told from
+//! ordinary text and is left alone.
+LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
+                    const std::string& context, const std::vector<std::string>& secrets = {});
+
+//! The error number a diagnostic gets: time-outs and busy databases, statement errors,
+//! everything else a database error.
+std::int32_t ErrorNumberOf(const Diagnostic& record, OdbcDialect dialect);
+
+//! An ODBC handle freed when it goes out of scope.
+class Handle {
+public:
+    Handle() = default;
+    Handle(SQLSMALLINT type, SQLHANDLE parent);
+    ~Handle();
+    Handle(Handle&& other) noexcept : type_(other.type_), handle_(other.handle_) { other.handle_ = SQL_NULL_HANDLE; }
+    Handle& operator=(Handle&& other) noexcept;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    SQLHANDLE Get() const { return handle_; }
+    SQLSMALLINT Type() const { return type_; }
+    explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
+    void Reset();
+
+private:
+    SQLSMALLINT type_ = 0;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+}  // namespace LumoBusiness63::Odbc
