@@ -1,8 +1,11 @@
 #include "OsqlScript.h"
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
+#include "LumoBusiness63/data/Driver.h"
+#include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Value.h"
 
 namespace LumoBusiness63::Osql {
@@ -96,6 +99,54 @@ Options ParseOptions(const std::vector<std::string>& args, const char* passwordF
     if (o.inputFile.empty()) throw std::invalid_argument("the script file (-i) is missing");
     if (!o.trusted && o.user.empty()) throw std::invalid_argument("give a login (-U) or a trusted connection (-E)");
     return o;
+}
+
+namespace {
+
+std::string Braced(const std::string& value) {
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    return out + "}";
+}
+
+// An ODBC string with the options' database and login where it names none of its own.
+std::string WithLogin(std::string odbc, const Options& o) {
+    const ConnectionStringParts parts(odbc);
+    auto add = [&](const std::string& key, const std::string& value) {
+        if (!odbc.empty() && odbc.back() != ';') odbc += ';';
+        odbc += key + "=" + value;
+    };
+    if (!o.database.empty() && !parts.Has("Database")) add("Database", Braced(o.database));
+    if (o.trusted) {
+        if (!parts.Has("Trusted_Connection")) add("Trusted_Connection", "Yes");
+        return odbc;
+    }
+    if (!o.user.empty() && !parts.Has("UID")) add("UID", Braced(o.user));
+    if (!parts.Has("PWD")) add("PWD", Braced(o.password));
+    return odbc;
+}
+
+}  // namespace
+
+std::string ConnectionString(const Options& o, const std::function<bool(const std::string&)>& isDataSource) {
+    if (o.server.find('=') != std::string::npos) return WithLogin(o.server, o);
+    const std::string database = o.database.empty() ? std::string("master") : o.database;
+    if (std::filesystem::is_directory(o.server) || o.server.find('/') != std::string::npos) {
+        if (!std::filesystem::is_directory(o.server))
+            throw LumoError(ErrorNumber::DatabaseError, "The server " + o.server + " does not exist (no such folder).");
+        return "Provider=SQLite;Data Source=" + o.server + ";Initial Catalog=" + database;
+    }
+    if (isDataSource && isDataSource(o.server)) return WithLogin("DSN=" + o.server, o);
+    const std::string login = o.trusted ? ";Integrated Security=SSPI"
+                                        : ";User ID=" + o.user + ";Password=" + Braced(o.password);
+    return "Provider=SQLOLEDB;Data Source=" + o.server + ";Initial Catalog=" + database + login;
+}
+
+std::string ShownServer(const std::string& server) {
+    return server.find('=') == std::string::npos ? server : ConnectionStringParts::Masked(server);
 }
 
 }  // namespace LumoBusiness63::Osql

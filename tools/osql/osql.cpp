@@ -1,7 +1,9 @@
 // osql: runs a script against a business database, batch by batch.
 //   osql -S server -d database (-U user [-P password] | -E) -i file [-o file] [-b]
-// On the embedded engine the server is the folder that holds <database>.db. Without -P the
-// password comes from the environment variable OSQLPASSWORD; it is never printed.
+// On the embedded engine the server is the folder that holds <database>.db. Over ODBC the server
+// is a full ODBC connection string (with "="), a data source name, or a SQL Server's name (see
+// Osql::ConnectionString). Without -P the password comes from the environment variable
+// OSQLPASSWORD; it is never printed.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/odbc/OdbcConnection.h"
 #include "OsqlScript.h"
 
 using namespace LumoBusiness63;
@@ -93,17 +96,14 @@ int main(int argc, char** argv) {
     std::ostream& out = options.outputFile.empty() ? std::cout : file;
     std::shared_ptr<Connection> db;
     try {
-        if (!std::filesystem::is_directory(options.server))
-            throw LumoError(ErrorNumber::DatabaseError, "The server " + options.server + " does not exist (no such folder).");
-        db = Connection::Open("Provider=SQLite;Data Source=" + options.server + ";Initial Catalog=" +
-                              (options.database.empty() ? std::string("master") : options.database));
+        db = Connection::Open(Osql::ConnectionString(options, &OdbcConnection::IsDataSource));
     } catch (const LumoError& e) {
         out << "Msg " << e.Number() << ", Level 16, State 1\n" << e.Description() << "\n";
         return 1;
     }
     bool failed = false;
     for (const std::string& batch : Osql::SplitBatches(script)) {
-        if (!RunBatch(*db, batch, options.server, out)) {
+        if (!RunBatch(*db, batch, Osql::ShownServer(options.server), out)) {
             failed = true;
             if (options.stopOnError) break;
         }
