@@ -15,6 +15,7 @@
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
+#include "odbc/OdbcSupport.h"
 #include "SqliteFixture.h"
 
 using namespace LumoBusiness63;
@@ -222,6 +223,19 @@ TEST(OdbcFailures, ConnectingFailsClearlyWithoutThePassword) {
                 EXPECT_NE(e.Description().find(part), std::string::npos) << part << " in " << e.Description();
         }
     }
+}
+
+// Some drivers repeat the connection string or the login in their messages.
+TEST(OdbcFailures, MessagesThatRepeatThePasswordAreMasked) {
+    const std::vector<Odbc::Diagnostic> records = {
+        {"08001", 18456, "Login failed: DRIVER={x};UID=sa;PWD=Sup3rSecret!;DATABASE=Shop"},
+        {"28000", 18456, "password 'Sup3rSecret!' was refused; Password=Sup3rSecret!"},
+    };
+    const LumoError e = Odbc::MakeError(records, OdbcDialect::SqlServer, "(connecting)", {"Sup3rSecret!"});
+    EXPECT_EQ(e.Description().find("Sup3rSecret"), std::string::npos) << e.Description();
+    EXPECT_NE(e.Description().find("PWD=***;DATABASE=Shop (SQLSTATE 08001, native error 18456)"), std::string::npos)
+        << e.Description();
+    EXPECT_NE(e.Description().find("password '***' was refused"), std::string::npos) << e.Description();
 }
 
 // ---- the ODBC driver on an SQLite data source ------------------------------------------------

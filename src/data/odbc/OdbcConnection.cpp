@@ -715,7 +715,7 @@ struct OdbcConnection::Impl {
         }
     }
 
-    //! shown: the statement that messages quote, when it is not sql itself (a translated one).
+    // shown: the statement that messages quote, when it is not sql itself (a translated one).
     QueryResult Run(const std::string& sql, const std::vector<Value>& values,
                     const std::vector<SQLSMALLINT>& hints = {},
                     const std::map<std::string, std::string>* declared = nullptr,
