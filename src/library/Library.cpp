@@ -1,9 +1,11 @@
 // Registers the library's windows and companion components when the host loads it.
+#include "LumoBusiness63/counteract/frmCounteract.h"
+
 namespace LumoBusiness63 {
 namespace {
 
 struct LibraryRegistration {
-    LibraryRegistration() {}
+    LibraryRegistration() { RegisterCounteract(); }
 };
 
 const LibraryRegistration registration;

@@ -1,0 +1,162 @@
+#include "LumoBusiness63/counteract/frmCounteract.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/counteract/ctlGoods.h"
+#include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/services/ErrorTrail.h"
+#include "LumoBusiness63/services/SessionContext.h"
+
+namespace LumoBusiness63 {
+
+namespace {
+
+// The window's design, in twips.
+constexpr long WindowWidth = 9600;
+constexpr long WindowHeight = 7200;
+constexpr long Margin = 120;
+constexpr long ButtonWidth = 1200;
+constexpr long ButtonHeight = 420;
+constexpr long ButtonGap = 120;
+
+QPushButton* NewButton(const char* caption, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(name);
+    // The buttons follow the window's lower right corner.
+    button->setProperty("Tag", "ALL");
+    return button;
+}
+
+// The window as Business::CounteractBill drives it: properties first, then ShowModal.
+class CounteractEntry : public EntryWindow {
+public:
+    void SetProperty(const std::string& name, const Value& value) override {
+        const std::string text = value.Text();
+        if (EqualsNoCase(name, "MainTable")) tables_.MainTable = text;
+        else if (EqualsNoCase(name, "GoodsTable")) tables_.GoodsTable = text;
+        else if (EqualsNoCase(name, "DetailTable")) tables_.DetailTable = text;
+        else if (EqualsNoCase(name, "PmDetailTable")) tables_.PmDetailTable = text;
+        else if (EqualsNoCase(name, "MainIDName")) tables_.MainIDName = text;
+        else if (EqualsNoCase(name, "GoodsIDName")) tables_.GoodsIDName = text;
+        else if (EqualsNoCase(name, "BillID")) tables_.BillID = text;
+        else
+            throw LumoError(ErrorNumber::ItemNotFound,
+                            "The window frmCounteract has no property '" + name + "'");
+    }
+
+    Value GetProperty(const std::string& name) override {
+        if (EqualsNoCase(name, "NewBillID")) return Value(newBillID_);
+        return EntryWindow::GetProperty(name);
+    }
+
+    void ShowModal() override {
+        newBillID_.clear();
+        frmCounteract form(tables_, QApplication::activeWindow());
+        form.ShowModal();
+        newBillID_ = form.NewBillID();
+    }
+
+private:
+    CounteractTables tables_;
+    std::string newBillID_;
+};
+
+}  // namespace
+
+frmCounteract::frmCounteract(CounteractTables tables, QWidget* owner)
+    : QDialog(owner), counteract_(std::move(tables)),
+      cmdCounteract_(NewButton("&D.冲减", "cmdCounteract", this)),
+      cmdCancel_(NewButton("&C.取消", "cmdCancel", this)) {
+    setObjectName("frmCounteract");
+    setWindowTitle(QString::fromUtf8("冲减单据"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    resize(TwipsToPixels(WindowWidth, this), TwipsToPixels(WindowHeight, this));
+    const int buttonTop = TwipsToPixels(WindowHeight - Margin - ButtonHeight, this);
+    const QSize buttonSize(TwipsToPixels(ButtonWidth, this), TwipsToPixels(ButtonHeight, this));
+    cmdCancel_->setGeometry(
+        QRect(QPoint(TwipsToPixels(WindowWidth - Margin - ButtonWidth, this), buttonTop), buttonSize));
+    cmdCounteract_->setGeometry(
+        QRect(QPoint(TwipsToPixels(WindowWidth - Margin - 2 * ButtonWidth - ButtonGap, this), buttonTop),
+              buttonSize));
+    cmdCounteract_->setDefault(true);
+    cmdCancel_->setAutoDefault(false);
+    connect(cmdCounteract_, &QPushButton::clicked, this, &frmCounteract::OnCounteract);
+    connect(cmdCancel_, &QPushButton::clicked, this, &frmCounteract::reject);
+}
+
+frmCounteract::~frmCounteract() {
+    // The control belongs to its shared pointer, not to the window.
+    if (goods_ && goods_->Widget()) goods_->Widget()->setParent(nullptr);
+    goods_.reset();
+}
+
+void frmCounteract::Load() {
+    loaded_ = true;
+    try {
+        resize_ = std::make_unique<clsResize>();
+        resize_->SetForm(this);
+        const std::string filter = counteract_.GoodsFilter();
+        goods_ = Components::CreateAs<IGoodsControl>(GoodsControlProgId);
+        QWidget* control = goods_->Widget();
+        control->setParent(this);
+        control->setGeometry(TwipsToPixels(Margin, this), TwipsToPixels(Margin, this),
+                             TwipsToPixels(WindowWidth - 2 * Margin, this),
+                             TwipsToPixels(WindowHeight - 3 * Margin - ButtonHeight, this));
+        control->show();
+        setTabOrder(control, cmdCounteract_);
+        setTabOrder(cmdCounteract_, cmdCancel_);
+        goods_->ActiveConnection(Session().connection);
+        goods_->Filter(filter);
+        goods_->Operator(Session().operatorNo);
+        const CounteractTables& bill = counteract_.Tables();
+        goods_->BillQuantities(bill.GoodsTable, bill.MainIDName, bill.BillID);
+        goods_->Fill();
+        control->setFocus();
+    } catch (...) {
+        ShowErrorBox(CounteractText::LoadFailed, CounteractText::ErrorTitle);
+    }
+}
+
+void frmCounteract::ShowModal() {
+    if (!loaded_) Load();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+std::string frmCounteract::NewBillID() const { return counteract_.NewBillID(); }
+
+void frmCounteract::OnCounteract() {
+    const bool close = counteract_.Confirm([this](std::string& tableName) {
+        if (!goods_)
+            throw LumoError(CannotCreateComponent,
+                            std::string("The goods control ") + GoodsControlProgId + " is missing");
+        goods_->SaveSelected(tableName);
+    });
+    if (close) QDialog::accept();
+}
+
+void frmCounteract::reject() {
+    counteract_.ClearNewBillID();
+    QDialog::reject();
+}
+
+void frmCounteract::done(int result) {
+    QDialog::done(result);
+    resize_.reset();
+}
+
+void frmCounteract::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (resize_) resize_->Resize();
+}
+
+void RegisterCounteract() {
+    EntryWindows::Register("frmCounteract", [] { return std::make_shared<CounteractEntry>(); });
+    RegisterGoodsControl();
+}
+
+}  // namespace LumoBusiness63
