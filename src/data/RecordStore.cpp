@@ -4,14 +4,25 @@
 
 namespace LumoBusiness63 {
 
+namespace {
+// Below this many fields a plain scan beats building an index for every result.
+constexpr std::size_t IndexedFieldCount = 16;
+}  // namespace
+
 void RecordStore::SetFields(std::vector<FieldDef> defs) {
     fields = std::move(defs);
     nameIndex.clear();
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        nameIndex.emplace(ToLowerAscii(TrimBlanks(fields[i].name)), static_cast<int>(i));
 }
 
 int RecordStore::FieldIndex(const std::string& name) const {
+    if (fields.size() < IndexedFieldCount) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (EqualsNoCase(fields[i].name, name)) return static_cast<int>(i);
+        return -1;
+    }
+    if (nameIndex.empty())
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            nameIndex.emplace(ToLowerAscii(TrimBlanks(fields[i].name)), static_cast<int>(i));
     auto it = nameIndex.find(ToLowerAscii(TrimBlanks(name)));
     return it == nameIndex.end() ? -1 : it->second;
 }

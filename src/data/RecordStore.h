@@ -30,7 +30,7 @@ struct Row : std::enable_shared_from_this<Row> {
 //! The records shared by a record set and its clones.
 struct RecordStore {
     std::vector<FieldDef> fields;
-    std::unordered_map<std::string, int> nameIndex;  // lower-case name -> index
+    mutable std::unordered_map<std::string, int> nameIndex;  // lower-case name -> index, built on first use
     std::vector<std::shared_ptr<Row>> rows;           // in order, pending deletes included
     std::uint64_t structureVersion = 1;               // rows added, removed or re-statused
     std::uint64_t valueVersion = 1;                   // any value changed
