@@ -305,22 +305,12 @@ const FieldDef& Recordset::FieldDefinition(int index) const {
 
 const Value& Recordset::Collect(const std::string& name) const {
     RequireOpen();
-    const int i = store_->FieldIndex(name);
-    if (i < 0)
-        throw LumoError(ErrorNumber::ItemNotFound,
-                        "Item cannot be found in the collection corresponding to the requested "
-                        "name or ordinal: field '" + name + "'");
-    return GetValue(i);
+    return GetValue(LumoBusiness63::Fields(const_cast<Recordset*>(this)).IndexOf(name));
 }
 
 void Recordset::Collect(const std::string& name, const Value& value) {
     RequireOpen();
-    const int i = store_->FieldIndex(name);
-    if (i < 0)
-        throw LumoError(ErrorNumber::ItemNotFound,
-                        "Item cannot be found in the collection corresponding to the requested "
-                        "name or ordinal: field '" + name + "'");
-    SetValue(i, value);
+    SetValue(Fields().IndexOf(name), value);
 }
 
 const Value& Recordset::GetValue(int field) const {
