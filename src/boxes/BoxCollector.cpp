@@ -1,0 +1,205 @@
+// The data-collector run of the box entry window: opening the file, taking its boxes, the error
+// lines.
+#include <filesystem>
+
+#include "BoxKey.h"
+#include "BusyGuard.h"
+#include "LumoBusiness63/boxes/BoxSheet.h"
+#include "LumoBusiness63/services/ErrorTrail.h"
+#include "LumoBusiness63/services/IniFiles.h"
+#include "LumoBusiness63/services/Lookups.h"
+#include "LumoBusiness63/services/RecordsetHelpers.h"
+#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/services/SizeColumns.h"
+#include "LumoBusiness63/services/Sql.h"
+
+namespace LumoBusiness63 {
+
+namespace {
+
+std::string ReplaceAll(std::string text, const std::string& what) {
+    if (what.empty()) return text;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+    return text;
+}
+
+std::shared_ptr<Recordset> NewErrorLines() {
+    auto errors = std::make_shared<Recordset>();
+    errors->Fields().Append("箱号", DataType::VarChar, 20);
+    errors->Fields().Append("货号", DataType::VarChar, 20);
+    errors->Fields().Append("颜色编号", DataType::VarChar, 10);
+    errors->Fields().Append("内长", DataType::VarChar, 10);
+    errors->Fields().Append("错误信息", DataType::Char, 100);
+    errors->SetCursorLocation(CursorLocation::Client);
+    errors->SetCursorType(CursorType::Keyset);
+    errors->SetLockType(LockType::BatchOptimistic);
+    errors->Open();
+    return errors;
+}
+
+// Ends the run's busy state and its index of boxes, also when the run fails.
+class RunScope {
+public:
+    RunScope(GatherProgress& progress, std::optional<std::unordered_set<std::string>>& index)
+        : progress_(progress), index_(index) {}
+    ~RunScope() {
+        progress_.End();
+        index_.reset();
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    GatherProgress& progress_;
+    std::optional<std::unordered_set<std::string>>& index_;
+};
+
+}  // namespace
+
+namespace BoxSheetSql {
+
+std::string GatheredBoxRecord(const std::string& boxNo) {
+    return "SELECT BoxNo, Goods_No, ColorID, Long " + SizeColumnList(0) + "\r\n" +
+           " FROM BoxDetail\r\n" + " WHERE BoxNo = '" + SqlText(boxNo) + "'\r\n";
+}
+
+}  // namespace BoxSheetSql
+
+GatherFileCheck BoxSheet::OpenGatherFile(const std::string& path) {
+    return WithTrail("OpenGatherFile", [&](Steps& at) {
+        at(1);
+        if (TrimBlanks(path).empty()) return GatherFileCheck{};
+        at(2);
+        const std::string bare = std::filesystem::path(path).filename().string();
+        const std::string folder = ReplaceAll(ToLowerAscii(path), ToLowerAscii(bare));
+        at(3);
+        const std::string dsn = Session().appPath + "Text.DSN";
+        WriteIni(folder, "DefaultDir", "ODBC", dsn);
+        WriteIni(folder, "DBQ", "ODBC", dsn);
+        at(4);
+        try {
+            opened_ = ReadCollectorFile(path);
+        } catch (const CollectorFormatError& e) {
+            return GatherFileCheck{false, e.Problem()};
+        }
+        openedPath_ = path;
+        at(5);
+        for (const std::string& name : opened_.names)
+            if (EqualsNoCase(name, CollectorBoxColumn)) return GatherFileCheck{true, {}};
+        return GatherFileCheck{};
+    });
+}
+
+void BoxSheet::CloneGatherData() {
+    WithTrail("CloneGatherData", [&](Steps& at) {
+        at(1);
+        collected_ = LumoBusiness63::CollectedLines(opened_);
+        at(2);
+        errors_ = NewErrorLines();
+        // Only a file that was read becomes the one that OK rewrites, together with its lines.
+        gatherPath_ = openedPath_;
+        gatherEncoding_ = opened_.encoding;
+        opened_ = {};
+    });
+}
+
+void BoxSheet::GatherLines(GatherProgress& progress) {
+    gatheredBoxes_.emplace();
+    RunScope scope(progress, gatheredBoxes_);
+    {
+        auto lines = work_.table->Clone();
+        const int field = lines->Fields().IndexOf("BoxNo");
+        for (long i = 0; i < lines->ViewCount(); ++i)
+            gatheredBoxes_->insert(BoxKey(lines->ValueAt(i, field).Text()));
+    }
+    Recordset& collected = *collected_;
+    MoveFirstSafe(collected);
+    progress.Begin(collected.RecordCount());
+    std::int32_t carry = 0;  // pieces of the box taken last, for the host's callback
+    long done = 0;
+    {
+        // The window's row-change handling waits for the titles refreshed after the run.
+        BusyGuard busy(work_.busy);
+        for (; !collected.Eof(); collected.MoveNext()) {
+            GatherLine(carry);
+            progress.Step(++done);
+        }
+    }
+    progress.End();
+    MoveFirstSafe(*work_.table);
+    if (work_.refreshSizeTitles) work_.refreshSizeTitles();
+}
+
+void BoxSheet::GatherLine(std::int32_t& carry) {
+    Recordset& collected = *collected_;
+    const std::string asRead = collected.Collect(CollectorBoxColumn).Text();
+    const std::string box = TrimBlanks(asRead);
+    std::string goods, color, length, message;
+    auto recorded = Session().Db().Execute(BoxSheetSql::GatheredBoxRecord(asRead));
+    if (recorded->Eof()) {
+        message = "箱号不存在!";
+    } else {
+        goods = TrimBlanks(recorded->Collect("Goods_No").Text());
+        color = TrimBlanks(recorded->Collect("ColorID").Text());
+        length = TrimBlanks(recorded->Collect("Long").Text());
+        const BoxTestResult test = TestBoxAndAnnounce(asRead);
+        if (!test.passed) message = test.message;
+        bool cancel = false;
+        if (test.passed) {
+            if (const std::shared_ptr<IBox> callback = Session().boxCallback)
+                callback->BeforeReadBox(collected_, box, goods, color, length, "", carry + 1,
+                                        message, work_.gathering, cancel);
+        }
+        if (test.passed && !cancel) {
+            if (!GoodsExists(goods, /*checkRight=*/false))
+                message = "货号不存在!";
+            else if (!gInCheck("GoodsColor", "Goods_No", Value(goods), "ColorId", Value(color)))
+                message = "颜色不存在!";
+            else if (!gInCheck("GoodsLong", "Goods_No", Value(goods), "Long", Value(length)))
+                message = "内长不存在!";
+        }
+    }
+    if (!TrimBlanks(message).empty()) {
+        AddErrorLine(box, goods, color, length, message);
+        return;
+    }
+    TakeGatheredBox(*recorded, carry);
+    collected.Collect("Tag", Value(1));
+    collected.Update();
+}
+
+void BoxSheet::TakeGatheredBox(Recordset& recorded, std::int32_t& carry) {
+    Recordset& table = *work_.table;
+    const std::string goods = TrimBlanks(recorded.Collect("Goods_No").Text());
+    const std::string color = TrimBlanks(recorded.Collect("ColorID").Text());
+    table.AddNew();
+    double pieces = 0;
+    for (int i = 0; i < recorded.FieldCount(); ++i) {
+        const std::string& name = recorded.FieldDefinition(i).name;
+        if (!FieldExists(table, name)) continue;
+        table.Collect(name, recorded.GetValue(i));
+        if (IsSizeField(name, "")) pieces = RoundHalfEven(pieces + recorded.GetValue(i).Number());
+    }
+    carry = static_cast<std::int32_t>(pieces);
+    table.Collect("Goods_Name", Value(GetGoodsInfo(goods, "Goods_Name")));
+    table.Collect("Color", Value(GetColorInfo(color, goods, "Color")));
+    table.Collect("Quantity", Value(carry));
+    table.Update();
+    gatheredBoxes_->insert(BoxKey(table.Collect("BoxNo").Text()));
+}
+
+void BoxSheet::AddErrorLine(const std::string& box, const std::string& goods,
+                            const std::string& color, const std::string& length,
+                            const std::string& message) {
+    Recordset& errors = *errors_;
+    errors.AddNew();
+    errors.Collect("箱号", Value(box));
+    errors.Collect("货号", Value(goods));
+    errors.Collect("颜色编号", Value(color));
+    errors.Collect("内长", Value(length));
+    errors.Collect("错误信息", Value(message));
+    errors.Update();
+}
+
+}  // namespace LumoBusiness63

@@ -1,0 +1,227 @@
+// Collector runs of the box entry window: the run, its error lines, the rewrite at OK, and bad
+// files.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "BoxWindowFixture.h"
+#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/services/IniFiles.h"
+#include "LumoBusiness63/services/SessionContext.h"
+
+using namespace LumoBusiness63;
+using LumoTest::RecordingBox;
+
+namespace {
+
+using Gather = LumoTest::BoxWindowTest;
+
+// The ten lines of the sample run: seven boxes are taken, three refused.
+constexpr const char* TenLines =
+    "箱号,备注\r\n"
+    "B0001,甲\r\nB0002,乙\r\nB0003,丙\r\nB0004,丁\r\nB0006,戊\r\n"
+    "B0005,己\r\nB0010,庚\r\nB0041,辛\r\nB0022,壬\r\nB0024,癸\r\n";
+
+std::vector<std::string> ErrorLines(const BoxSheet& sheet) {
+    std::vector<std::string> lines;
+    auto rs = sheet.ErrorLines()->Clone();
+    for (; !rs->Eof(); rs->MoveNext()) {
+        std::string line;
+        for (int i = 0; i < rs->FieldCount(); ++i) line += (i ? "|" : "") + TrimBlanks(rs->GetValue(i).Text());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> WorkLines(frmBoxes& form) {
+    std::vector<std::string> lines;
+    auto rs = form.Sheet().Table().Clone();
+    for (; !rs->Eof(); rs->MoveNext())
+        lines.push_back(rs->Collect("BoxNo").Text() + "|" + rs->Collect("Goods_No").Text() + "|" +
+                        rs->Collect("Goods_Name").Text() + "|" + rs->Collect("Color").Text() + "|" +
+                        rs->Collect("Quantity").Text());
+    return lines;
+}
+
+void Gathers(frmBoxes& form) { QTest::mouseClick(&form.CmdGatherData(), Qt::LeftButton); }
+
+TEST_F(Gather, TenLinesWithThreeRefusedAndTheRewriteAtOk) {
+    const std::string path = CollectorFile(TenLines);
+    const std::string original = Bytes(path);
+    auto form = Open();
+    ui->ChooseNext(path);
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    EXPECT_EQ(WorkLines(*form),
+              (std::vector<std::string>{"B0001|G001|男士纯棉衬衫|黑色|6", "B0002|G001|男士纯棉衬衫|黑色|1",
+                                        "B0004|G002|女士修身T恤|黑色|2", "B0005|G004|女士雪纺连衣裙|红色|2",
+                                        "B0010|G001|男士纯棉衬衫|红色|2", "B0022|G010|男士休闲夹克|卡其|2",
+                                        "B0024|G001|男士纯棉衬衫|黑色|1"}))
+        << "each box with its first recorded line only";
+    EXPECT_EQ(ErrorLines(form->Sheet()),
+              (std::vector<std::string>{"B0003||||箱号不存在!", "B0006|G001|02|1|此箱号已作废,请检查!",
+                                        "B0041|G001|99|0|颜色不存在!"}));
+    ASSERT_EQ(ui->Messages().size(), 1u) << "no message box for the refused lines during the run";
+    EXPECT_EQ(ui->Messages()[0].text, "有部分数据未导入到系统,是否查看错误信息?");
+    EXPECT_EQ(ui->Messages()[0].icon, MessageIcon::Question);
+    EXPECT_EQ(ui->Messages()[0].title, "条形码");
+    EXPECT_FALSE(form->Sheet().Work().gathering);
+    EXPECT_FALSE(form->PB().isVisible());
+    EXPECT_EQ(Text(form->lblBoxCount()), "0") << "the run leaves the shown counts to later refreshes";
+    EXPECT_EQ(ReadIni("DBQ", "ODBC", app.File("Text.DSN")), ToLowerAscii(app.Path().string() + "/"))
+        << "the folder as the path's lower-cased form without the file name";
+
+    form->CmdOK().click();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"7"});
+    EXPECT_EQ(Bytes(path), ToCodePage("箱号,备注\r\n\"B0003\", \"丙\"\r\n\"B0006\", \"戊\"\r\n\"B0041\", \"辛\"\r\n"));
+    EXPECT_EQ(Bytes(path + ".txt"), original);
+}
+
+TEST_F(Gather, CancelAfterARunLeavesTheFile) {
+    const std::string path = CollectorFile(TenLines);
+    const std::string original = Bytes(path);
+    auto form = Open();
+    ui->ChooseNext(path);
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    form->CmdCancel().click();
+    EXPECT_EQ(Bytes(path), original);
+    EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"0"});
+}
+
+TEST_F(Gather, TheErrorLinesAreShownOnYes) {
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB9999\r\n"));
+    ui->AnswerNext(MessageResult::Yes);
+    std::string caption;
+    long shownLines = -1;
+    LumoTest::WhenModal<frmShowData>([&](frmShowData& shown) {
+        caption = shown.Caption();
+        shownLines = shown.Grid().Rows() - 1;
+        shown.ExitButton().click();
+    });
+    Gathers(*form);
+    EXPECT_EQ(caption, "数据采集错误信息");
+    EXPECT_EQ(shownLines, 1);
+}
+
+TEST_F(Gather, BoxesAlreadyTakenOrTwiceInTheFileAreRefusedSilently) {
+    WriteSettings("[BarCode]\r\nPlaySound1=1\r\nSoundFile1=/sounds/error.wav\r\n");
+    auto form = Open();
+    Scan(*form, "B0001");
+    ui->ChooseNext(CollectorFile("箱号\r\nb0001\r\nB0002\r\nB0002 \r\nb0002\r\n"));
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    EXPECT_EQ(ErrorLines(form->Sheet()),
+              (std::vector<std::string>{"b0001|G001|01|0|箱号已存在,请检查!", "B0002|G001|01|0|箱号已存在,请检查!",
+                                        "b0002|G001|01|0|箱号已存在,请检查!"}));
+    EXPECT_EQ(WorkLines(*form).size(), 4u) << "B0001 keyed (3 lines), B0002 once";
+    EXPECT_TRUE(ui->Sounds().empty());
+}
+
+TEST_F(Gather, TheHostsMessageRefusesALineAndItsCancelSkipsTheGoodsTests) {
+    auto box = std::make_shared<RecordingBox>();
+    box->messageForGoods = "G004";
+    Session().boxCallback = box;
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0005\r\nB0040 \r\n"));
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    EXPECT_EQ(ErrorLines(form->Sheet()), (std::vector<std::string>{"B0005|G004|03|0|主机拒收G004",
+                                                                   "B0040|G999|01|0|货号不存在!"}));
+    ASSERT_EQ(box->before.size(), 3u);
+    EXPECT_EQ(box->before[0].quantity, 1) << "1 before any box was taken";
+    EXPECT_EQ(box->before[1].quantity, 6 + 1) << "the pieces of the box taken last, plus 1";
+    EXPECT_EQ(box->before[2].box, "B0040") << "the trimmed box number";
+    EXPECT_TRUE(box->before[0].gathering);
+    EXPECT_TRUE(box->after.empty()) << "a run asks for no prices";
+
+    box->cancelOnly = true;
+    box->messageForGoods.clear();
+    Scan(*form, "B0001", /*shift=*/true);
+    ui->ChooseNext(CollectorFile("箱号\r\nB0040\r\nB0001\r\n"));
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    EXPECT_TRUE(ErrorLines(form->Sheet()).empty());
+    EXPECT_EQ(WorkLines(*form).back(), "B0001|G001|男士纯棉衬衫|黑色|6");
+    EXPECT_EQ(WorkLines(*form).at(0), "B0040|G999|||1") << "taken without the goods tests";
+}
+
+struct BadFile {
+    const char* name;
+    std::string text;       // "" with chooseNothing: the dialog is cancelled
+    bool chooseNothing;
+    const char* message;
+};
+
+class GatherBadFiles : public Gather, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(GatherBadFiles, AreRefusedBeforeAnythingChanges) {
+    const BadFile& c = GetParam();
+    auto form = Open();
+    ui->ChooseNext(c.chooseNothing ? std::nullopt : std::optional<std::string>(CollectorFile(c.text)));
+    Gathers(*form);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, c.message);
+    EXPECT_EQ(ui->Messages()[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(ui->Messages()[0].title, "数据采集");
+    EXPECT_TRUE(WorkLines(*form).empty());
+    EXPECT_EQ(form->Sheet().CollectedLines(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GatherBadFiles,
+    ::testing::Values(BadFile{"DialogCancelled", "", true, "数据采集文件格式不正确!"},
+                      BadFile{"NoBoxColumn", "货号\r\nB0001\r\n", false, "数据采集文件格式不正确!"},
+                      BadFile{"EmptyFile", "", false, "数据采集文件格式不正确!"},
+                      BadFile{"UnbalancedQuote", "箱号\r\nB0001\r\n\"B0002\r\n", false,
+                              "数据采集文件格式不正确!\r\n第3行的双引号不成对"},
+                      BadFile{"RaggedLine", "箱号,备注\r\nB0001,a,b\r\n", false,
+                              "数据采集文件格式不正确!\r\n第2行的值比标题行多"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that could not be read must not become the file OK rewrites: the earlier run's file
+// is rewritten with its own lines, and the refused one stays as it is.
+TEST_F(Gather, ARefusedFileDoesNotReplaceTheFileOfTheEarlierRun) {
+    const std::string first = CollectorFile("箱号\r\nB0001\r\nB9999\r\n", "first.txt");
+    const std::string second = CollectorFile("货号\r\nG001\r\n", "second.txt");
+    auto form = Open();
+    ui->ChooseNext(first);
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    ui->ChooseNext(second);
+    Gathers(*form);
+    form->CmdOK().click();
+    EXPECT_EQ(Bytes(first), ToCodePage("箱号\r\n\"B9999\"\r\n"));
+    EXPECT_EQ(Bytes(second), ToCodePage("货号\r\nG001\r\n"));
+}
+
+TEST_F(Gather, AFailingRunKeepsWhatItTookAndReports) {
+    auto box = std::make_shared<RecordingBox>();
+    Session().boxCallback = box;
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0002\r\n"));
+    // The host's callback fails on the second line.
+    struct Failing : RecordingBox {
+        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs, const std::string& b,
+                                            const std::string& g, const std::string& c,
+                                            const std::string& l, const std::string& s, std::int32_t q,
+                                            std::string& m, bool& gd, bool& cancel) override {
+            if (b == "B0002") throw LumoError(5, "host failed");
+            return RecordingBox::BeforeReadBox(rs, b, g, c, l, s, q, m, gd, cancel);
+        }
+    };
+    Session().boxCallback = std::make_shared<Failing>();
+    Gathers(*form);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "数据采集出错,请重试!");
+    EXPECT_EQ(ui->Messages()[0].title, "错误");
+    EXPECT_EQ(WorkLines(*form).size(), 1u);
+    EXPECT_FALSE(form->Sheet().Work().gathering);
+    EXPECT_FALSE(form->PB().isVisible());
+    form->CmdOK().click();
+    EXPECT_EQ(Bytes(app.File("Box.txt")), ToCodePage("箱号\r\n\"B0002\"\r\n")) << "the taken line is marked";
+}
+
+}  // namespace
