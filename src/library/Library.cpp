@@ -1,11 +1,15 @@
 // Registers the library's windows and companion components when the host loads it.
+#include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/counteract/frmCounteract.h"
 
 namespace LumoBusiness63 {
 namespace {
 
 struct LibraryRegistration {
-    LibraryRegistration() { RegisterCounteract(); }
+    LibraryRegistration() {
+        RegisterCounteract();
+        RegisterBoxWindows();
+    }
 };
 
 const LibraryRegistration registration;

@@ -1,0 +1,173 @@
+// Box entry on the large demo database (about 7 s to make, once):
+//  - a collector run of 10,000 boxes (bill type 10, so every box goes through all the goods
+//    tests), time per box, against the same statements sent directly on the connection;
+//  - a keyed box of 20 lines, from the Enter key to the grid showing its lines.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "BenchRatio.h"
+#include "DemoDatabase.h"
+#include "LumoBusiness63/boxes/frmBoxes.h"
+#include "LumoBusiness63/data/Command.h"
+#include "LumoBusiness63/data/Connection.h"
+#include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/services/CodePage.h"
+#include "LumoBusiness63/services/ScriptedUi.h"
+#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/services/SizeColumns.h"
+
+using namespace LumoBusiness63;
+
+namespace {
+
+constexpr int CollectedBoxes = 10000;
+constexpr const char* WorkTable = "BoxWork";
+
+struct Bench {
+    std::filesystem::path folder;
+    std::string collectorFile;
+    std::shared_ptr<Connection> native;
+};
+
+std::string BoxNo(int i) {
+    std::string digits = std::to_string(i);
+    return "BX" + std::string(7 - digits.size(), '0') + digits;
+}
+
+const Bench& Setup() {
+    static Bench bench = [] {
+        Bench b;
+        b.folder = std::filesystem::temp_directory_path() / "lumo-bench-boxes";
+        std::filesystem::remove_all(b.folder);
+        std::filesystem::create_directories(b.folder / "app");
+        DemoData::CreateDemoDatabase(b.folder, "Shop", DemoData::Scale::Large);
+        const std::string connection = DemoData::DemoConnectionString(b.folder, "Shop");
+        b.native = Connection::Open(connection + ";Dialect=SQLite");
+        // A box of 20 lines for the keyed measurement.
+        b.native->Execute("INSERT INTO Boxes (BoxNo, BoxStatus, Flag, Supply_No, Warehouse_No, Customer_ID) "
+                          "VALUES ('BENCH20', 11, 0, 'S01', 'W01', 'C001')");
+        b.native->Execute("INSERT INTO BoxDetail (BoxNo, SerialNo, Goods_No, ColorID, Long, S1, S2) "
+                          "SELECT 'BENCH20', ROW_NUMBER() OVER (), gc.Goods_No, gc.ColorID, gl.Long, 2, 1 "
+                          "FROM GoodsColor gc JOIN GoodsLong gl ON gl.Goods_No = gc.Goods_No "
+                          "WHERE gc.Goods_No LIKE 'LM%' LIMIT 20");
+        ResetSession();
+        Session().connection = Connection::Open(connection);
+        Session().operatorNo = DemoData::Sample::Operator;
+        Session().appPath = (b.folder / "app").string() + "/";
+        setenv("LUMO_LIBRARY_PATH", (b.folder.string() + "/").c_str(), 1);
+        SetUi(std::make_shared<ScriptedUi>());
+        std::string sizes;
+        for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
+        Session().Db().Execute(std::string("CREATE TABLE ") + WorkTable +
+                               " (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
+                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " + sizes +
+                               "Quantity int)");
+        std::string text = "箱号\r\n";
+        for (int i = 1; i <= CollectedBoxes; ++i) text += BoxNo(i) + "\r\n";
+        b.collectorFile = (b.folder / "app" / "Box.txt").string();
+        std::ofstream(b.collectorFile, std::ios::binary) << ToCodePage(text);
+        return b;
+    }();
+    return bench;
+}
+
+class NoProgress : public GatherProgress {
+public:
+    void Begin(long) override {}
+    void Step(long) override {}
+    void End() noexcept override {}
+};
+
+void BM_CollectorRun(benchmark::State& state) {
+    const Bench& bench = Setup();
+    long taken = 0;
+    for (auto _ : state) {
+        BoxSheet sheet({BillType::Order, WorkTable, true, "C001", "W01", "S01"});
+        sheet.OpenWorkTable();
+        sheet.ReadSettings();
+        if (!sheet.OpenGatherFile(bench.collectorFile).accepted) state.SkipWithError("file refused");
+        sheet.Work().gathering = true;
+        sheet.CloneGatherData();
+        NoProgress progress;
+        sheet.GatherLines(progress);
+        taken = sheet.Table().RecordCount();
+    }
+    state.counters["taken"] = static_cast<double>(taken);
+    state.counters["per_box"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * CollectedBoxes,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The statements one collected box sends, on the same connection, without the window's work.
+void BM_CollectorStatementsDirect(benchmark::State& state) {
+    Setup();
+    Connection& db = Session().Db();
+    auto first = [&](const std::string& sql) {
+        auto rs = db.Execute(sql);
+        benchmark::DoNotOptimize(rs->Eof() ? Value() : rs->GetValue(0));
+    };
+    for (auto _ : state) {
+        for (int i = 1; i <= CollectedBoxes; ++i) {
+            const std::string box = BoxNo(i);
+            auto recorded = db.Execute("SELECT BoxNo, Goods_No, ColorID, Long " + SizeColumnList(0) +
+                                       "\r\n FROM BoxDetail\r\n WHERE BoxNo = '" + box + "'\r\n");
+            if (recorded->Eof()) continue;
+            const std::string goods = recorded->Collect("Goods_No").Text();
+            const std::string color = recorded->Collect("ColorID").Text();
+            const std::string length = recorded->Collect("Long").Text();
+            first("SELECT * FROM Boxes WHERE (BoxNo = '" + box + "')");
+            first("SELECT Goods_No FROM Goods WHERE Goods_No='" + goods + "'");
+            first("SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='" + goods + "' AND [ColorId] ='" + color + "'");
+            first("SELECT [Goods_No] FROM GoodsLong WHERE [Goods_No] ='" + goods + "' AND [Long] ='" + length + "'");
+            first("SELECT [Goods_Name]  FROM Goods  WHERE Goods_No = '" + goods + "' ");
+            first("SELECT [Color]  FROM vGoodsColor  WHERE Goods_No = '" + goods + "'     AND ColorID = '" + color + "' ");
+        }
+    }
+    state.counters["per_box"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * CollectedBoxes,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void PressEnter(QLineEdit& box) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(&box, &key);
+    }
+}
+
+void BM_KeyedBoxOf20Lines(benchmark::State& state) {
+    Setup();
+    frmBoxes form({BillType::Order, WorkTable, true, "C001", "W01", "S01"});
+    form.Load();
+    form.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Sheet().ClearLines();
+        QApplication::processEvents();
+        form.TxtBoxNo().setText("BENCH20");
+        state.ResumeTiming();
+        PressEnter(form.TxtBoxNo());
+        QApplication::processEvents();  // the grid paints the new lines
+        if (form.fg1().Rows() != 21) state.SkipWithError("the box was not taken whole");
+    }
+    form.CmdCancel().click();
+}
+
+BENCHMARK(BM_CollectorRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CollectorStatementsDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KeyedBoxOf20Lines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return LumoBench::RunWithRatios(argc, argv,
+                                    {{"BM_CollectorRun/iterations:1", "BM_CollectorStatementsDirect/iterations:1", 0}});
+}
