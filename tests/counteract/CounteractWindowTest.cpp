@@ -114,8 +114,8 @@ TEST_F(CounteractWindow, NoToTheSuccessQuestionReturnsEmptyAlthoughTheBillExists
                      "Remark = '冲减单据[R01000001]'").Whole(), 1);
 }
 
-// No to the confirmation and a failed counteract both leave the window open; cancel then closes
-// it without a number.
+// No to the confirmation and a failed counteract both leave the window open; Esc then closes it
+// without a number.
 TEST_F(CounteractWindow, StaysOpenAfterNoAndAfterAFailure) {
     Native("INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
            "VALUES ('A01000008001', 'A01000004', 'G001', 1)");
@@ -130,6 +130,8 @@ TEST_F(CounteractWindow, StaysOpenAfterNoAndAfterAFailure) {
         ASSERT_EQ(ui->Messages().size(), 3u);
         EXPECT_EQ(ui->Messages()[2].text.substr(0, ui->Messages()[2].text.find("\r\n")),
                   "单据冲减失败,请重试!");
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
     });
     EXPECT_TRUE(shown);
     EXPECT_EQ(result, "");
