@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "DemoDatabase.h"
+#include "EntryActions.h"
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/data/Connection.h"
 
@@ -106,6 +107,8 @@ QWidget* DemoHost::BuildEntryPanel() {
         const bool available = EntryWindows::IsRegistered(e.window);
         button->setEnabled(available);
         if (!available) button->setToolTip("此窗口尚未包含在本版本的库中");
+        if (const EntryAction* action = FindEntryAction(e.window))
+            connect(button, &QPushButton::clicked, this, [this, action] { (*action)(*this); });
         list->addWidget(button);
     }
     list->addStretch();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace LumoDemo {
+
+class DemoHost;
+
+//! What a button of the entry panel does for its window: asks the operator for the call's
+//! arguments and calls the library's entry method.
+using EntryAction = std::function<void(DemoHost&)>;
+
+void RegisterEntryAction(const std::string& window, EntryAction action);
+//! nullptr when the window has no action.
+const EntryAction* FindEntryAction(const std::string& window);
+
+}  // namespace LumoDemo
