@@ -1,0 +1,96 @@
+// Stock window: ShowStock for a goods item that lies in 60 warehouses of the large demo
+// database, measured from the call to a filled, titled grid. Baseline: the window's query alone,
+// read to its end. Goal: the window (reloaded, or opened afresh) costs at most three times the
+// query.
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "BenchRatio.h"
+#include "DemoDatabase.h"
+#include "LumoBusiness63/Business.h"
+#include "LumoBusiness63/data/Connection.h"
+#include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/stock/StockSql.h"
+#include "LumoBusiness63/stock/StockWindows.h"
+#include "LumoBusiness63/stock/frmStock.h"
+
+using namespace LumoBusiness63;
+
+namespace {
+
+constexpr const char* Goods = DemoData::Sample::Goods;
+// The host's one Business object (a Business lets go of the session's connection when it goes).
+Business* host = nullptr;
+
+void CloseStockWindow() {
+    if (frmStock* open = frmStock::OpenInstance()) open->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void StockQuery(benchmark::State& state) {
+    const std::string sql = StockSql::StockData(Goods);
+    long rows = 0;
+    for (auto _ : state) {
+        auto rs = Session().Db().Execute(sql);
+        for (rows = 0; !rs->Eof(); rs->MoveNext()) ++rows;
+    }
+    state.counters["lines"] = static_cast<double>(rows);
+}
+
+void ShowStockReload(benchmark::State& state) {
+    host->ShowStock(Goods);
+    for (auto _ : state) {
+        host->ShowStock(Goods);
+        benchmark::DoNotOptimize(frmStock::OpenInstance()->fg1().Rows());
+    }
+    state.counters["lines"] = frmStock::OpenInstance()->fg1().Rows() - 1;
+    CloseStockWindow();
+}
+
+void ShowStockFirstOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        host->ShowStock(Goods);
+        benchmark::DoNotOptimize(frmStock::OpenInstance()->fg1().Rows());
+        state.PauseTiming();
+        CloseStockWindow();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(StockQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowStockReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowStockFirstOpen)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumo-bench-stock-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "library");
+    // Window places and layout files go to a folder of the run's own.
+    setenv("LUMO_LIBRARY_PATH", ((folder / "library").string() + "/").c_str(), 1);
+    DemoData::CreateDemoDatabase(folder, "Shop", DemoData::Scale::Large);
+    Business business;
+    host = &business;
+    business.Connect(Connection::Open(DemoData::DemoConnectionString(folder, "Shop")));
+    const long warehouses = static_cast<long>(
+        Session().Db().Execute(std::string("SELECT COUNT(DISTINCT Warehouse_No) FROM Stock WHERE Goods_No = '") +
+                               Goods + "'")->GetValue(0).Whole());
+    std::printf("%s lies in %ld warehouses\n", Goods, warehouses);
+    RegisterStockWindows();
+    const int result = LumoBench::RunWithRatios(argc, argv,
+                                                {{"ShowStockReload", "StockQuery", 3.0},
+                                                 {"ShowStockFirstOpen", "StockQuery", 3.0}});
+    CloseStockWindow();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
