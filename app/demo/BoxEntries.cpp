@@ -1,0 +1,273 @@
+// Box entry in the demo host: a panel that creates the bill's box work table, chooses the bill
+// type and the codes ShowBox checks, lets the sample callback refuse a goods item, opens ShowBox
+// and lists what OK wrote. Two scenarios take their pictures: keyed boxes with refusals, and a
+// collector run with refused lines.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <fstream>
+
+#include "DemoDatabase.h"
+#include "DemoHost.h"
+#include "EntryActions.h"
+#include "LumoBusiness63/boxes/frmBoxes.h"
+#include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/services/CodePage.h"
+#include "LumoBusiness63/services/ScriptedUi.h"
+#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/services/SizeColumns.h"
+#include "LumoBusiness63/services/Utilities.h"
+#include "Scenarios.h"
+
+namespace LumoDemo {
+
+using namespace LumoBusiness63;
+namespace Sample = DemoData::Sample;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+//! The bill types whose boxes the box test tells apart, and one without rules.
+const std::pair<BillType, const char*> BoxBillTypes[] = {
+    {BillType::WareOut, "190 发货单 (WareOut)"},
+    {BillType::Arrival, "50 到货单 (Arrival)"},
+    {BillType::WareReceive, "150 厂家收货单 (WareReceive)"},
+    {BillType::WareLoadIn, "160 调入单 (WareLoadIn)"},
+    {BillType::WareLoadOut, "200 调出单 (WareLoadOut)"},
+    {BillType::WareReturn, "220 退厂单 (WareReturn)"},
+    {BillType::WarePdStock, "240 盘点单 (WarePdStock)"},
+    {BillType::WarePuRenotice, "330 退货通知 (WarePuRenotice)"},
+    {BillType::Order, "10 订货单 (无箱规则)"},
+};
+
+//! A box work table of the host's own, a global temporary table on the session connection,
+//! dropped when the host is done with the bill.
+class WorkTable {
+public:
+    WorkTable() : name_(NewShortId(/*withPrefix=*/true)) {
+        std::string sizes;
+        for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
+        Session().Db().Execute("CREATE TABLE " + name_ +
+                               " (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
+                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " +
+                               sizes + "Quantity int)");
+    }
+    ~WorkTable() {
+        try {
+            Session().Db().Execute("DROP TABLE " + name_);
+        } catch (...) {
+        }
+    }
+    WorkTable(const WorkTable&) = delete;
+    WorkTable& operator=(const WorkTable&) = delete;
+    const std::string& Name() const { return name_; }
+
+    //! The lines OK wrote, one text line each.
+    std::string Listing() const {
+        std::string text;
+        auto rs = Session().Db().Execute(
+            "SELECT BoxNo, Goods_No, ColorID, Long, Quantity FROM " + name_);
+        for (; !rs->Eof(); rs->MoveNext())
+            text += rs->GetValue(0).Text() + "  " + rs->GetValue(1).Text() + "/" + rs->GetValue(2).Text() +
+                    "/" + rs->GetValue(3).Text() + "  " + rs->GetValue(4).Text() + "件\n";
+        return text.empty() ? "(空)" : text;
+    }
+
+private:
+    std::string name_;
+};
+
+//! The box entry panel of the demo host.
+class BoxPanel : public QDialog {
+public:
+    explicit BoxPanel(DemoHost& host) : QDialog(&host), host_(host) {
+        setWindowTitle("录入箱演示 (ShowBox)");
+        auto* layout = new QVBoxLayout(this);
+        auto* form = new QFormLayout;
+        billType_ = new QComboBox;
+        for (const auto& [type, caption] : BoxBillTypes)
+            billType_->addItem(caption, static_cast<int>(type));
+        form->addRow("单据类型", billType_);
+        customer_ = new QLineEdit(Sample::Customer);
+        warehouse_ = new QLineEdit(Sample::Warehouse);
+        supplier_ = new QLineEdit(Sample::Supplier);
+        refused_ = new QLineEdit;
+        refused_->setPlaceholderText("例如 G003");
+        allowEdit_ = new QCheckBox("允许修改 (AllowEdit)");
+        allowEdit_->setChecked(true);
+        form->addRow("客户", customer_);
+        form->addRow("仓库", warehouse_);
+        form->addRow("供应商", supplier_);
+        form->addRow("主机拒收货号", refused_);
+        form->addRow(allowEdit_);
+        layout->addLayout(form);
+        auto* open = new QPushButton("打开录入箱窗口");
+        connect(open, &QPushButton::clicked, this, [this] { OpenBoxes(); });
+        layout->addWidget(open);
+        result_ = new QLabel;
+        layout->addWidget(result_);
+        lines_ = new QPlainTextEdit;
+        lines_->setReadOnly(true);
+        layout->addWidget(lines_, 1);
+        resize(460, 520);
+    }
+
+private:
+    void OpenBoxes() {
+        host_.ApplySession();
+        host_.BoxCallback().refusedGoods.clear();
+        if (const std::string goods = refused_->text().trimmed().toStdString(); !goods.empty())
+            host_.BoxCallback().refusedGoods.insert(goods);
+        std::string customer = customer_->text().toStdString();
+        std::string warehouse = warehouse_->text().toStdString();
+        std::string supplier = supplier_->text().toStdString();
+        host_.Library().ShowBox(static_cast<BillType>(billType_->currentData().toInt()), table_.Name(),
+                                allowEdit_->isChecked(), &customer, &warehouse, &supplier);
+        result_->setText(host_.Library().OperatorCancel() ? "已取消 (OperatorCancel = true)"
+                                                          : "已确定 (OperatorCancel = false)");
+        lines_->setPlainText(Q(table_.Listing()));
+    }
+
+    DemoHost& host_;
+    WorkTable table_;
+    QComboBox* billType_;
+    QLineEdit *customer_, *warehouse_, *supplier_, *refused_;
+    QCheckBox* allowEdit_;
+    QLabel* result_;
+    QPlainTextEdit* lines_;
+};
+
+void ShowBoxPanel(DemoHost& host) {
+    try {
+        BoxPanel panel(host);
+        panel.exec();
+    } catch (const LumoError& e) {
+        host.statusBar()->showMessage(Q("录入箱演示失败: " + e.Description()));
+    }
+}
+
+// ---- scenarios ---------------------------------------------------------------------------------
+
+//! Calls act once a modal window of type T is up; checked from the event loop every few ms.
+template <class T>
+void WhenModal(std::function<void(T&)> act) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(*window);
+        }
+    });
+    timer->start(5);
+}
+
+//! Types a box number and releases Enter, as a scanner does.
+void Scan(frmBoxes& form, const std::string& box) {
+    form.TxtBoxNo().setText(Q(box));
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(&form.TxtBoxNo(), &key);
+    }
+}
+
+//! Runs a scenario's steps on the box window that ShowBox opens, with a scripted UI so that no
+//! message box waits for an operator; the prompts it was asked are handed back.
+std::string WithBoxWindow(DemoHost& host, BillType type, const std::shared_ptr<ScriptedUi>& ui,
+                          const std::function<std::string(frmBoxes&)>& steps) {
+    host.ApplySession();
+    const auto previousUi = SetUi(ui);
+    WorkTable table;
+    std::string error = "ShowBox opened no box window";
+    WhenModal<frmBoxes>([&](frmBoxes& form) {
+        form.resize(1000, 560);
+        QApplication::processEvents();
+        error = steps(form);
+        form.CmdCancel().click();
+    });
+    std::string customer = Sample::Customer, warehouse = Sample::Warehouse, supplier = Sample::Supplier;
+    host.Library().ShowBox(type, table.Name(), true, &customer, &warehouse, &supplier);
+    SetUi(previousUi);
+    host.BoxCallback().refusedGoods.clear();
+    return error;
+}
+
+std::string Save(QWidget& widget, const std::string& screenshot) {
+    QApplication::processEvents();
+    return widget.grab().save(Q(screenshot)) ? "" : "the screenshot could not be written to " + screenshot;
+}
+
+std::string RunKeyedBoxes(DemoHost& host, const std::string& screenshot) {
+    auto ui = std::make_shared<ScriptedUi>();
+    host.BoxCallback().refusedGoods = {"G003"};
+    return WithBoxWindow(host, BillType::WareOut, ui, [&](frmBoxes& form) -> std::string {
+        // A printed label (through the sample rule plugin), a box the host cuts short at G003,
+        // then a box already taken and one not in stock.
+        for (const char* box : {"*B-0002*", "B0001", "b0002", "B0010"}) Scan(form, box);
+        if (form.fg1().Rows() != 5) return "expected B0002 whole and B0001 up to its G003 line";
+        if (ui->Messages().size() != 2) return "expected two refusals by the box test";
+        return Save(form, screenshot);
+    });
+}
+
+std::string RunCollector(DemoHost& host, const std::string& screenshot) {
+    const std::string file = host.AppFolder() + "Box.txt";
+    std::ofstream(file, std::ios::binary)
+        << ToCodePage("箱号,采集时间\r\nB0001,08:01\r\nB0002,08:01\r\nB0003,08:02\r\nB0004,08:02\r\n"
+                      "B0006,08:03\r\nB0040,08:03\r\nB0041,08:04\r\nB0005,08:04\r\nB9999,08:05\r\n"
+                      "B0002,08:05\r\n");
+    auto ui = std::make_shared<ScriptedUi>();
+    ui->ChooseNext(file);
+    ui->AnswerNext(MessageResult::Yes);
+    host.BoxCallback().refusedGoods = {"G004"};
+    return WithBoxWindow(host, BillType::WareOut, ui, [&](frmBoxes& form) -> std::string {
+        std::string error = "the collector run showed no error lines";
+        WhenModal<frmShowData>([&](frmShowData& shown) {
+            frmShowData* errors = &shown;
+            errors->resize(760, 300);
+            QApplication::processEvents();
+            // The box window with the error lines below it, in one picture.
+            const QPixmap top = form.grab(), bottom = errors->grab();
+            QPixmap both(std::max(top.width(), bottom.width()), top.height() + bottom.height());
+            both.fill(Qt::white);
+            QPainter painter(&both);
+            painter.drawPixmap(0, 0, top);
+            painter.drawPixmap(0, top.height(), bottom);
+            painter.end();
+            error = both.save(Q(screenshot)) ? "" : "the screenshot could not be written to " + screenshot;
+            errors->ExitButton().click();
+        });
+        form.CmdGatherData().click();
+        return error;
+    });
+}
+
+const bool registered = [] {
+    RegisterEntryAction("frmBoxes", ShowBoxPanel);
+    RegisterScenario({"boxes-keyed",
+                      "Delivery boxes typed and scanned: a printed label, a box cut short by the host, "
+                      "two refused by the box test (ShowBox)",
+                      RunKeyedBoxes});
+    RegisterScenario({"boxes-collector",
+                      "A collector file of ten delivery boxes: two taken, the eight refused lines listed with "
+                      "their reasons (ShowBox)",
+                      RunCollector});
+    return true;
+}();
+
+}  // namespace
+}  // namespace LumoDemo
