@@ -1,12 +1,9 @@
 // The data-collector run of the box entry window: opening the file, taking its boxes, the error
 // lines.
-#include <filesystem>
-
 #include "BoxKey.h"
 #include "BusyGuard.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
 #include "LumoBusiness63/services/SessionContext.h"
@@ -16,27 +13,6 @@
 namespace LumoBusiness63 {
 
 namespace {
-
-std::string ReplaceAll(std::string text, const std::string& what) {
-    if (what.empty()) return text;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
-        text.erase(at, what.size());
-    return text;
-}
-
-std::shared_ptr<Recordset> NewErrorLines() {
-    auto errors = std::make_shared<Recordset>();
-    errors->Fields().Append("箱号", DataType::VarChar, 20);
-    errors->Fields().Append("货号", DataType::VarChar, 20);
-    errors->Fields().Append("颜色编号", DataType::VarChar, 10);
-    errors->Fields().Append("内长", DataType::VarChar, 10);
-    errors->Fields().Append("错误信息", DataType::Char, 100);
-    errors->SetCursorLocation(CursorLocation::Client);
-    errors->SetCursorType(CursorType::Keyset);
-    errors->SetLockType(LockType::BatchOptimistic);
-    errors->Open();
-    return errors;
-}
 
 // Ends the run's busy state and its index of boxes, also when the run fails.
 class RunScope {
@@ -69,25 +45,9 @@ std::string GatheredBoxRecord(const std::string& boxNo) {
 GatherFileCheck BoxSheet::OpenGatherFile(const std::string& path) {
     return WithTrail("OpenGatherFile", [&](Steps& at) {
         at(1);
-        if (TrimBlanks(path).empty()) return GatherFileCheck{};
-        at(2);
-        const std::string bare = std::filesystem::path(path).filename().string();
-        const std::string folder = ReplaceAll(ToLowerAscii(path), ToLowerAscii(bare));
-        at(3);
-        const std::string dsn = Session().appPath + "Text.DSN";
-        WriteIni(folder, "DefaultDir", "ODBC", dsn);
-        WriteIni(folder, "DBQ", "ODBC", dsn);
-        at(4);
-        try {
-            opened_ = ReadCollectorFile(path);
-        } catch (const CollectorFormatError& e) {
-            return GatherFileCheck{false, e.Problem()};
-        }
-        openedPath_ = path;
-        at(5);
-        for (const std::string& name : opened_.names)
-            if (EqualsNoCase(name, CollectorBoxColumn)) return GatherFileCheck{true, {}};
-        return GatherFileCheck{};
+        const GatherFileCheck check = OpenCollectorFile(path, CollectorBoxColumn, opened_);
+        if (check.accepted) openedPath_ = path;
+        return check;
     });
 }
 
@@ -96,7 +56,11 @@ void BoxSheet::CloneGatherData() {
         at(1);
         collected_ = LumoBusiness63::CollectedLines(opened_);
         at(2);
-        errors_ = NewErrorLines();
+        errors_ = NewErrorLines({{"箱号", DataType::VarChar, 20},
+                                 {"货号", DataType::VarChar, 20},
+                                 {"颜色编号", DataType::VarChar, 10},
+                                 {"内长", DataType::VarChar, 10},
+                                 {"错误信息", DataType::Char, 100}});
         // Only a file that was read becomes the one that OK rewrites, together with its lines.
         gatherPath_ = openedPath_;
         gatherEncoding_ = opened_.encoding;

@@ -4,14 +4,11 @@
 #include "BusyGuard.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/Lookups.h"
-#include "LumoBusiness63/services/Messages.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
-#include "LumoBusiness63/services/UiService.h"
 
 namespace LumoBusiness63 {
 
@@ -102,9 +99,7 @@ void BoxSheet::OpenWorkTable() {
 }
 
 void BoxSheet::ReadSettings() {
-    const std::string settings = Session().appPath + "Qorm.INI";
-    playSound_ = NumericValueOfText(ReadIni("PlaySound1", "BarCode", settings)) != 0;
-    soundFile_ = TrimBlanks(ReadIni("SoundFile1", "BarCode", settings));
+    sound_ = ErrorSound::Read();
     bill_.allowEmptyStatusByWareReceive =
         NumericValueOfText(GetOption("AllowEmptyStatusByWareReceive")) != 0;
 }
@@ -125,8 +120,7 @@ BoxTestResult BoxSheet::TestBoxAndAnnounce(const std::string& boxNo) {
     BoxTestResult result =
         TestBox(boxNo, bill_, [this](const std::string& box) { return InWorkTable(box); });
     if (result.passed || work_.gathering || TrimBlanks(result.message).empty()) return result;
-    if (playSound_) Ui().PlaySound(soundFile_);
-    ShowMessage(result.message);
+    sound_.Announce(result.message);
     return result;
 }
 

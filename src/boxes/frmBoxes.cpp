@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,13 +11,12 @@
 
 #include "BusyGuard.h"
 #include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/boxes/CollectorWindow.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridLayout.h"
 #include "LumoBusiness63/grid/KeyCodes.h"
 #include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/grid/WindowRoutines.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
-#include "LumoBusiness63/import/frmShowData.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
@@ -38,8 +36,6 @@ constexpr long GridLeft = 120;
 constexpr long GridTop = 1020;
 constexpr long BelowGrid = 550;
 constexpr long FixedColumnWidth = 180;
-// Scans arrive faster than a repaint is needed; the progress bar is redrawn this often.
-constexpr qint64 RepaintMilliseconds = 100;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -81,36 +77,6 @@ bool IsEnterKey(const QKeyEvent& key) {
 }
 
 }  // namespace
-
-// The progress bar of a collector run. Besides the one round of pending messages before the
-// pass, the window repaints now and then so that a long run shows its progress; the operator's
-// input waits until the run is over.
-class frmBoxes::Progress : public GatherProgress {
-public:
-    explicit Progress(frmBoxes& form) : form_(form) {}
-    void Begin(long lines) override {
-        SetBusyCursor(&form_, true);
-        form_.pb_->setMaximum(static_cast<int>(std::max(lines, 1L)));
-        form_.pb_->setValue(0);
-        form_.pb_->show();
-        QApplication::processEvents();
-        clock_.start();
-    }
-    void Step(long done) override {
-        form_.pb_->setValue(static_cast<int>(done));
-        if (clock_.elapsed() < RepaintMilliseconds) return;
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        clock_.restart();
-    }
-    void End() noexcept override {
-        SetBusyCursor(&form_, false);
-        form_.pb_->hide();
-    }
-
-private:
-    frmBoxes& form_;
-    QElapsedTimer clock_;
-};
 
 frmBoxes::frmBoxes(BoxWindowArguments arguments, QWidget* parent)
     : QDialog(parent), sheet_(std::move(arguments)) {
@@ -371,45 +337,11 @@ void frmBoxes::resizeEvent(QResizeEvent* event) {
 // ---- collector run -------------------------------------------------------------------------
 
 void frmBoxes::CmdGatherData_Click() {
-    Progress progress(*this);
-    bool& gathering = sheet_.Work().gathering;
-    try {
-        FileDialogRequest request;
-        request.title = "选择数据采集文件";
-        request.filter = "文本文档(*.txt)|*.txt|所有文件(*.*)|*.*";
-        const GatherFileCheck check = sheet_.OpenGatherFile(Ui().ChooseFile(request).value_or(""));
-        if (!check.accepted) {
-            std::string text = "数据采集文件格式不正确!";
-            if (!check.problem.empty()) text += "\r\n" + check.problem;
-            Ui().Message(text, MessageIcon::Critical, MessageButtons::OK, DefaultButton::First,
-                         "数据采集");
-            return;
-        }
-        gathering = true;
-        gatherRunning_ = true;
-        sheet_.CloneGatherData();
-        sheet_.GatherLines(progress);
-        gatherRunning_ = false;
-        ShowGatherErrors();
-        gathering = false;
-    } catch (...) {
-        gathering = false;
-        gatherRunning_ = false;
-        progress.End();
-        ShowErrorBox("数据采集出错,请重试!", "错误");
-    }
-}
-
-void frmBoxes::ShowGatherErrors() {
-    const std::shared_ptr<Recordset>& errors = sheet_.ErrorLines();
-    if (!errors || errors->RecordCount() == 0) return;
-    if (Ui().Message("有部分数据未导入到系统,是否查看错误信息?", MessageIcon::Question,
-                     MessageButtons::YesNo, DefaultButton::First, "条形码") != MessageResult::Yes)
-        return;
-    frmShowData form(this);
-    form.RecordSet(errors);
-    form.Caption("数据采集错误信息");
-    form.ShowModal();
+    RunCollector(*this, *pb_, sheet_.Work().gathering, gatherRunning_,
+                 {[this](const std::string& path) { return sheet_.OpenGatherFile(path); },
+                  [this] { sheet_.CloneGatherData(); },
+                  [this](GatherProgress& progress) { sheet_.GatherLines(progress); },
+                  [this] { return sheet_.ErrorLines(); }});
 }
 
 // ---- registration --------------------------------------------------------------------------

@@ -93,11 +93,12 @@ TEST_F(DemoSampleTest, LabelsInEveryStateTheLabelTestTellsApart) {
         {"L0032", "32/False///C001/S01"},          {"L0033", "33/False///C002/S01"},
         {"L0035", "32/False///C001/S02"},          {"L0041", "41/False////S01"},
         {"L0042", "42/False////S01"},              {"L0043", "43/False////S01"},
-        {"L0099", "11/True///C001/S01"},
+        {"L0099", "11/True///C001/S01"},          {"L'01", "11/False///C001/S01"},
     };
     for (const auto& [label, state] : labels)
         EXPECT_EQ(State(std::string("SELECT LabelStatus, Flag, BoxNo, PureceiptID, Customer_ID, "
-                                    "Supply_No FROM GoodsLabel WHERE LabelNo = '") + label + "'"),
+                                    "Supply_No FROM GoodsLabel WHERE LabelNo = '") +
+                        (std::string(label) == "L'01" ? "L''01" : label) + "'"),
                   state)
             << label;
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM GoodsLabelBill WHERE LabelNo = 'L0011' AND "

@@ -13,6 +13,8 @@
 #include "LumoBusiness63/boxes/BoxContent.h"
 #include "LumoBusiness63/boxes/BoxTest.h"
 #include "LumoBusiness63/boxes/CollectorFile.h"
+#include "LumoBusiness63/boxes/CollectorRun.h"
+#include "LumoBusiness63/boxes/ErrorSound.h"
 
 namespace LumoBusiness63 {
 
@@ -43,22 +45,6 @@ enum class TakeBoxOutcome {
     Taken,
 };
 
-//! How a collector run shows that it is busy: Begin shows the progress bar (and lets the window
-//! process its pending messages), Step moves it, End hides it.
-class GatherProgress {
-public:
-    virtual ~GatherProgress() = default;
-    virtual void Begin(long lines) = 0;
-    virtual void Step(long done) = 0;
-    virtual void End() noexcept = 0;
-};
-
-//! The outcome of opening a collector file.
-struct GatherFileCheck {
-    bool accepted = false;  //!< a file was chosen, read and has the column "箱号"
-    std::string problem;    //!< why a chosen file could not be read ("" when it just lacks "箱号")
-};
-
 //! The box entry window's own logic, without a screen: the work table, the totals, the box test
 //! and the collector run. Failures are LumoErrors with the trail names of the window's routines;
 //! the window shows them.
@@ -80,8 +66,8 @@ public:
     //! Error sound (AppPath "Qorm.INI" [BarCode] PlaySound1, SoundFile1) and the option
     //! AllowEmptyStatusByWareReceive.
     void ReadSettings();
-    bool PlaysErrorSound() const { return playSound_; }
-    const std::string& ErrorSoundFile() const { return soundFile_; }
+    bool PlaysErrorSound() const { return sound_.on; }
+    const std::string& ErrorSoundFile() const { return sound_.file; }
     bool AllowsEmptyStatusByWareReceive() const { return bill_.allowEmptyStatusByWareReceive; }
     //! The usable credit shown for a delivery, as its caption; "0.00" for other bills.
     const std::string& CreditCaption() const { return creditCaption_; }
@@ -145,8 +131,7 @@ private:
     BoxWindowArguments arguments_;
     BoxTestBill bill_;
     BoxWork work_;
-    bool playSound_ = false;
-    std::string soundFile_;
+    ErrorSound sound_;
     std::string creditCaption_ = "0.00";
 
     CollectorFile opened_;

@@ -78,8 +78,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class Progress;
-
     void BuildControls();
     void SetUpGrid();
     void TakeBox();
@@ -88,7 +86,6 @@ private:
     void ApplySizeTitles();
     void OnRowColChange();
     void OnAfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
-    void ShowGatherErrors();
     void Unload() noexcept;
 
     BoxSheet sheet_;

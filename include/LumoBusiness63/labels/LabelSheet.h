@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "LumoBusiness63/BillType.h"
+#include "LumoBusiness63/boxes/CollectorFile.h"
+#include "LumoBusiness63/boxes/CollectorRun.h"
+#include "LumoBusiness63/boxes/ErrorSound.h"
+#include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/labels/LabelTest.h"
+
+namespace LumoBusiness63 {
+
+//! The values Business.ShowGoodsLabel hands to the goods-label window, in the order it sets them.
+struct LabelWindowArguments {
+    BillType billType = BillType::Order;
+    std::string dataTable;
+    bool allowEdit = true;
+    std::string customerID;
+    std::string warehouseID;
+    std::string supplyNo;
+};
+
+//! The column every goods-label collector file must have.
+inline constexpr const char* CollectorLabelColumn = "标签";
+
+enum class TakeLabelOutcome {
+    Blank,          //!< nothing to take
+    Refused,        //!< the label test failed (announced unless gathering or without a message)
+    RefusedByHost,  //!< the host's callback refused the label
+    Taken,          //!< taken, or passed but not recorded with its goods item and colour
+};
+
+//! The goods-label window's own logic, without a screen: the host's label work table, the label
+//! test, adding labels, the conversion into size columns at OK and the collector run. Failures are
+//! LumoErrors with the trail names of the window's routines; the window shows them.
+class LabelSheet {
+public:
+    explicit LabelSheet(LabelWindowArguments arguments);
+    ~LabelSheet();
+
+    const LabelWindowArguments& Arguments() const { return arguments_; }
+    Recordset& Table() { return *table_; }
+    const std::shared_ptr<Recordset>& TablePtr() const { return table_; }
+    //! True while a collector run is in progress: the label test's messages stay silent.
+    bool& Gathering() { return gathering_; }
+
+    // ---- loading
+    //! Opens the work table ("SELECT * FROM " table, static, batch-optimistic) on its first line.
+    void OpenWorkTable();
+    //! The error sound (AppPath "Qorm.INI" [BarCode]).
+    void ReadSettings();
+    const ErrorSound& Sound() const { return sound_; }
+    //! The number of lines of the work table (not the sum of their pieces).
+    long LineCount() const;
+    //! The work table has the column CartonMark.
+    bool HasCartonColumn() const;
+    //! A carton bill: WareCarton (180) or WareLoadOutCarton (210).
+    bool IsCartonBill() const;
+
+    // ---- entry
+    //! Enter in the label box: the text becomes its upper-cased, trimmed form; a label that passes
+    //! the test is added with the carton text. The caller empties the box afterwards.
+    TakeLabelOutcome TakeLabel(std::string& text, const std::string& cartonText);
+    //! Shift+Enter: removes the lines of the label, keeping the current line where it can; each
+    //! step ignores its failure.
+    void RemoveLabel(const std::string& text) noexcept;
+    //! The label test as the window runs it; a failure with a message is announced (sound, then
+    //! ShowMessage) unless a collector run is in progress.
+    LabelTestResult TestLabelAndAnnounce(const std::string& labelNo);
+    //! Adds the recorded line of a label that passed the test, after the host's callback had its
+    //! say (it receives the pieces of the goods item, colour, length and size already in the
+    //! table plus one). A label whose goods item or colour is not recorded adds nothing and gives
+    //! true; false when the host refused. The table ends on its last line. Failures:
+    //! " --> AddLabelRecord".
+    bool AddLabelRecord(const std::string& labelNo, const std::string& cartonText);
+    //! The pieces of a goods item, colour, length and size in the work table (a filtered clone,
+    //! so the table's position and filter stay). Failures: " --> GetSizeQuantity".
+    std::int32_t GetSizeQuantity(const std::string& goodsNo, const std::string& colorId,
+                                 const std::string& length, const std::string& size);
+
+    // ---- buttons
+    //! CmdDelete: removes the current line and moves to the next (or previous) one; false without
+    //! a current line.
+    bool DeleteCurrentLine();
+    //! CmdClear after the operator agreed: every line removed.
+    void ClearLines();
+    //! CmdOK: writes the pending lines in one batch, then converts the table into size columns.
+    //! A failure of the conversion leaves the written lines unconverted and the table as it was.
+    void Save();
+    //! The conversion at OK, in one transaction on the session connection: checks that the table
+    //! has exactly the columns CartonMark, LabelNo, Goods_No, Goods_Name, ColorID, Color, Long,
+    //! Size, Quantity in this order, adds S1..Sn, places each line's pieces in the column of its
+    //! size and folds equal lines into one. Failures roll back and leave with
+    //! " --> ConvertToSizeColumns".
+    void ConvertToSizeColumns();
+
+    // ---- collector run
+    //! Reads the chosen file (blank path: nothing chosen), which must have the column "标签", and
+    //! writes its folder into AppPath "Text.DSN". Failures: " --> OpenGatherFile".
+    GatherFileCheck OpenGatherFile(const std::string& path);
+    //! Copies the opened file into the collected lines and makes empty error lines. Failures:
+    //! " --> CloneGatherData".
+    void CloneGatherData();
+    //! Tests and takes every collected line (the gathering flag must be on); refused lines go to
+    //! the error lines. Throws on failure; lines taken so far stay.
+    void GatherLines(GatherProgress& progress);
+    const std::shared_ptr<Recordset>& CollectedLines() const { return collected_; }
+    const std::shared_ptr<Recordset>& ErrorLines() const { return errors_; }
+
+private:
+    bool InWorkTable(const std::string& labelNo);
+    void GatherLine();
+    void AddErrorLine(const std::string& label, const std::string& goods, const std::string& color,
+                      const std::string& length, const std::string& size,
+                      const std::string& message);
+
+    LabelWindowArguments arguments_;
+    LabelTestBill bill_;
+    std::shared_ptr<Recordset> table_;
+    bool gathering_ = false;
+    ErrorSound sound_;
+
+    CollectorFile opened_;
+    std::shared_ptr<Recordset> collected_;
+    std::shared_ptr<Recordset> errors_;
+    // The work table's labels while a collector run takes them; the table is scanned otherwise.
+    std::optional<std::unordered_set<std::string>> gatheredLabels_;
+};
+
+//! The statements and filters of goods-label entry.
+namespace GoodsLabelSql {
+std::string OpenWorkTable(const std::string& table);
+std::string LabelRecord(const std::string& labelNo);
+std::string SizeQuantityFilter(const std::string& goodsNo, const std::string& colorId,
+                               const std::string& length, const std::string& size);
+std::string RemoveLabelFilter(const std::string& labelNo);
+//! The conversion of work table T through the temporary table N for n size columns, in the order
+//! it runs: adding S1..Sn, filling each, the grouped copy into N, emptying T, copying back,
+//! dropping N.
+std::vector<std::string> Conversion(const std::string& table, const std::string& temporary, int n);
+}  // namespace GoodsLabelSql
+
+}  // namespace LumoBusiness63

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "LabelsFixture.h"
+#include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/labels/frmGoodsLabel.h"
+#include "LumoBusiness63/services/CodePage.h"
+
+namespace LumoTest {
+
+//! Calls act once a modal window of type T is up (checked from the event loop every few ms).
+template <class T, class Act>
+void WhenModal(Act act) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(*window);
+        }
+    });
+    timer->start(5);
+}
+
+//! The goods-label window offscreen over the demo database.
+class LabelWindowTest : public LabelsTest {
+protected:
+    std::unique_ptr<LumoBusiness63::frmGoodsLabel> Open(
+        LumoBusiness63::BillType type = LumoBusiness63::BillType::Order, bool allowEdit = true) {
+        auto form = std::make_unique<LumoBusiness63::frmGoodsLabel>(
+            LumoBusiness63::LabelWindowArguments{type, "LabelWork", allowEdit, "C001", "W01", "S01"});
+        form->Load();
+        form->show();
+        return form;
+    }
+
+    //! Types the text into the label box and releases Enter (with Shift when asked).
+    static void Scan(LumoBusiness63::frmGoodsLabel& form, const std::string& text, bool shift = false) {
+        form.TxtGoodsLabelNo().setText(QString::fromStdString(text));
+        QTest::keyClick(&form.TxtGoodsLabelNo(), Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+
+    static std::string Text(const QLabel& label) { return label.text().toStdString(); }
+
+    static std::vector<std::string> LabelNumbers(LumoBusiness63::frmGoodsLabel& form) {
+        return Lines(form.Sheet().Table(), {"LabelNo"});
+    }
+
+    //! Writes a collector file in the code page.
+    std::string CollectorFile(const std::string& utf8Text, const std::string& name = "Label.txt") {
+        const std::string path = app.File(name);
+        std::ofstream(path, std::ios::binary) << LumoBusiness63::ToCodePage(utf8Text);
+        return path;
+    }
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+}  // namespace LumoTest

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LumoBusiness63/IBox.h"
+#include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/labels/LabelSheet.h"
+#include "LumoBusiness63/services/ScriptedUi.h"
+#include "LumoBusiness63/services/UiService.h"
+#include "services/DemoSession.h"
+#include "support/TempDir.h"
+
+namespace LumoTest {
+
+//! The nine columns the conversion at OK expects, in their order.
+inline constexpr const char* LabelWorkColumns =
+    "CartonMark varchar(20), LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
+    "ColorID varchar(10), Color varchar(20), Long varchar(10), Size varchar(10), Quantity int";
+
+//! The demo database as the session's connection (session customer C001), a scripted UI, an
+//! application folder and a library folder of their own, and an empty label work table
+//! "LabelWork" of the shape the host creates.
+class LabelsTest : public DemoSessionTest {
+protected:
+    void SetUp() override {
+        DemoSessionTest::SetUp();
+        ui = std::make_shared<LumoBusiness63::ScriptedUi>();
+        previousUi = LumoBusiness63::SetUi(ui);
+        LumoBusiness63::Session().appPath = app.Path().string() + "/";
+        LumoBusiness63::Session().customerID = "C001";
+        setenv("LUMO_LIBRARY_PATH", (library.Path().string() + "/").c_str(), 1);
+        CreateWorkTable(LabelWorkColumns);
+    }
+    void TearDown() override {
+        LumoBusiness63::SetUi(previousUi);
+        unsetenv("LUMO_LIBRARY_PATH");
+        DemoSessionTest::TearDown();
+    }
+
+    void CreateWorkTable(const std::string& columns) {
+        LumoBusiness63::Session().Db().Execute("CREATE TABLE LabelWork (" + columns + ")");
+    }
+
+    //! A sheet over LabelWork for the bill type, opened as the window opens it.
+    std::unique_ptr<LumoBusiness63::LabelSheet> OpenSheet(
+        LumoBusiness63::BillType type = LumoBusiness63::BillType::Order) {
+        auto sheet = std::make_unique<LumoBusiness63::LabelSheet>(
+            LumoBusiness63::LabelWindowArguments{type, "LabelWork", true, "C001", "W01", "S01"});
+        sheet->OpenWorkTable();
+        sheet->ReadSettings();
+        return sheet;
+    }
+
+    //! Rows of a native query, fields joined by "|".
+    std::vector<std::string> Rows(const std::string& sql) {
+        std::vector<std::string> rows;
+        auto rs = native->Execute(sql);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            std::string row;
+            for (int i = 0; i < rs->FieldCount(); ++i) row += (i ? "|" : "") + rs->GetValue(i).Text();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    //! The lines of an open record set, the named fields joined by "|".
+    static std::vector<std::string> Lines(LumoBusiness63::Recordset& rs,
+                                          const std::vector<std::string>& fields) {
+        std::vector<std::string> lines;
+        auto clone = rs.Clone();
+        for (; !clone->Eof(); clone->MoveNext()) {
+            std::string line;
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                line += (i ? "|" : "") + LumoBusiness63::TrimBlanks(clone->Collect(fields[i]).Text());
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    //! The texts of the messages shown so far.
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : ui->Messages()) texts.push_back(m.text);
+        return texts;
+    }
+
+    void WriteSettings(const std::string& text) {
+        std::ofstream(app.Path() / "Qorm.INI", std::ios::binary) << text;
+    }
+
+    void AllowSpanShopReturn() { Native("UPDATE Options SET Data = '1' WHERE Name = 'AllowSpanShopReturn'"); }
+
+    TempDir app;
+    TempDir library;
+    std::shared_ptr<LumoBusiness63::ScriptedUi> ui;
+    std::shared_ptr<LumoBusiness63::UiService> previousUi;
+};
+
+//! A goods-label callback that records what it was handed and refuses chosen goods items.
+class RecordingLabel : public LumoBusiness63::IGoodsLabel {
+public:
+    struct Call {
+        std::string label, goods, color, length, size;
+        std::int32_t quantity;
+        bool onCollectedLines;  // handed the collected lines instead of the work table
+    };
+    std::vector<Call> calls;
+    std::string refuseGoods;
+    std::shared_ptr<LumoBusiness63::Recordset> workTable;  // to tell the two record sets apart
+
+    LumoBusiness63::Value BeforeReadGoodsLabel(const std::shared_ptr<LumoBusiness63::Recordset>& rs,
+                                               const std::string& sGoodsLabel,
+                                               const std::string& sGoods_No,
+                                               const std::string& sColorID, const std::string& sLong,
+                                               const std::string& sSize, std::int32_t nQuantity,
+                                               bool& Cancel) override {
+        calls.push_back({sGoodsLabel, sGoods_No, sColorID, sLong, sSize, nQuantity,
+                         workTable && rs != workTable});
+        if (!refuseGoods.empty() && sGoods_No == refuseGoods) Cancel = true;
+        return {};
+    }
+};
+
+}  // namespace LumoTest
