@@ -7,14 +7,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +27,7 @@
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Utilities.h"
+#include "ScenarioSupport.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {
@@ -162,27 +160,10 @@ void ShowBoxPanel(DemoHost& host) {
 
 // ---- scenarios ---------------------------------------------------------------------------------
 
-//! Calls act once a modal window of type T is up; checked from the event loop every few ms.
-template <class T>
-void WhenModal(std::function<void(T&)> act) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*window);
-        }
-    });
-    timer->start(5);
-}
-
 //! Types a box number and releases Enter, as a scanner does.
 void Scan(frmBoxes& form, const std::string& box) {
     form.TxtBoxNo().setText(Q(box));
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r");
-        QApplication::sendEvent(&form.TxtBoxNo(), &key);
-    }
+    PressEnter(form.TxtBoxNo());
 }
 
 //! Runs a scenario's steps on the box window that ShowBox opens, with a scripted UI so that no
@@ -206,11 +187,6 @@ std::string WithBoxWindow(DemoHost& host, BillType type, const std::shared_ptr<S
     return error;
 }
 
-std::string Save(QWidget& widget, const std::string& screenshot) {
-    QApplication::processEvents();
-    return widget.grab().save(Q(screenshot)) ? "" : "the screenshot could not be written to " + screenshot;
-}
-
 std::string RunKeyedBoxes(DemoHost& host, const std::string& screenshot) {
     auto ui = std::make_shared<ScriptedUi>();
     host.BoxCallback().refusedGoods = {"G003"};
@@ -220,7 +196,7 @@ std::string RunKeyedBoxes(DemoHost& host, const std::string& screenshot) {
         for (const char* box : {"*B-0002*", "B0001", "b0002", "B0010"}) Scan(form, box);
         if (form.fg1().Rows() != 5) return "expected B0002 whole and B0001 up to its G003 line";
         if (ui->Messages().size() != 2) return "expected two refusals by the box test";
-        return Save(form, screenshot);
+        return SaveScreenshot(form, screenshot);
     });
 }
 
@@ -237,19 +213,10 @@ std::string RunCollector(DemoHost& host, const std::string& screenshot) {
     return WithBoxWindow(host, BillType::WareOut, ui, [&](frmBoxes& form) -> std::string {
         std::string error = "the collector run showed no error lines";
         WhenModal<frmShowData>([&](frmShowData& shown) {
-            frmShowData* errors = &shown;
-            errors->resize(760, 300);
-            QApplication::processEvents();
+            shown.resize(760, 300);
             // The box window with the error lines below it, in one picture.
-            const QPixmap top = form.grab(), bottom = errors->grab();
-            QPixmap both(std::max(top.width(), bottom.width()), top.height() + bottom.height());
-            both.fill(Qt::white);
-            QPainter painter(&both);
-            painter.drawPixmap(0, 0, top);
-            painter.drawPixmap(0, top.height(), bottom);
-            painter.end();
-            error = both.save(Q(screenshot)) ? "" : "the screenshot could not be written to " + screenshot;
-            errors->ExitButton().click();
+            error = SaveStacked(form, shown, screenshot);
+            shown.ExitButton().click();
         });
         form.CmdGatherData().click();
         return error;
