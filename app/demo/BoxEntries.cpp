@@ -3,18 +3,10 @@
 // and lists what OK wrote. Two scenarios take their pictures: keyed boxes with refusals, and a
 // collector run with refused lines.
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QStatusBar>
 #include <QPushButton>
-#include <QVBoxLayout>
-#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "DemoDatabase.h"
 #include "DemoHost.h"
@@ -26,8 +18,8 @@
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
-#include "LumoBusiness63/services/Utilities.h"
 #include "ScenarioSupport.h"
+#include "ScanEntryPanel.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {
@@ -40,7 +32,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 //! The bill types whose boxes the box test tells apart, and one without rules.
-const std::pair<BillType, const char*> BoxBillTypes[] = {
+const ScanEntryPanel::BillTypeChoice BoxBillTypes[] = {
     {BillType::WareOut, "190 发货单 (WareOut)"},
     {BillType::Arrival, "50 到货单 (Arrival)"},
     {BillType::WareReceive, "150 厂家收货单 (WareReceive)"},
@@ -52,110 +44,48 @@ const std::pair<BillType, const char*> BoxBillTypes[] = {
     {BillType::Order, "10 订货单 (无箱规则)"},
 };
 
-//! A box work table of the host's own, a global temporary table on the session connection,
-//! dropped when the host is done with the bill.
-class WorkTable {
-public:
-    WorkTable() : name_(NewShortId(/*withPrefix=*/true)) {
-        std::string sizes;
-        for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
-        Session().Db().Execute("CREATE TABLE " + name_ +
-                               " (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " +
-                               sizes + "Quantity int)");
-    }
-    ~WorkTable() {
-        try {
-            Session().Db().Execute("DROP TABLE " + name_);
-        } catch (...) {
-        }
-    }
-    WorkTable(const WorkTable&) = delete;
-    WorkTable& operator=(const WorkTable&) = delete;
-    const std::string& Name() const { return name_; }
+//! The columns of a box work table.
+std::string BoxTableColumns() {
+    std::string sizes;
+    for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
+    return "BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
+           "Color varchar(20), Long varchar(10), " +
+           sizes + "Quantity int";
+}
 
-    //! The lines OK wrote, one text line each.
-    std::string Listing() const {
-        std::string text;
-        auto rs = Session().Db().Execute(
-            "SELECT BoxNo, Goods_No, ColorID, Long, Quantity FROM " + name_);
-        for (; !rs->Eof(); rs->MoveNext())
-            text += rs->GetValue(0).Text() + "  " + rs->GetValue(1).Text() + "/" + rs->GetValue(2).Text() +
-                    "/" + rs->GetValue(3).Text() + "  " + rs->GetValue(4).Text() + "件\n";
-        return text.empty() ? "(空)" : text;
-    }
+//! The lines of a box work table, one text line each.
+std::string BoxListing(const std::string& table) {
+    std::string text;
+    auto rs = Session().Db().Execute("SELECT BoxNo, Goods_No, ColorID, Long, Quantity FROM " + table);
+    for (; !rs->Eof(); rs->MoveNext())
+        text += rs->GetValue(0).Text() + "  " + rs->GetValue(1).Text() + "/" + rs->GetValue(2).Text() + "/" +
+                rs->GetValue(3).Text() + "  " + rs->GetValue(4).Text() + "件\n";
+    return text;
+}
+
+//! The box entry panel of the demo host. The bill's work table lives as long as the panel, so
+//! that a second window starts from what OK wrote before.
+class BoxPanel : public ScanEntryPanel {
+public:
+    explicit BoxPanel(DemoHost& host)
+        : ScanEntryPanel(host, "录入箱演示 (ShowBox)", BoxBillTypes, "G003", "打开录入箱窗口") {}
 
 private:
-    std::string name_;
-};
-
-//! The box entry panel of the demo host.
-class BoxPanel : public QDialog {
-public:
-    explicit BoxPanel(DemoHost& host) : QDialog(&host), host_(host) {
-        setWindowTitle("录入箱演示 (ShowBox)");
-        auto* layout = new QVBoxLayout(this);
-        auto* form = new QFormLayout;
-        billType_ = new QComboBox;
-        for (const auto& [type, caption] : BoxBillTypes)
-            billType_->addItem(caption, static_cast<int>(type));
-        form->addRow("单据类型", billType_);
-        customer_ = new QLineEdit(Sample::Customer);
-        warehouse_ = new QLineEdit(Sample::Warehouse);
-        supplier_ = new QLineEdit(Sample::Supplier);
-        refused_ = new QLineEdit;
-        refused_->setPlaceholderText("例如 G003");
-        allowEdit_ = new QCheckBox("允许修改 (AllowEdit)");
-        allowEdit_->setChecked(true);
-        form->addRow("客户", customer_);
-        form->addRow("仓库", warehouse_);
-        form->addRow("供应商", supplier_);
-        form->addRow("主机拒收货号", refused_);
-        form->addRow(allowEdit_);
-        layout->addLayout(form);
-        auto* open = new QPushButton("打开录入箱窗口");
-        connect(open, &QPushButton::clicked, this, [this] { OpenBoxes(); });
-        layout->addWidget(open);
-        result_ = new QLabel;
-        layout->addWidget(result_);
-        lines_ = new QPlainTextEdit;
-        lines_->setReadOnly(true);
-        layout->addWidget(lines_, 1);
-        resize(460, 520);
+    std::string Open(ScanEntryCall& call) override {
+        if (!table_) table_.emplace(BoxTableColumns());
+        Host().BoxCallback().refusedGoods.clear();
+        if (!call.refusedGoods.empty()) Host().BoxCallback().refusedGoods.insert(call.refusedGoods);
+        Host().Library().ShowBox(call.type, table_->Name(), call.allowEdit, &call.customer, &call.warehouse,
+                                 &call.supplier);
+        return BoxListing(table_->Name());
     }
 
-private:
-    void OpenBoxes() {
-        host_.ApplySession();
-        host_.BoxCallback().refusedGoods.clear();
-        if (const std::string goods = refused_->text().trimmed().toStdString(); !goods.empty())
-            host_.BoxCallback().refusedGoods.insert(goods);
-        std::string customer = customer_->text().toStdString();
-        std::string warehouse = warehouse_->text().toStdString();
-        std::string supplier = supplier_->text().toStdString();
-        host_.Library().ShowBox(static_cast<BillType>(billType_->currentData().toInt()), table_.Name(),
-                                allowEdit_->isChecked(), &customer, &warehouse, &supplier);
-        result_->setText(host_.Library().OperatorCancel() ? "已取消 (OperatorCancel = true)"
-                                                          : "已确定 (OperatorCancel = false)");
-        lines_->setPlainText(Q(table_.Listing()));
-    }
-
-    DemoHost& host_;
-    WorkTable table_;
-    QComboBox* billType_;
-    QLineEdit *customer_, *warehouse_, *supplier_, *refused_;
-    QCheckBox* allowEdit_;
-    QLabel* result_;
-    QPlainTextEdit* lines_;
+    std::optional<HostWorkTable> table_;
 };
 
 void ShowBoxPanel(DemoHost& host) {
-    try {
-        BoxPanel panel(host);
-        panel.exec();
-    } catch (const LumoError& e) {
-        host.statusBar()->showMessage(Q("录入箱演示失败: " + e.Description()));
-    }
+    BoxPanel panel(host);
+    panel.exec();
 }
 
 // ---- scenarios ---------------------------------------------------------------------------------
@@ -172,7 +102,7 @@ std::string WithBoxWindow(DemoHost& host, BillType type, const std::shared_ptr<S
                           const std::function<std::string(frmBoxes&)>& steps) {
     host.ApplySession();
     const auto previousUi = SetUi(ui);
-    WorkTable table;
+    const HostWorkTable table(BoxTableColumns());
     std::string error = "ShowBox opened no box window";
     WhenModal<frmBoxes>([&](frmBoxes& form) {
         form.resize(1000, 560);

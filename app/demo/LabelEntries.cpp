@@ -3,16 +3,10 @@
 // sample callback refuse a goods item, opens ShowGoodsLabel and lists what OK wrote. Two
 // scenarios take their pictures: labels keyed into cartons, and a collector run with refused lines.
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
-#include <QVBoxLayout>
+#include <QCheckBox>
+#include <QFormLayout>
 #include <fstream>
 
 #include "DemoDatabase.h"
@@ -24,8 +18,8 @@
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
-#include "LumoBusiness63/services/Utilities.h"
 #include "ScenarioSupport.h"
+#include "ScanEntryPanel.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {
@@ -38,7 +32,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 //! The bill types whose labels the label test tells apart, and one without rules.
-const std::pair<BillType, const char*> LabelBillTypes[] = {
+const ScanEntryPanel::BillTypeChoice LabelBillTypes[] = {
     {BillType::WareCarton, "180 装箱单 (WareCarton, 带箱号)"},
     {BillType::WareLoadOutCarton, "210 调出装箱单 (WareLoadOutCarton, 带箱号)"},
     {BillType::WareOut, "190 发货单 (WareOut)"},
@@ -57,116 +51,54 @@ const std::pair<BillType, const char*> LabelBillTypes[] = {
     {BillType::Order, "10 订货单 (无标签规则)"},
 };
 
-//! A label work table of the host's own: a global temporary table on the session connection,
-//! made afresh for each window, since OK turns it into size columns.
-class LabelTable {
+//! The columns of a label work table, with or without the carton.
+std::string LabelTableColumns(bool withCartonMark) {
+    return std::string(withCartonMark ? "CartonMark varchar(20), " : "") +
+           "LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
+           "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int";
+}
+
+//! The lines of a label work table, one text line each.
+std::string LabelListing(const std::string& table, bool withCartonMark) {
+    std::string text;
+    auto rs = Session().Db().Execute(std::string("SELECT ") + (withCartonMark ? "CartonMark" : "''") +
+                                     ", LabelNo, Goods_No, ColorID, Long, Size, Quantity FROM " + table);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        if (withCartonMark) text += "[" + rs->GetValue(0).Text() + "] ";
+        text += rs->GetValue(1).Text() + "  " + rs->GetValue(2).Text() + "/" + rs->GetValue(3).Text() + "/" +
+                rs->GetValue(4).Text() + "  " + rs->GetValue(5).Text() + "  " + rs->GetValue(6).Text() + "件\n";
+    }
+    return text;
+}
+
+//! The goods-label entry panel of the demo host. Each window gets a fresh work table, since OK
+//! turns the table into size columns.
+class LabelPanel : public ScanEntryPanel {
 public:
-    explicit LabelTable(bool withCartonMark) : name_(NewShortId(/*withPrefix=*/true)), carton_(withCartonMark) {
-        Session().Db().Execute("CREATE TABLE " + name_ + " (" +
-                               (carton_ ? "CartonMark varchar(20), " : "") +
-                               "LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-                               "ColorID varchar(10), Color varchar(20), Long varchar(10), "
-                               "Size varchar(10), Quantity int)");
-    }
-    ~LabelTable() {
-        try {
-            Session().Db().Execute("DROP TABLE " + name_);
-        } catch (...) {
-        }
-    }
-    LabelTable(const LabelTable&) = delete;
-    LabelTable& operator=(const LabelTable&) = delete;
-    const std::string& Name() const { return name_; }
-
-    //! The lines in the table, one text line each.
-    std::string Listing() const {
-        std::string text;
-        auto rs = Session().Db().Execute(std::string("SELECT ") + (carton_ ? "CartonMark" : "''") +
-                                         ", LabelNo, Goods_No, ColorID, Long, Size, Quantity FROM " + name_);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            if (carton_) text += "[" + rs->GetValue(0).Text() + "] ";
-            text += rs->GetValue(1).Text() + "  " + rs->GetValue(2).Text() + "/" + rs->GetValue(3).Text() +
-                    "/" + rs->GetValue(4).Text() + "  " + rs->GetValue(5).Text() + "  " +
-                    rs->GetValue(6).Text() + "件\n";
-        }
-        return text.empty() ? "(空)" : text;
-    }
-
-private:
-    std::string name_;
-    bool carton_;
-};
-
-//! The goods-label entry panel of the demo host.
-class LabelPanel : public QDialog {
-public:
-    explicit LabelPanel(DemoHost& host) : QDialog(&host), host_(host) {
-        setWindowTitle("录入货品标签演示 (ShowGoodsLabel)");
-        auto* layout = new QVBoxLayout(this);
-        auto* form = new QFormLayout;
-        billType_ = new QComboBox;
-        for (const auto& [type, caption] : LabelBillTypes)
-            billType_->addItem(caption, static_cast<int>(type));
-        form->addRow("单据类型", billType_);
-        customer_ = new QLineEdit(Sample::Customer);
-        warehouse_ = new QLineEdit(Sample::Warehouse);
-        supplier_ = new QLineEdit(Sample::Supplier);
-        refused_ = new QLineEdit;
-        refused_->setPlaceholderText("例如 G001");
+    explicit LabelPanel(DemoHost& host)
+        : ScanEntryPanel(host, "录入货品标签演示 (ShowGoodsLabel)", LabelBillTypes, "G001", "打开货品标签窗口") {
         cartonColumn_ = new QCheckBox("工作表含箱号列 (CartonMark)");
         cartonColumn_->setChecked(true);
-        allowEdit_ = new QCheckBox("允许修改 (AllowEdit)");
-        allowEdit_->setChecked(true);
-        form->addRow("客户", customer_);
-        form->addRow("仓库", warehouse_);
-        form->addRow("供应商", supplier_);
-        form->addRow("主机拒收货号", refused_);
-        form->addRow(cartonColumn_);
-        form->addRow(allowEdit_);
-        layout->addLayout(form);
-        auto* open = new QPushButton("打开货品标签窗口");
-        connect(open, &QPushButton::clicked, this, [this] { OpenLabels(); });
-        layout->addWidget(open);
-        result_ = new QLabel;
-        layout->addWidget(result_);
-        lines_ = new QPlainTextEdit;
-        lines_->setReadOnly(true);
-        layout->addWidget(lines_, 1);
-        resize(480, 560);
+        Options().addRow(cartonColumn_);
     }
 
 private:
-    void OpenLabels() {
-        host_.ApplySession();
-        host_.GoodsLabelCallback().refusedGoods.clear();
-        if (const std::string goods = refused_->text().trimmed().toStdString(); !goods.empty())
-            host_.GoodsLabelCallback().refusedGoods.insert(goods);
-        std::string customer = customer_->text().toStdString();
-        std::string warehouse = warehouse_->text().toStdString();
-        std::string supplier = supplier_->text().toStdString();
-        const LabelTable table(cartonColumn_->isChecked());
-        host_.Library().ShowGoodsLabel(static_cast<BillType>(billType_->currentData().toInt()), table.Name(),
-                                       allowEdit_->isChecked(), &customer, &warehouse, &supplier);
-        result_->setText(host_.Library().OperatorCancel() ? "已取消 (OperatorCancel = true)"
-                                                          : "已确定 (OperatorCancel = false)");
-        lines_->setPlainText(Q(table.Listing()));
+    std::string Open(ScanEntryCall& call) override {
+        const bool withCartonMark = cartonColumn_->isChecked();
+        const HostWorkTable table(LabelTableColumns(withCartonMark));
+        Host().GoodsLabelCallback().refusedGoods.clear();
+        if (!call.refusedGoods.empty()) Host().GoodsLabelCallback().refusedGoods.insert(call.refusedGoods);
+        Host().Library().ShowGoodsLabel(call.type, table.Name(), call.allowEdit, &call.customer, &call.warehouse,
+                                        &call.supplier);
+        return LabelListing(table.Name(), withCartonMark);
     }
 
-    DemoHost& host_;
-    QComboBox* billType_;
-    QLineEdit *customer_, *warehouse_, *supplier_, *refused_;
-    QCheckBox *cartonColumn_, *allowEdit_;
-    QLabel* result_;
-    QPlainTextEdit* lines_;
+    QCheckBox* cartonColumn_;
 };
 
 void ShowLabelPanel(DemoHost& host) {
-    try {
-        LabelPanel panel(host);
-        panel.exec();
-    } catch (const LumoError& e) {
-        host.statusBar()->showMessage(Q("录入货品标签演示失败: " + e.Description()));
-    }
+    LabelPanel panel(host);
+    panel.exec();
 }
 
 // ---- scenarios ---------------------------------------------------------------------------------
@@ -182,7 +114,7 @@ std::string WithLabelWindow(DemoHost& host, BillType type, const std::shared_ptr
                             const std::function<std::string(frmGoodsLabel&)>& steps) {
     host.ApplySession();
     const auto previousUi = SetUi(ui);
-    const LabelTable table(/*withCartonMark=*/true);
+    const HostWorkTable table(LabelTableColumns(/*withCartonMark=*/true));
     std::string error = "ShowGoodsLabel opened no label window";
     WhenModal<frmGoodsLabel>([&](frmGoodsLabel& form) {
         form.resize(900, 540);
