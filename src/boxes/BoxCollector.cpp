@@ -1,8 +1,8 @@
 // The data-collector run of the box entry window: opening the file, taking its boxes, the error
 // lines.
-#include "BoxKey.h"
 #include "BusyGuard.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
+#include "LumoBusiness63/boxes/ScannedNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
@@ -11,27 +11,6 @@
 #include "LumoBusiness63/services/Sql.h"
 
 namespace LumoBusiness63 {
-
-namespace {
-
-// Ends the run's busy state and its index of boxes, also when the run fails.
-class RunScope {
-public:
-    RunScope(GatherProgress& progress, std::optional<std::unordered_set<std::string>>& index)
-        : progress_(progress), index_(index) {}
-    ~RunScope() {
-        progress_.End();
-        index_.reset();
-    }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    GatherProgress& progress_;
-    std::optional<std::unordered_set<std::string>>& index_;
-};
-
-}  // namespace
 
 namespace BoxSheetSql {
 
@@ -70,13 +49,8 @@ void BoxSheet::CloneGatherData() {
 
 void BoxSheet::GatherLines(GatherProgress& progress) {
     gatheredBoxes_.emplace();
-    RunScope scope(progress, gatheredBoxes_);
-    {
-        auto lines = work_.table->Clone();
-        const int field = lines->Fields().IndexOf("BoxNo");
-        for (long i = 0; i < lines->ViewCount(); ++i)
-            gatheredBoxes_->insert(BoxKey(lines->ValueAt(i, field).Text()));
-    }
+    GatherRunScope scope(progress, gatheredBoxes_);
+    *gatheredBoxes_ = NumberKeys(*work_.table, "BoxNo");
     Recordset& collected = *collected_;
     MoveFirstSafe(collected);
     progress.Begin(collected.RecordCount());
@@ -150,7 +124,7 @@ void BoxSheet::TakeGatheredBox(Recordset& recorded, std::int32_t& carry) {
     table.Collect("Color", Value(GetColorInfo(color, goods, "Color")));
     table.Collect("Quantity", Value(carry));
     table.Update();
-    gatheredBoxes_->insert(BoxKey(table.Collect("BoxNo").Text()));
+    gatheredBoxes_->insert(NumberKey(table.Collect("BoxNo").Text()));
 }
 
 void BoxSheet::AddErrorLine(const std::string& box, const std::string& goods,

@@ -1,7 +1,7 @@
 #include "LumoBusiness63/boxes/BoxSheet.h"
 
-#include "BoxKey.h"
 #include "BusyGuard.h"
+#include "LumoBusiness63/boxes/ScannedNumbers.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
@@ -125,38 +125,12 @@ BoxTestResult BoxSheet::TestBoxAndAnnounce(const std::string& boxNo) {
 }
 
 bool BoxSheet::InWorkTable(const std::string& boxNo) {
-    const std::string key = BoxKey(boxNo);
-    if (gatheredBoxes_) return gatheredBoxes_->contains(key);
-    auto lines = work_.table->Clone();
-    const int field = lines->Fields().IndexOf("BoxNo");
-    for (long i = 0; i < lines->ViewCount(); ++i)
-        if (BoxKey(lines->ValueAt(i, field).Text()) == key) return true;
-    return false;
+    if (gatheredBoxes_) return gatheredBoxes_->contains(NumberKey(boxNo));
+    return HasNumber(*work_.table, "BoxNo", boxNo);
 }
 
 void BoxSheet::RemoveBox(const std::string& text) noexcept {
-    Recordset& table = *work_.table;
-    std::optional<Bookmark> remembered;
-    try {
-        if (!table.Bof() && !table.Eof()) remembered = table.GetBookmark();
-    } catch (...) {
-    }
-    bool filtered = false;
-    try {
-        table.SetFilter(BoxSheetSql::RemoveBoxFilter(text));
-        filtered = true;
-    } catch (...) {
-    }
-    // Without the box's filter every line would be visible: nothing is deleted then.
-    if (filtered) DeleteAllRecords(table, /*clearFilter=*/false);
-    try {
-        table.SetFilter("");
-    } catch (...) {
-    }
-    try {
-        if (remembered) table.SetBookmark(*remembered);
-    } catch (...) {
-    }
+    DeleteFilteredRecords(*work_.table, BoxSheetSql::RemoveBoxFilter(text));
 }
 
 // ---- totals ----------------------------------------------------------------------------------

@@ -1,9 +1,6 @@
 #include "LumoBusiness63/boxes/frmBoxes.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -11,15 +8,11 @@
 
 #include "BusyGuard.h"
 #include "LumoBusiness63/EntryWindows.h"
-#include "LumoBusiness63/boxes/CollectorWindow.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/GridLayout.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
 #include "LumoBusiness63/grid/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
-#include "LumoBusiness63/services/UiService.h"
 
 namespace LumoBusiness63 {
 
@@ -29,60 +22,27 @@ constexpr const char* Caption = "箱号";
 constexpr const char* ModuleId = "frmBoxes";
 constexpr const char* LayoutFile = "箱号.DAT";
 
-// The window's design, in twips.
-constexpr long InnerWidth = 10500;
-constexpr long InnerHeight = 6900;
-constexpr long GridLeft = 120;
 constexpr long GridTop = 1020;
-constexpr long BelowGrid = 550;
-constexpr long FixedColumnWidth = 180;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// One control of the design: name, Tag word and place in twips.
-template <class Control>
-Control* Place(Control* control, const char* name, const char* tag, long left, long top,
-               long width, long height) {
-    control->setObjectName(name);
-    if (tag) control->setProperty("Tag", tag);
-    control->setGeometry(TwipsToPixels(left, control), TwipsToPixels(top, control),
-                         TwipsToPixels(width, control), TwipsToPixels(height, control));
-    return control;
-}
-
 QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left, long top,
                  long width) {
-    return Place(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, top, width, 300);
+    return PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, top, width,
+                        300);
 }
 
-QPushButton* NewButton(QWidget* parent, const char* text, const char* name, long left, long width) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    // Enter belongs to the box-number box: no button may take it as the default.
-    button->setAutoDefault(false);
-    return Place(button, name, "ALL", left, 6420, width, 345);
-}
-
-struct ColumnTitle {
-    const char* key;
-    const char* title;
-};
-constexpr ColumnTitle ColumnTitles[] = {
+constexpr GridColumnTitle ColumnTitles[] = {
     {"BoxNo", "箱号"},       {"Goods_No", "货号"}, {"Goods_Name", "货品名称"},
     {"ColorID", "颜色编号"}, {"Color", "颜色说明"}, {"Long", "内长"},
     {"Quantity", "数量"},
 };
 
-bool IsEnterKey(const QKeyEvent& key) {
-    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-}
-
 }  // namespace
 
 frmBoxes::frmBoxes(BoxWindowArguments arguments, QWidget* parent)
-    : QDialog(parent), sheet_(std::move(arguments)) {
-    setObjectName(ModuleId);
-    setWindowTitle(QString::fromUtf8(Caption));
-    resize(TwipsToPixels(InnerWidth, this), TwipsToPixels(InnerHeight, this));
+    : ScanEntryWindow(ModuleId, Caption, LayoutFile, arguments.allowEdit, parent),
+      sheet_(std::move(arguments)) {
     BuildControls();
     sheet_.Work().refreshSizeTitles = [this] { ApplySizeTitles(); };
 }
@@ -90,11 +50,11 @@ frmBoxes::frmBoxes(BoxWindowArguments arguments, QWidget* parent)
 frmBoxes::~frmBoxes() { Unload(); }
 
 void frmBoxes::BuildControls() {
-    fraType_ = Place(new QFrame(this), "fraType(0)", "WIDTH", 120, 60, InnerWidth - 240, 900);
+    fraType_ =
+        PlaceInTwips(new QFrame(this), "fraType(0)", "WIDTH", 120, 60, InnerWidth - 240, 900);
     fraType_->setFrameShape(QFrame::StyledPanel);
     NewLabel(fraType_, "箱  号:", "Label1(0)", 120, 140, 700);
-    txtBoxNo_ = Place(new QLineEdit(fraType_), "TxtBoxNo", "FIX", 840, 100, 2400, 330);
-    txtBoxNo_->installEventFilter(this);
+    WatchScanBox(PlaceInTwips(new QLineEdit(fraType_), "TxtBoxNo", "FIX", 840, 100, 2400, 330));
     NewLabel(fraType_, "总箱数:", "Label1(1)", 3480, 140, 700);
     lblBoxCount_ = NewLabel(fraType_, "0", "lblBoxCount", 4200, 140, 800);
     NewLabel(fraType_, "总件数:", "Label2(3)", 5160, 140, 700);
@@ -109,25 +69,10 @@ void frmBoxes::BuildControls() {
                            lblCreditCaption_, lblCreditAmount_})
         hidden->hide();
 
-    grid_ = Place(new FlexGrid(this), "fg1", "FIX", GridLeft, GridTop, InnerWidth - 2 * GridLeft,
-                  InnerHeight - GridTop - BelowGrid);
-
-    cmdGatherData_ = NewButton(this, "数据采集(&G)", "CmdGatherData", 4740, 1500);
-    cmdClear_ = NewButton(this, "清除(&C)", "CmdClear", 6360, 940);
-    cmdDelete_ = NewButton(this, "删除(&D)", "CmdDelete", 7380, 940);
-    cmdOK_ = NewButton(this, "确定(&O)", "CmdOK", 8400, 940);
-    cmdCancel_ = NewButton(this, "取消(&X)", "CmdCancel", 9420, 960);
+    BuildGridAndButtons(GridTop, "FIX", "CmdCancel");
     connect(cmdGatherData_, &QPushButton::clicked, this, &frmBoxes::CmdGatherData_Click);
-    connect(cmdClear_, &QPushButton::clicked, this, &frmBoxes::CmdClear_Click);
-    connect(cmdDelete_, &QPushButton::clicked, this, &frmBoxes::CmdDelete_Click);
-    connect(cmdOK_, &QPushButton::clicked, this, &frmBoxes::CmdOK_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmBoxes::CmdCancel_Click);
 
-    pb_ = Place(new QProgressBar(this), "PB", nullptr, 0, InnerHeight - 120, InnerWidth, 120);
-    pb_->setTextVisible(false);
-    pb_->hide();
-
-    connect(grid_, &FlexGrid::RowColChange, this, &frmBoxes::OnRowColChange);
     connect(grid_, &FlexGrid::AfterRowColChange, this, &frmBoxes::OnAfterRowColChange);
     // The grid edits so that it behaves like the other grids, but every edit is refused.
     connect(grid_, &FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
@@ -137,13 +82,14 @@ void frmBoxes::Load() {
     try {
         resize_.SetForm(this);
         sheet_.OpenWorkTable();
-        ShowTotals();
+        ShowCounts();
         lblCreditAmount_->setText(Q(sheet_.CreditCaption()));
         sheet_.ReadSettings();
         SetUpGrid();
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
         if (!sheet_.Arguments().allowEdit)
-            for (QWidget* control : std::initializer_list<QWidget*>{txtBoxNo_, cmdClear_, cmdDelete_, cmdOK_})
+            for (QWidget* control :
+                 std::initializer_list<QWidget*>{scanBox_, cmdClear_, cmdDelete_, cmdOK_})
                 control->setEnabled(false);
         if (sheet_.Arguments().billType == BillType::WareOut)
             for (QLabel* label : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_, lblBalanceAmount_,
@@ -156,14 +102,8 @@ void frmBoxes::Load() {
 }
 
 void frmBoxes::SetUpGrid() {
-    grid_->SetDataSource(sheet_.TablePtr());
-    mdlVsFlexGrid::ApplyGridStyle(*grid_);
-    for (int col = 0; col < grid_->Cols(); ++col) grid_->SetColWidth(col, -1);
-    grid_->SetColWidth(0, FixedColumnWidth);
-    for (const ColumnTitle& c : ColumnTitles)
-        if (const int col = grid_->ColIndex(c.key); col >= 0)
-            grid_->SetTextMatrix(0, col, c.title);
-    LoadGridLayout(*grid_, ModuleId, LayoutFile, /*restoreGridSize=*/true);
+    ShowInGrid(sheet_.TablePtr(), ColumnTitles);
+    LoadLayout();
 }
 
 bool frmBoxes::gInCheck(const std::string& TableName, const std::string& ColumnName,
@@ -177,48 +117,33 @@ bool frmBoxes::gInCheck(const std::string& TableName, const std::string& ColumnN
 
 // ---- the box-number box --------------------------------------------------------------------
 
-bool frmBoxes::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != txtBoxNo_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
-        return QDialog::eventFilter(watched, event);
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (!IsEnterKey(key)) return QDialog::eventFilter(watched, event);
-    // The box acts when Enter is released; the press must not reach the dialog's buttons.
-    if (event->type() == QEvent::KeyRelease && !key.isAutoRepeat()) {
-        if (key.modifiers() & Qt::ShiftModifier)
-            RemoveBox();
-        else
-            TakeBox();
-    }
-    return true;
-}
-
-void frmBoxes::TakeBox() {
+void frmBoxes::TakeScanned() {
     try {
-        std::string text = txtBoxNo_->text().toStdString();
+        std::string text = scanBox_->text().toStdString();
         TakeBoxOutcome outcome;
         {
             // The grid follows each appended line; the titles are set once the box is in.
             BusyGuard busy(sheet_.Work().busy);
             outcome = sheet_.TakeBox(text);
         }
-        txtBoxNo_->setText(Q(text));
+        scanBox_->setText(Q(text));
         if (outcome == TakeBoxOutcome::Blank) return;
-        ShowTotals();
+        ShowCounts();
     } catch (...) {
         ShowErrorBox("程序错误,请重试!", "TxtBoxNo_KeyUp");
     }
-    txtBoxNo_->clear();
+    scanBox_->clear();
 }
 
-void frmBoxes::RemoveBox() {
+void frmBoxes::RemoveScanned() {
     BusyGuard busy(sheet_.Work().busy);
-    sheet_.RemoveBox(txtBoxNo_->text().toStdString());
-    txtBoxNo_->clear();
+    sheet_.RemoveBox(scanBox_->text().toStdString());
+    scanBox_->clear();
 }
 
 // ---- totals and titles ---------------------------------------------------------------------
 
-void frmBoxes::ShowTotals() {
+void frmBoxes::ShowCounts() {
     const BoxTotals& totals = sheet_.Totals();
     lblBoxCount_->setText(QString::number(totals.boxCount));
     lblPieceCount_->setText(QString::number(totals.pieceCount));
@@ -237,12 +162,6 @@ void frmBoxes::ApplySizeTitles() {
         if (const int col = grid_->ColIndex(field); col >= 0) grid_->SetTextMatrix(0, col, size);
 }
 
-void frmBoxes::OnRowColChange() {
-    if (!sheet_.Arguments().allowEdit) return;
-    cmdDelete_->setEnabled(grid_->Row() >= grid_->FixedRows());
-    cmdClear_->setEnabled(grid_->Rows() > 1);
-}
-
 void frmBoxes::OnAfterRowColChange(int oldRow, int, int newRow, int) {
     if (oldRow == newRow || sheet_.Work().busy) return;
     try {
@@ -252,73 +171,7 @@ void frmBoxes::OnAfterRowColChange(int oldRow, int, int newRow, int) {
     }
 }
 
-// ---- buttons -------------------------------------------------------------------------------
-
-void frmBoxes::CmdDelete_Click() {
-    try {
-        if (sheet_.DeleteCurrentLine()) ShowTotals();
-    } catch (...) {
-        ShowErrorBox("删除失败,请重试!", "错误");
-    }
-}
-
-void frmBoxes::CmdClear_Click() {
-    try {
-        if (Ui().Message("确认清除当前数据吗?", MessageIcon::Exclamation, MessageButtons::YesNo,
-                         DefaultButton::First, "") != MessageResult::Yes)
-            return;
-        sheet_.ClearLines();
-        ShowTotals();
-        txtBoxNo_->clear();
-        txtBoxNo_->setFocus();
-    } catch (...) {
-        ShowErrorBox("清除当前数据失败,请重试!", "错误");
-    }
-}
-
-void frmBoxes::CmdOK_Click() {
-    try {
-        sheet_.Save();
-    } catch (...) {
-        ShowErrorBox("确定失败,请重试!", "错误");
-        return;
-    }
-    accept();
-}
-
 void frmBoxes::CmdCancel_Click() { reject(); }
-
-void frmBoxes::reject() {
-    if (gatherRunning_) return;
-    Session().operatorCancel = true;
-    QDialog::reject();
-}
-
-void frmBoxes::closeEvent(QCloseEvent* event) {
-    // A collector run finishes before the window may go.
-    if (gatherRunning_) {
-        event->ignore();
-        return;
-    }
-    Session().operatorCancel = true;
-    QDialog::closeEvent(event);
-}
-
-void frmBoxes::done(int result) {
-    Unload();
-    QDialog::done(result);
-}
-
-void frmBoxes::Unload() noexcept {
-    if (unloaded_) return;
-    unloaded_ = true;
-    try {
-        grid_->SetDataSource(nullptr);
-        sheet_.Table().Close();
-    } catch (...) {
-    }
-    SaveGridLayout(*grid_, ModuleId, LayoutFile);
-}
 
 void frmBoxes::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
@@ -337,44 +190,15 @@ void frmBoxes::resizeEvent(QResizeEvent* event) {
 // ---- collector run -------------------------------------------------------------------------
 
 void frmBoxes::CmdGatherData_Click() {
-    RunCollector(*this, *pb_, sheet_.Work().gathering, gatherRunning_,
-                 {[this](const std::string& path) { return sheet_.OpenGatherFile(path); },
-                  [this] { sheet_.CloneGatherData(); },
-                  [this](GatherProgress& progress) { sheet_.GatherLines(progress); },
-                  [this] { return sheet_.ErrorLines(); }});
+    GatherData(sheet_.Work().gathering, CollectorStepsOf(sheet_));
 }
 
 // ---- registration --------------------------------------------------------------------------
 
-namespace {
-
-// The entry frame sets the properties, then shows the window; the window is made at showing so
-// that its loading sees them.
-class BoxesEntry : public EntryWindow {
-public:
-    void SetProperty(const std::string& name, const Value& value) override {
-        if (name == "CurrentBillType") arguments_.billType = static_cast<BillType>(value.Whole());
-        else if (name == "DataTable") arguments_.dataTable = value.Text();
-        else if (name == "AllowEdit") arguments_.allowEdit = value.ToBoolean();
-        else if (name == "CustomerID") arguments_.customerID = value.Text();
-        else if (name == "WarehouseID") arguments_.warehouseID = value.Text();
-        else if (name == "SupplyNo") arguments_.supplyNo = value.Text();
-        else throw LumoError(ErrorNumber::ItemNotFound, "frmBoxes has no property " + name);
-    }
-    void ShowModal() override {
-        frmBoxes form(arguments_, QApplication::activeWindow());
-        form.Load();
-        form.exec();
-    }
-
-private:
-    BoxWindowArguments arguments_;
-};
-
-}  // namespace
-
 void RegisterBoxWindows() {
-    EntryWindows::Register("frmBoxes", [] { return std::make_shared<BoxesEntry>(); });
+    EntryWindows::Register("frmBoxes", [] {
+        return std::make_shared<ScanEntry<frmBoxes, BoxWindowArguments>>("frmBoxes");
+    });
 }
 
 }  // namespace LumoBusiness63

@@ -1,7 +1,7 @@
 // The data-collector run of the goods-label window: opening the file, taking its labels, the
 // error lines. The file itself is never rewritten.
-#include "LabelKey.h"
 #include "LumoBusiness63/IBox.h"
+#include "LumoBusiness63/boxes/ScannedNumbers.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
@@ -10,23 +10,6 @@
 namespace LumoBusiness63 {
 
 namespace {
-
-// Ends the run's busy state and its index of labels, also when the run fails.
-class RunScope {
-public:
-    RunScope(GatherProgress& progress, std::optional<std::unordered_set<std::string>>& index)
-        : progress_(progress), index_(index) {}
-    ~RunScope() {
-        progress_.End();
-        index_.reset();
-    }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    GatherProgress& progress_;
-    std::optional<std::unordered_set<std::string>>& index_;
-};
 
 std::string TrimmedText(Recordset& rs, const char* field) { return TrimBlanks(rs.Collect(field).Text()); }
 
@@ -56,13 +39,8 @@ void LabelSheet::CloneGatherData() {
 
 void LabelSheet::GatherLines(GatherProgress& progress) {
     gatheredLabels_.emplace();
-    RunScope scope(progress, gatheredLabels_);
-    {
-        auto lines = table_->Clone();
-        const int field = lines->Fields().IndexOf("LabelNo");
-        for (long i = 0; i < lines->ViewCount(); ++i)
-            gatheredLabels_->insert(LabelKey(lines->ValueAt(i, field).Text()));
-    }
+    GatherRunScope scope(progress, gatheredLabels_);
+    *gatheredLabels_ = NumberKeys(*table_, "LabelNo");
     Recordset& collected = *collected_;
     MoveFirstSafe(collected);
     progress.Begin(collected.RecordCount());
@@ -111,7 +89,7 @@ void LabelSheet::GatherLine() {
     table.Collect("Size", Value(size));
     table.Collect("Quantity", Value(recorded->Collect("Quantity").Number()));
     table.Update();
-    gatheredLabels_->insert(LabelKey(table.Collect("LabelNo").Text()));
+    gatheredLabels_->insert(NumberKey(table.Collect("LabelNo").Text()));
     collected.Collect("Tag", Value(1));
     collected.Update();
 }

@@ -1,7 +1,7 @@
 #include "LumoBusiness63/labels/LabelSheet.h"
 
-#include "LabelKey.h"
 #include "LumoBusiness63/IBox.h"
+#include "LumoBusiness63/boxes/ScannedNumbers.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
@@ -140,38 +140,12 @@ LabelTestResult LabelSheet::TestLabelAndAnnounce(const std::string& labelNo) {
 }
 
 bool LabelSheet::InWorkTable(const std::string& labelNo) {
-    const std::string key = LabelKey(labelNo);
-    if (gatheredLabels_) return gatheredLabels_->contains(key);
-    auto lines = table_->Clone();
-    const int field = lines->Fields().IndexOf("LabelNo");
-    for (long i = 0; i < lines->ViewCount(); ++i)
-        if (LabelKey(lines->ValueAt(i, field).Text()) == key) return true;
-    return false;
+    if (gatheredLabels_) return gatheredLabels_->contains(NumberKey(labelNo));
+    return HasNumber(*table_, "LabelNo", labelNo);
 }
 
 void LabelSheet::RemoveLabel(const std::string& text) noexcept {
-    Recordset& table = *table_;
-    std::optional<Bookmark> remembered;
-    try {
-        if (!table.Bof() && !table.Eof()) remembered = table.GetBookmark();
-    } catch (...) {
-    }
-    bool filtered = false;
-    try {
-        table.SetFilter(GoodsLabelSql::RemoveLabelFilter(text));
-        filtered = true;
-    } catch (...) {
-    }
-    // Without the label's filter every line would be visible: nothing is deleted then.
-    if (filtered) DeleteAllRecords(table, /*clearFilter=*/false);
-    try {
-        table.SetFilter("");
-    } catch (...) {
-    }
-    try {
-        if (remembered) table.SetBookmark(*remembered);
-    } catch (...) {
-    }
+    DeleteFilteredRecords(*table_, GoodsLabelSql::RemoveLabelFilter(text));
 }
 
 bool LabelSheet::AddLabelRecord(const std::string& labelNo, const std::string& cartonText) {

@@ -1,5 +1,7 @@
 #include "LumoBusiness63/services/RecordsetHelpers.h"
 
+#include <optional>
+
 #include "HostConnection.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Sql.h"
@@ -91,6 +93,19 @@ void DeleteAllRecords(Recordset& rs, bool clearFilter) noexcept {
     }
     Ignoring([&] {
         if (rs.RecordCount() > 0) rs.MoveFirst();
+    });
+}
+
+void DeleteFilteredRecords(Recordset& rs, const std::string& filter) noexcept {
+    std::optional<Bookmark> remembered;
+    Ignoring([&] {
+        if (!rs.Bof() && !rs.Eof()) remembered = rs.GetBookmark();
+    });
+    // Without the filter every record would be visible: nothing is deleted then.
+    if (Ignoring([&] { rs.SetFilter(filter); })) DeleteAllRecords(rs, /*clearFilter=*/false);
+    Ignoring([&] { rs.SetFilter(""); });
+    Ignoring([&] {
+        if (remembered) rs.SetBookmark(*remembered);
     });
 }
 

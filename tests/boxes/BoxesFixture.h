@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,24 +8,17 @@
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/services/Components.h"
-#include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/UiService.h"
-#include "services/DemoSession.h"
-#include "support/TempDir.h"
+#include "support/ScanEntryFixture.h"
 
 namespace LumoTest {
 
 //! The demo database as the session's connection, a scripted UI, an application folder and a
 //! library folder of their own (no rule plugin there), and an empty box work table "BoxWork".
-class BoxesTest : public DemoSessionTest {
+class BoxesTest : public ScanEntryTest {
 protected:
     void SetUp() override {
-        DemoSessionTest::SetUp();
-        ui = std::make_shared<LumoBusiness63::ScriptedUi>();
-        previousUi = LumoBusiness63::SetUi(ui);
+        ScanEntryTest::SetUp();
         std::filesystem::create_directories(app.Path());
-        LumoBusiness63::Session().appPath = app.Path().string() + "/";
-        setenv("LUMO_LIBRARY_PATH", (library.Path().string() + "/").c_str(), 1);
         LumoBusiness63::Components::SetPluginFolder(library.Path().string() + "/components/");
         LumoBusiness63::Session().Db().Execute(
             "CREATE TABLE BoxWork (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
@@ -34,10 +26,8 @@ protected:
             "S4 int, S5 int, S6 int, S7 int, S8 int, S9 int, S10 int, Quantity int)");
     }
     void TearDown() override {
-        LumoBusiness63::SetUi(previousUi);
         LumoBusiness63::Components::SetPluginFolder("");
-        unsetenv("LUMO_LIBRARY_PATH");
-        DemoSessionTest::TearDown();
+        ScanEntryTest::TearDown();
     }
 
     //! The work table opened as the box windows open it.
@@ -47,34 +37,6 @@ protected:
                  LumoBusiness63::CursorType::Static, LumoBusiness63::LockType::BatchOptimistic);
         return rs;
     }
-
-    //! Rows of a native query, fields joined by "|".
-    std::vector<std::string> Rows(const std::string& sql) {
-        std::vector<std::string> rows;
-        auto rs = native->Execute(sql);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            std::string row;
-            for (int i = 0; i < rs->FieldCount(); ++i) row += (i ? "|" : "") + rs->GetValue(i).Text();
-            rows.push_back(row);
-        }
-        return rows;
-    }
-
-    //! The texts of the messages shown so far.
-    std::vector<std::string> MessageTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& m : ui->Messages()) texts.push_back(m.text);
-        return texts;
-    }
-
-    void WriteSettings(const std::string& text) {
-        std::ofstream(app.Path() / "Qorm.INI", std::ios::binary) << text;
-    }
-
-    TempDir app;
-    TempDir library;
-    std::shared_ptr<LumoBusiness63::ScriptedUi> ui;
-    std::shared_ptr<LumoBusiness63::UiService> previousUi;
 };
 
 //! A box callback that prices every line and refuses chosen goods items or lines, and records

@@ -23,14 +23,7 @@ constexpr const char* TenLines =
     "B0005,己\r\nB0010,庚\r\nB0041,辛\r\nB0022,壬\r\nB0024,癸\r\n";
 
 std::vector<std::string> ErrorLines(const BoxSheet& sheet) {
-    std::vector<std::string> lines;
-    auto rs = sheet.ErrorLines()->Clone();
-    for (; !rs->Eof(); rs->MoveNext()) {
-        std::string line;
-        for (int i = 0; i < rs->FieldCount(); ++i) line += (i ? "|" : "") + TrimBlanks(rs->GetValue(i).Text());
-        lines.push_back(line);
-    }
-    return lines;
+    return LumoTest::AllFieldLines(*sheet.ErrorLines());
 }
 
 std::vector<std::string> WorkLines(frmBoxes& form) {

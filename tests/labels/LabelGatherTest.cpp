@@ -17,14 +17,7 @@ namespace {
 using LabelGather = LumoTest::LabelWindowTest;
 
 std::vector<std::string> ErrorLines(const LabelSheet& sheet) {
-    std::vector<std::string> lines;
-    auto rs = sheet.ErrorLines()->Clone();
-    for (; !rs->Eof(); rs->MoveNext()) {
-        std::string line;
-        for (int i = 0; i < rs->FieldCount(); ++i) line += (i ? "|" : "") + TrimBlanks(rs->GetValue(i).Text());
-        lines.push_back(line);
-    }
-    return lines;
+    return LumoTest::AllFieldLines(*sheet.ErrorLines());
 }
 
 void Gathers(frmGoodsLabel& form) { QTest::mouseClick(&form.CmdGatherData(), Qt::LeftButton); }

@@ -1,36 +1,20 @@
 #pragma once
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "LabelsFixture.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
 #include "LumoBusiness63/services/CodePage.h"
+#include "support/WhenModal.h"
 
 namespace LumoTest {
-
-//! Calls act once a modal window of type T is up (checked from the event loop every few ms).
-template <class T, class Act>
-void WhenModal(Act act) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*window);
-        }
-    });
-    timer->start(5);
-}
 
 //! The goods-label window offscreen over the demo database.
 class LabelWindowTest : public LabelsTest {
@@ -61,10 +45,6 @@ protected:
         const std::string path = app.File(name);
         std::ofstream(path, std::ios::binary) << LumoBusiness63::ToCodePage(utf8Text);
         return path;
-    }
-    static std::string Bytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +7,7 @@
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
-#include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/UiService.h"
-#include "services/DemoSession.h"
-#include "support/TempDir.h"
+#include "support/ScanEntryFixture.h"
 
 namespace LumoTest {
 
@@ -25,21 +19,12 @@ inline constexpr const char* LabelWorkColumns =
 //! The demo database as the session's connection (session customer C001), a scripted UI, an
 //! application folder and a library folder of their own, and an empty label work table
 //! "LabelWork" of the shape the host creates.
-class LabelsTest : public DemoSessionTest {
+class LabelsTest : public ScanEntryTest {
 protected:
     void SetUp() override {
-        DemoSessionTest::SetUp();
-        ui = std::make_shared<LumoBusiness63::ScriptedUi>();
-        previousUi = LumoBusiness63::SetUi(ui);
-        LumoBusiness63::Session().appPath = app.Path().string() + "/";
+        ScanEntryTest::SetUp();
         LumoBusiness63::Session().customerID = "C001";
-        setenv("LUMO_LIBRARY_PATH", (library.Path().string() + "/").c_str(), 1);
         CreateWorkTable(LabelWorkColumns);
-    }
-    void TearDown() override {
-        LumoBusiness63::SetUi(previousUi);
-        unsetenv("LUMO_LIBRARY_PATH");
-        DemoSessionTest::TearDown();
     }
 
     void CreateWorkTable(const std::string& columns) {
@@ -56,18 +41,6 @@ protected:
         return sheet;
     }
 
-    //! Rows of a native query, fields joined by "|".
-    std::vector<std::string> Rows(const std::string& sql) {
-        std::vector<std::string> rows;
-        auto rs = native->Execute(sql);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            std::string row;
-            for (int i = 0; i < rs->FieldCount(); ++i) row += (i ? "|" : "") + rs->GetValue(i).Text();
-            rows.push_back(row);
-        }
-        return rows;
-    }
-
     //! The lines of an open record set, the named fields joined by "|".
     static std::vector<std::string> Lines(LumoBusiness63::Recordset& rs,
                                           const std::vector<std::string>& fields) {
@@ -82,23 +55,7 @@ protected:
         return lines;
     }
 
-    //! The texts of the messages shown so far.
-    std::vector<std::string> MessageTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& m : ui->Messages()) texts.push_back(m.text);
-        return texts;
-    }
-
-    void WriteSettings(const std::string& text) {
-        std::ofstream(app.Path() / "Qorm.INI", std::ios::binary) << text;
-    }
-
     void AllowSpanShopReturn() { Native("UPDATE Options SET Data = '1' WHERE Name = 'AllowSpanShopReturn'"); }
-
-    TempDir app;
-    TempDir library;
-    std::shared_ptr<LumoBusiness63::ScriptedUi> ui;
-    std::shared_ptr<LumoBusiness63::UiService> previousUi;
 };
 
 //! A goods-label callback that records what it was handed and refuses chosen goods items.

@@ -37,6 +37,15 @@ struct CollectorSteps {
     std::function<std::shared_ptr<Recordset>()> errors;            //!< the error lines of the run
 };
 
+//! The steps of a sheet that has OpenGatherFile, CloneGatherData, GatherLines and ErrorLines.
+template <class Sheet>
+CollectorSteps CollectorStepsOf(Sheet& sheet) {
+    return {[&sheet](const std::string& path) { return sheet.OpenGatherFile(path); },
+            [&sheet] { sheet.CloneGatherData(); },
+            [&sheet](GatherProgress& progress) { sheet.GatherLines(progress); },
+            [&sheet] { return sheet.ErrorLines(); }};
+}
+
 //! The click on "数据采集(&G)" of an entry window: the file dialog ("选择数据采集文件"); a file
 //! that is not chosen, cannot be read or lacks the required column gives "数据采集文件格式不正确!"
 //! (critical, "数据采集") and changes nothing; otherwise the gathering flag and `running` are set,

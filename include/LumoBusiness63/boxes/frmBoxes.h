@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QDialog>
 #include <memory>
 #include <string>
 
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/boxes/ScanEntryWindow.h"
 
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace LumoBusiness63 {
-
-class FlexGrid;
 
 //! The box entry window ("箱号"): the operator scans or types box numbers, each box is tested and
 //! its recorded lines copied into the bill's box work table; a collector file can be read in one
@@ -25,7 +21,7 @@ class FlexGrid;
 //!     frmBoxes form(arguments);
 //!     form.Load();
 //!     form.exec();
-class frmBoxes : public QDialog, public BoxWindow {
+class frmBoxes : public ScanEntryWindow, public BoxWindow {
     Q_OBJECT
 public:
     explicit frmBoxes(BoxWindowArguments arguments, QWidget* parent = nullptr);
@@ -43,65 +39,45 @@ public:
                   const std::string* ColumnName3 = nullptr,
                   const Value* PreValue3 = nullptr) override;
 
-    // ---- controls, by their names in the window
-    QLineEdit& TxtBoxNo() { return *txtBoxNo_; }
-    FlexGrid& fg1() { return *grid_; }
-    QPushButton& CmdGatherData() { return *cmdGatherData_; }
-    QPushButton& CmdClear() { return *cmdClear_; }
-    QPushButton& CmdDelete() { return *cmdDelete_; }
-    QPushButton& CmdOK() { return *cmdOK_; }
+    // ---- controls, by their names in the window (the grid, the other buttons and the progress
+    // bar come with ScanEntryWindow)
+    QLineEdit& TxtBoxNo() { return *scanBox_; }
     QPushButton& CmdCancel() { return *cmdCancel_; }
     QLabel& lblBoxCount() { return *lblBoxCount_; }
     QLabel& lblPieceCount() { return *lblPieceCount_; }
     QLabel& LblDpAmount() { return *lblDpAmount_; }
     QLabel& LblBalanceAmount() { return *lblBalanceAmount_; }
     QLabel& LblCreditAmount() { return *lblCreditAmount_; }
-    QProgressBar& PB() { return *pb_; }
 
-    //! The click handlers of the buttons, as the buttons call them.
+    //! The click handlers of the buttons ScanEntryWindow leaves to the window.
     void CmdGatherData_Click();
-    void CmdClear_Click();
-    void CmdDelete_Click();
-    void CmdOK_Click();
     void CmdCancel_Click();
 
-public slots:
-    //! Esc: the same as the Cancel button.
-    void reject() override;
-    //! Unloading: the work table is let go (pending changes dropped unless OK wrote them) and
-    //! the grid layout saved.
-    void done(int result) override;
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();
     void SetUpGrid();
-    void TakeBox();
-    void RemoveBox();
-    void ShowTotals();
     void ApplySizeTitles();
-    void OnRowColChange();
     void OnAfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
-    void Unload() noexcept;
+
+    void TakeScanned() override;
+    //! Shift+Enter: the box's lines go.
+    void RemoveScanned() override;
+    bool DeleteCurrentLine() override { return sheet_.DeleteCurrentLine(); }
+    void ClearLines() override { sheet_.ClearLines(); }
+    void SaveLines() override { sheet_.Save(); }
+    //! The totals: boxes, pieces and the two amounts.
+    void ShowCounts() override;
+    std::shared_ptr<Recordset> WorkTable() const override { return sheet_.TablePtr(); }
 
     BoxSheet sheet_;
-    clsResize resize_;
-    bool unloaded_ = false;
-    bool gatherRunning_ = false;
 
     QFrame* fraType_ = nullptr;
-    QLineEdit* txtBoxNo_ = nullptr;
     QLabel *lblBoxCount_ = nullptr, *lblPieceCount_ = nullptr;
     QLabel *lblDpCaption_ = nullptr, *lblBalanceCaption_ = nullptr, *lblCreditCaption_ = nullptr;
     QLabel *lblDpAmount_ = nullptr, *lblBalanceAmount_ = nullptr, *lblCreditAmount_ = nullptr;
-    FlexGrid* grid_ = nullptr;
-    QPushButton *cmdGatherData_ = nullptr, *cmdClear_ = nullptr, *cmdDelete_ = nullptr,
-                *cmdOK_ = nullptr, *cmdCancel_ = nullptr;
-    QProgressBar* pb_ = nullptr;
 };
 
 //! Registers "frmBoxes" with EntryWindows, so that Business::ShowBox opens it.

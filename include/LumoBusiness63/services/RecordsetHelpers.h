@@ -41,6 +41,10 @@ void MoveNextSafe(Recordset& rs) noexcept;
 //! Deletes every record visible through the filter (all records when clearFilter is set, which
 //! clears the filter first), then moves to the first remaining record; never fails.
 void DeleteAllRecords(Recordset& rs, bool clearFilter) noexcept;
+//! Deletes the records the filter picks, then clears the filter and goes back to the record that
+//! was current (where it is still there); nothing is deleted when the filter cannot be set. Never
+//! fails.
+void DeleteFilteredRecords(Recordset& rs, const std::string& filter) noexcept;
 //! target becomes a new, open, empty local record set with one VarChar(50) field per field of
 //! source, same names and order. Failures leave with " --> GetTitleRecordset".
 void GetTitleRecordset(Recordset& source, std::shared_ptr<Recordset>& target);

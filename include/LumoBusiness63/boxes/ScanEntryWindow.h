@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "LumoBusiness63/BillType.h"
+#include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/boxes/CollectorWindow.h"
+#include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/grid/clsResize.h"
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace LumoBusiness63 {
+
+class FlexGrid;
+
+//! A grid column's key and the title it shows.
+struct GridColumnTitle {
+    const char* key;
+    const char* title;
+};
+
+//! One control of a window's design: name, Tag word (for clsResize) and place in twips.
+template <class Control>
+Control* PlaceInTwips(Control* control, const char* name, const char* tag, long left, long top,
+                      long width, long height) {
+    control->setObjectName(name);
+    if (tag) control->setProperty("Tag", tag);
+    control->setGeometry(TwipsToPixels(left, control), TwipsToPixels(top, control),
+                         TwipsToPixels(width, control), TwipsToPixels(height, control));
+    return control;
+}
+
+//! What the box and the goods-label entry windows have in common: a scan box that takes a number
+//! on Enter and removes it on Shift+Enter, the grid over the work table, the button row
+//! (数据采集, 清除, 删除, 确定, 取消) with the progress bar of a collector run, and the closing: a
+//! collector run finishes first, and leaving without OK sets OperatorCancel. The window keeps its
+//! sheet and supplies the sheet's steps through the hooks below.
+class ScanEntryWindow : public QDialog {
+    Q_OBJECT
+public:
+    ~ScanEntryWindow() override;
+
+    FlexGrid& fg1() { return *grid_; }
+    QPushButton& CmdGatherData() { return *cmdGatherData_; }
+    QPushButton& CmdClear() { return *cmdClear_; }
+    QPushButton& CmdDelete() { return *cmdDelete_; }
+    QPushButton& CmdOK() { return *cmdOK_; }
+    QProgressBar& PB() { return *pb_; }
+
+    //! 删除: removes the current line and shows the new counts. A failure shows "删除失败,请重试!".
+    void CmdDelete_Click();
+    //! 清除: after the operator agrees ("确认清除当前数据吗?"), every line goes and the scan box is
+    //! emptied and focused. A failure shows "清除当前数据失败,请重试!".
+    void CmdClear_Click();
+    //! 确定: writes the work table back and closes. A failure shows "确定失败,请重试!" and the
+    //! window stays.
+    void CmdOK_Click();
+
+public slots:
+    //! Esc and 取消: leaves without writing and sets OperatorCancel; nothing while a collector
+    //! run is in progress.
+    void reject() override;
+    //! Unloading: the work table is let go (pending changes dropped unless OK wrote them) and
+    //! the grid layout saved.
+    void done(int result) override;
+
+protected:
+    // The design both windows share, in twips.
+    static constexpr long InnerWidth = 10500;
+    static constexpr long InnerHeight = 6900;
+    static constexpr long GridLeft = 120;
+    static constexpr long BelowGrid = 550;
+
+    ScanEntryWindow(const char* moduleId, const char* caption, const char* layoutFile,
+                    bool allowEdit, QWidget* parent);
+
+    //! The scan box; its Enter keys come to TakeScanned and RemoveScanned.
+    void WatchScanBox(QLineEdit* box);
+    //! The grid below the window's own controls, the button row and the progress bar. The window
+    //! connects 数据采集 and 取消 itself.
+    void BuildGridAndButtons(long gridTop, const char* gridTag, const char* cancelName);
+    //! The work table in the grid: every column at its own width but the fixed one, the titles.
+    void ShowInGrid(const std::shared_ptr<Recordset>& table,
+                    std::span<const GridColumnTitle> titles);
+    void LoadLayout();
+    //! A collector run with the window's progress bar; the window cannot close while it runs.
+    void GatherData(bool& gathering, const CollectorSteps& steps);
+    //! Lets go of the work table and saves the grid layout, once. The window's destructor calls it
+    //! while its sheet is still there.
+    void Unload() noexcept;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    // ---- the window's sheet
+    virtual void TakeScanned() = 0;    //!< Enter in the scan box
+    virtual void RemoveScanned() = 0;  //!< Shift+Enter in the scan box
+    virtual bool DeleteCurrentLine() = 0;
+    virtual void ClearLines() = 0;
+    virtual void SaveLines() = 0;
+    //! The counts above the grid, after lines were taken or removed.
+    virtual void ShowCounts() = 0;
+    virtual std::shared_ptr<Recordset> WorkTable() const = 0;
+
+    clsResize resize_;
+    QLineEdit* scanBox_ = nullptr;
+    FlexGrid* grid_ = nullptr;
+    QPushButton *cmdGatherData_ = nullptr, *cmdClear_ = nullptr, *cmdDelete_ = nullptr,
+                *cmdOK_ = nullptr, *cmdCancel_ = nullptr;
+    QProgressBar* pb_ = nullptr;
+
+private:
+    void OnRowColChange();
+
+    const char* moduleId_;
+    const char* layoutFile_;
+    bool allowEdit_;
+    bool unloaded_ = false;
+    bool gatherRunning_ = false;
+};
+
+//! The entry frame's side of a scan-entry window: it sets the properties Business hands over,
+//! then shows the window. The window is made at showing so that its loading sees them.
+template <class Form, class Arguments>
+class ScanEntry : public EntryWindow {
+public:
+    explicit ScanEntry(std::string windowName) : windowName_(std::move(windowName)) {}
+
+    void SetProperty(const std::string& name, const Value& value) override {
+        if (name == "CurrentBillType") arguments_.billType = static_cast<BillType>(value.Whole());
+        else if (name == "DataTable") arguments_.dataTable = value.Text();
+        else if (name == "AllowEdit") arguments_.allowEdit = value.ToBoolean();
+        else if (name == "CustomerID") arguments_.customerID = value.Text();
+        else if (name == "WarehouseID") arguments_.warehouseID = value.Text();
+        else if (name == "SupplyNo") arguments_.supplyNo = value.Text();
+        else throw LumoError(ErrorNumber::ItemNotFound, windowName_ + " has no property " + name);
+    }
+    void ShowModal() override {
+        Form form(arguments_, QApplication::activeWindow());
+        form.Load();
+        form.exec();
+    }
+
+private:
+    std::string windowName_;
+    Arguments arguments_;
+};
+
+}  // namespace LumoBusiness63
