@@ -2,7 +2,7 @@
 // messages, on the demo boxes (docs/demo-database.md).
 #include <gtest/gtest.h>
 
-#include "BoxesFixture.h"
+#include "BoxWindowFixture.h"
 #include "LumoBusiness63/boxes/BoxTest.h"
 #include "LumoBusiness63/services/SessionContext.h"
 
@@ -69,18 +69,22 @@ const TestCase Cases[] = {
     {"StockCountOtherWarehouse", BillType::WarePdStock, "B0010", "该箱号不属于仓库[W02],请重输！", false, "大货", false, "S01", "W02"},
 };
 
-class BoxTestRules : public LumoTest::BoxesTest, public ::testing::WithParamInterface<TestCase> {};
+class BoxTestRules : public LumoTest::BoxWindowTest, public ::testing::WithParamInterface<TestCase> {};
 
+// Each row through the window, as the operator meets it: the box scanned, the exchange notice and
+// the refusal shown, the box counted only when taken.
 TEST_P(BoxTestRules, FirstFailingRuleGivesItsMessage) {
     const TestCase& c = GetParam();
     Session().returnRepair = c.returnRepair;
     Session().receiptMode = c.receiptMode;
-    const BoxTestBill bill{c.type, c.customer, c.warehouse, c.supplier, c.allowEmpty};
-    const BoxTestResult result = TestBox(c.box, bill, [](const std::string&) { return false; });
-    EXPECT_EQ(result.passed, std::string(c.expected).empty());
-    EXPECT_EQ(result.message, c.expected);
-    const std::vector<std::string> notice{"请重新打印箱唛!"};
-    EXPECT_EQ(MessageTexts(), c.exchangeNotice ? notice : std::vector<std::string>{});
+    if (c.allowEmpty) Native("UPDATE Options SET Data = '1' WHERE Name = 'AllowEmptyStatusByWareReceive'");
+    auto form = Open(c.type, /*allowEdit=*/true, c.customer, c.warehouse, c.supplier);
+    Scan(*form, c.box);
+    std::vector<std::string> shown;
+    if (c.exchangeNotice) shown.emplace_back("请重新打印箱唛!");
+    if (*c.expected) shown.emplace_back(c.expected);
+    EXPECT_EQ(MessageTexts(), shown);
+    EXPECT_EQ(Text(form->lblBoxCount()), *c.expected ? "0" : "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BoxTestRules, ::testing::ValuesIn(Cases),

@@ -3,7 +3,7 @@
 // (docs/demo-database.md).
 #include <gtest/gtest.h>
 
-#include "LabelsFixture.h"
+#include "LabelWindowFixture.h"
 #include "LumoBusiness63/labels/LabelTest.h"
 #include "LumoBusiness63/services/SessionContext.h"
 
@@ -96,17 +96,19 @@ const TestCase Cases[] = {
     {"ShopSaleHasNoRules", BillType::ShopCheck, "L0026", ""},
 };
 
-class LabelTestRules : public LumoTest::LabelsTest, public ::testing::WithParamInterface<TestCase> {};
+class LabelTestRules : public LumoTest::LabelWindowTest, public ::testing::WithParamInterface<TestCase> {};
 
+// Each row through the window, as the operator meets it: the label scanned, the refusal shown and
+// the label left out, or the label taken without a word.
 TEST_P(LabelTestRules, FirstFailingRuleGivesItsMessage) {
     const TestCase& c = GetParam();
     Session().returnRepair = c.returnRepair;
     Session().fBackDate = "2024-03-01";
-    const LabelTestBill bill{c.type, c.customer, "W01", c.supplier};
-    const LabelTestResult result = TestGoodsLabel(c.label, bill, [](const std::string&) { return false; });
-    EXPECT_EQ(result.passed, std::string(c.expected).empty());
-    EXPECT_EQ(result.message, c.expected);
-    EXPECT_TRUE(ui->Messages().empty()) << "the test only hands its message back";
+    auto form = Open(c.type, /*allowEdit=*/true, c.customer, "W01", c.supplier);
+    Scan(*form, c.label);
+    const bool refused = *c.expected != '\0';
+    EXPECT_EQ(MessageTexts(), refused ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
+    EXPECT_EQ(LabelNumbers(*form).size(), refused ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LabelTestRules, ::testing::ValuesIn(Cases),

@@ -20,9 +20,11 @@ namespace LumoTest {
 class LabelWindowTest : public LabelsTest {
 protected:
     std::unique_ptr<LumoBusiness63::frmGoodsLabel> Open(
-        LumoBusiness63::BillType type = LumoBusiness63::BillType::Order, bool allowEdit = true) {
+        LumoBusiness63::BillType type = LumoBusiness63::BillType::Order, bool allowEdit = true,
+        const std::string& customer = "C001", const std::string& warehouse = "W01",
+        const std::string& supplier = "S01") {
         auto form = std::make_unique<LumoBusiness63::frmGoodsLabel>(
-            LumoBusiness63::LabelWindowArguments{type, "LabelWork", allowEdit, "C001", "W01", "S01"});
+            LumoBusiness63::LabelWindowArguments{type, "LabelWork", allowEdit, customer, warehouse, supplier});
         form->Load();
         form->show();
         return form;
