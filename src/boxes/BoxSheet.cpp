@@ -60,9 +60,15 @@ std::string gInCheck(const std::string& TableName, const std::string& ColumnName
                      const std::string& PreValue,
                      const std::vector<std::pair<std::string, std::string>>& more) {
     std::string sql = "SELECT [" + ColumnName + "] FROM " + TableName;
-    if (!PreValue.empty()) sql += " WHERE [" + ColumnName + "] =" + Quoted(PreValue);
-    for (const auto& [name, value] : more)
-        if (!name.empty()) sql += " AND [" + name + "] =" + Quoted(value);
+    bool where = !PreValue.empty();
+    if (where) sql += " WHERE [" + ColumnName + "] =" + Quoted(PreValue);
+    for (const auto& [name, value] : more) {
+        if (name.empty()) continue;
+        // Without a first value the first further condition opens the WHERE clause; " AND"
+        // straight after the table name would not parse.
+        sql += (where ? " AND [" : " WHERE [") + name + "] =" + Quoted(value);
+        where = true;
+    }
     return sql;
 }
 

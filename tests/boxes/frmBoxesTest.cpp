@@ -227,6 +227,11 @@ TEST_F(BoxWindow, gInCheckAsksTheDatabase) {
     EXPECT_FALSE(form->gInCheck("GoodsLong", "Long", Value("1"), "Goods_No", Value("G001"), &goods, &g002));
     EXPECT_EQ(BoxSheetSql::gInCheck("GoodsColor", "Goods_No", "G'1", {{"ColorId", "01"}, {"", "x"}}),
               "SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='G''1' AND [ColorId] ='01'");
+    // Without a first value the further conditions still make a query.
+    EXPECT_EQ(BoxSheetSql::gInCheck("GoodsColor", "Goods_No", "", {{"ColorId", "01"}, {"Goods_No", "G001"}}),
+              "SELECT [Goods_No] FROM GoodsColor WHERE [ColorId] ='01' AND [Goods_No] ='G001'");
+    EXPECT_TRUE(form->gInCheck("GoodsColor", "Goods_No", Value(""), "ColorId", Value("01")));
+    EXPECT_FALSE(form->gInCheck("GoodsColor", "Goods_No", Value(""), "ColorId", Value("99")));
 }
 
 // ---- the whole road through Business::ShowBox ------------------------------------------------
