@@ -32,22 +32,11 @@ constexpr long ButtonTop = InnerHeight - 480;
 // Room between the goods caption and its label.
 constexpr long GoodsLabelGap = 20;
 
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-template <class Control>
-Control* Place(Control* control, const char* name, const char* tag, long left, long top,
-               long width, long height) {
-    control->setObjectName(name);
-    if (tag) control->setProperty("Tag", tag);
-    control->setGeometry(TwipsToPixels(left, control), TwipsToPixels(top, control),
-                         TwipsToPixels(width, control), TwipsToPixels(height, control));
-    return control;
-}
-
 QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left) {
-    auto* label = Place(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, LabelTop,
-                        600, LabelHeight);
+    auto* label = PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left,
+                               LabelTop, 600, LabelHeight);
     label->adjustSize();
     return label;
 }
@@ -55,7 +44,7 @@ QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left)
 QPushButton* NewButton(QWidget* parent, const char* text, const char* name, long left) {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setAutoDefault(false);
-    return Place(button, name, "ALL", left, ButtonTop, ButtonWidth, ButtonHeight);
+    return PlaceInTwips(button, name, "ALL", left, ButtonTop, ButtonWidth, ButtonHeight);
 }
 
 bool IsSoldOrStockSize(const std::string& key) {
@@ -70,14 +59,14 @@ frmSaleStockForSorting::frmSaleStockForSorting(QWidget* parent) : QDialog(parent
     setWindowTitle(QString::fromUtf8(Caption));
     resize(TwipsToPixels(InnerWidth, this), TwipsToPixels(InnerHeight, this));
 
-    picture1_ = Place(new QWidget(this), "Picture1", "FIX", 0, 0, InnerWidth, BarHeight);
+    picture1_ = PlaceInTwips(new QWidget(this), "Picture1", "FIX", 0, 0, InnerWidth, BarHeight);
     label1_[0] = NewLabel(picture1_, "店铺:", "Label1_0", 120);
     lblCustomer_ = NewLabel(picture1_, "", "LblCustomer_ID", 120 + PixelsToTwips(label1_[0]->width(), this));
     label1_[1] = NewLabel(picture1_, "货品:", "Label1_1", 3000);
     lblGoods_ = NewLabel(picture1_, "", "LblGoods_No", 3600);
 
-    grid_ = Place(new FlexGrid(this), "fg1", nullptr, 0, BarHeight, InnerWidth,
-                  InnerHeight - BarHeight - GridBottomRoom);
+    grid_ = PlaceInTwips(new FlexGrid(this), "fg1", nullptr, 0, BarHeight, InnerWidth,
+                         InnerHeight - BarHeight - GridBottomRoom);
     cmdExcel_ = NewButton(this, "&E.导出", "CmdExcel", InnerWidth - 2400);
     cmdExit_ = NewButton(this, "&C.退出", "CmdExit", InnerWidth - 1200);
     connect(cmdExcel_, &QPushButton::clicked, this, &frmSaleStockForSorting::CmdExcel_Click);

@@ -27,17 +27,6 @@ struct GridColumnTitle {
     const char* title;
 };
 
-//! One control of a window's design: name, Tag word (for clsResize) and place in twips.
-template <class Control>
-Control* PlaceInTwips(Control* control, const char* name, const char* tag, long left, long top,
-                      long width, long height) {
-    control->setObjectName(name);
-    if (tag) control->setProperty("Tag", tag);
-    control->setGeometry(TwipsToPixels(left, control), TwipsToPixels(top, control),
-                         TwipsToPixels(width, control), TwipsToPixels(height, control));
-    return control;
-}
-
 //! What the box and the goods-label entry windows have in common: a scan box that takes a number
 //! on Enter and removes it on Shift+Enter, the grid over the work table, the button row
 //! (数据采集, 清除, 删除, 确定, 取消) with the progress bar of a collector run, and the closing: a

@@ -1,6 +1,7 @@
 #pragma once
 
-class QWidget;
+#include <QVariant>
+#include <QWidget>
 
 namespace LumoBusiness63 {
 
@@ -20,5 +21,16 @@ int TwipsToPixels(double twips, double logicalDpi);
 double LogicalDpi(const QWidget* widget);
 long PixelsToTwips(double pixels, const QWidget* widget);
 int TwipsToPixels(double twips, const QWidget* widget);
+
+//! One control of a window's design: name, Tag word (for clsResize) and place in twips.
+template <class Control>
+Control* PlaceInTwips(Control* control, const char* name, const char* tag, long left, long top,
+                      long width, long height) {
+    control->setObjectName(name);
+    if (tag) control->setProperty("Tag", tag);
+    control->setGeometry(TwipsToPixels(left, control), TwipsToPixels(top, control),
+                         TwipsToPixels(width, control), TwipsToPixels(height, control));
+    return control;
+}
 
 }  // namespace LumoBusiness63
