@@ -2,14 +2,11 @@
 // ODBC driver never prints the password.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
 
 #include "BridgeFixture.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "OsqlRun.h"
 #include "OsqlScript.h"
 #include "data/SqliteFixture.h"
 
@@ -47,22 +44,6 @@ TEST(OsqlServer, WhatTheServerNamesChoosesTheConnection) {
     EXPECT_THROW(Osql::ConnectionString(Login("/nonexistent/server", true), isDataSource), LumoError);
     EXPECT_EQ(Osql::ShownServer("Driver=x;PWD=pw"), "Driver=x;PWD=***");
     EXPECT_EQ(Osql::ShownServer("SHOP-SRV"), "SHOP-SRV");
-}
-
-struct ToolRun {
-    int exitCode;
-    std::string output;
-};
-
-ToolRun RunOsql(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " + OSQL_PATH + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, ""};
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 class OsqlOverOdbc : public ::testing::Test {

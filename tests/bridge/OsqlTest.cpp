@@ -1,14 +1,11 @@
 // The query tool: splitting scripts into batches, and the built tool run on a script.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
 
 #include "BridgeFixture.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "OsqlRun.h"
 #include "OsqlScript.h"
 
 namespace LumoBusiness63::Testing {
@@ -44,22 +41,6 @@ TEST(OsqlOptions, PasswordFromTheEnvironmentUnlessGiven) {
     EXPECT_TRUE(Osql::ParseOptions({"-E", "-S", "srv", "-d", "Shop", "-i", "f.sql"}, nullptr).trusted);
     EXPECT_THROW(Osql::ParseOptions({"-S", "srv", "-i", "f.sql"}, nullptr), std::invalid_argument) << "no login";
     EXPECT_THROW(Osql::ParseOptions({"-S", "srv", "-E", "-x", "1", "-i", "f"}, nullptr), std::invalid_argument);
-}
-
-struct ToolRun {
-    int exitCode;
-    std::string output;
-};
-
-ToolRun RunOsql(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " + OSQL_PATH + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, ""};
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 class OsqlTool : public ::testing::Test {
