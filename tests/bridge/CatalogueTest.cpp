@@ -24,7 +24,7 @@ protected:
         native_ = Connection::Open(DemoData::DemoConnectionString(folder_.Path(), "Shop") + ";Dialect=SQLite");
     }
 
-    //! The box work table the host creates for the box windows (Part 4.2), with one line.
+    //! The box work table the host creates for the box windows, with one line.
     void CreateBoxWorkTable() {
         std::string sizes;
         for (int k = 1; k <= 10; ++k) sizes += ", S" + std::to_string(k) + " int";
@@ -55,7 +55,7 @@ Grid Columns(const Grid& g, std::initializer_list<std::size_t> keep) {
     return out;
 }
 
-// ---- look-ups and checks (Parts 1.1 to 3.4) ----------------------------------------------------
+// ---- look-ups and checks ------------------------------------------------------------------------
 
 struct QueryCase {
     const char* id;
@@ -242,7 +242,7 @@ TEST_F(Catalogue, ProcedureCommands_2_5_12_to_2_5_14_and_3_1_1) {
     EXPECT_EQ(option(0, "BarcodeStartNum", ""), "3");
 }
 
-// ---- box windows (Parts 4.1 to 4.4) ----------------------------------------------------------
+// ---- box windows --------------------------------------------------------------------------------
 
 TEST_F(Catalogue, BoxWorkTable_4_1_1_4_1_2_4_4_1) {
     CreateBoxWorkTable();
@@ -266,7 +266,7 @@ TEST_F(Catalogue, WholeBoxLines_4_2_1_and_4_3_2) {
     EXPECT_EQ(collected.size(), 3u);
 }
 
-// ---- goods-label conversion (Part 5.2) ---------------------------------------------------------
+// ---- goods-label conversion ---------------------------------------------------------------------
 
 TEST_F(Catalogue, LabelConversion_5_1_1_and_5_2_2_to_5_2_7) {
     db_->Execute("CREATE TABLE " + WorkTable + " (CartonMark varchar(20), LabelNo varchar(20), Goods_No varchar(20), "
@@ -298,7 +298,7 @@ TEST_F(Catalogue, LabelConversion_5_1_1_and_5_2_2_to_5_2_7) {
     EXPECT_THROW(db_->Execute("SELECT * FROM ##A1B2C3D4E5"), LumoError);
 }
 
-// ---- imports (Part 6.3) ----------------------------------------------------------------------
+// ---- imports ------------------------------------------------------------------------------------
 
 TEST_F(Catalogue, DictionaryInsertsOnlyWhatIsMissing_6_3_2) {
     for (int run = 0; run < 2; ++run) {
@@ -310,7 +310,7 @@ TEST_F(Catalogue, DictionaryInsertsOnlyWhatIsMissing_6_3_2) {
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM DictPart WHERE Part = 'Collar'"), "1");
 }
 
-// ---- counteract (Part 7.1) -------------------------------------------------------------------
+// ---- counteract ---------------------------------------------------------------------------------
 
 TEST_F(Catalogue, Counteract_2_6_1_and_7_1_2_to_7_1_19) {
     // The goods control's choice: G001 and G003 of the bill.
@@ -382,7 +382,7 @@ TEST_F(Catalogue, FailedCounteractLeavesTheBillsAsTheyWere_7_1) {
     EXPECT_EQ(Native("SELECT COUNT(*) FROM Orders"), orders);
 }
 
-// ---- maintenance (Parts 8.1 to 8.4) ----------------------------------------------------------
+// ---- maintenance --------------------------------------------------------------------------------
 
 TEST_F(Catalogue, BackupNowAndScheduledBackup_8_1) {
     const std::string file = (folder_.Path() / "x.bak").string();
@@ -459,7 +459,7 @@ TEST_F(Catalogue, Initialisation_8_4_2_to_8_4_12) {
     EXPECT_EQ(Native("SELECT COUNT(*) FROM GroupRightAdd WHERE ModuleID LIKE '\\_%' ESCAPE '\\'"), "0");
 }
 
-// ---- stock views (Parts 9.1, 9.2) -------------------------------------------------------------
+// ---- stock views --------------------------------------------------------------------------------
 
 TEST_F(Catalogue, StockByWarehouse_9_1_1) {
     const Grid rows = Rows(*db_,
