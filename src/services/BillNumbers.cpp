@@ -31,12 +31,23 @@ std::string Zeros(long count) {
     return std::string(static_cast<std::size_t>(count), '0');
 }
 
+// The prefix as a LIKE pattern that matches only itself: quotes doubled, and the pattern
+// characters % _ [ each in a class of its own, so that a zone holding them numbers its own bills.
+std::string LiteralLikePrefix(const std::string& prefix) {
+    std::string out;
+    for (char c : SqlText(prefix)) {
+        if (c == '%' || c == '_' || c == '[') out += std::string("[") + c + "]";
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string NextBillIDSql(const std::string& table, const std::string& field,
                           const std::string& prefix) {
     return "SELECT MAX(" + field + ") FROM [" + table + "] WHERE " + field + " LIKE '" +
-           SqlText(prefix) + "%'";
+           LiteralLikePrefix(prefix) + "%'";
 }
 
 std::string NextBillID(const std::string& table, const std::string& field,

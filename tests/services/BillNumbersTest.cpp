@@ -20,6 +20,19 @@ TEST(BillNumberSql, TheMaximumQuery) {
               "SELECT MAX(OrderID) FROM [Orders] WHERE OrderID LIKE 'A01%'");
 }
 
+// A zone with LIKE's pattern characters or a quote numbers only the bills of its own prefix.
+TEST(BillNumberSql, PatternCharactersOfThePrefixMatchThemselves) {
+    EXPECT_EQ(NextBillIDSql("Orders", "OrderID", "A_%['"),
+              "SELECT MAX(OrderID) FROM [Orders] WHERE OrderID LIKE 'A[_][%][[]''%'");
+}
+
+TEST_F(BillNumbers, APrefixWithPatternCharactersStartsItsOwnSeries) {
+    EXPECT_EQ(Next("A0_"), "A0_000001");
+    EXPECT_EQ(Next("A[0]"), "A[0]000001");
+    AddOrder("A0_000004");
+    EXPECT_EQ(Next("A0_"), "A0_000005");
+}
+
 TEST_F(BillNumbers, OneAboveTheHighestNumberUnderThePrefix) {
     EXPECT_EQ(Next("A01"), "A01000008");  // the demo's highest is A01000007
     EXPECT_EQ(Next("A02"), "A02000002");
