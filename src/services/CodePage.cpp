@@ -15,9 +15,19 @@ namespace {
 
 constexpr std::int32_t InvalidCall = 5;
 
+// The descriptors a thread opened, closed when the thread ends.
+struct OpenConverters : std::map<std::pair<std::string, std::string>, iconv_t> {
+    OpenConverters() = default;
+    OpenConverters(const OpenConverters&) = delete;
+    OpenConverters& operator=(const OpenConverters&) = delete;
+    ~OpenConverters() {
+        for (auto& entry : *this) iconv_close(entry.second);
+    }
+};
+
 // Descriptors are costly to open and are reused per thread, per pair of encodings.
 iconv_t Converter(const std::string& from, const std::string& to) {
-    thread_local std::map<std::pair<std::string, std::string>, iconv_t> open;
+    thread_local OpenConverters open;
     auto key = std::make_pair(from, to);
     if (auto it = open.find(key); it != open.end()) {
         iconv(it->second, nullptr, nullptr, nullptr, nullptr);

@@ -37,10 +37,12 @@ bool HasOption(const DeviceOptions& options, const char* name) {
 }
 
 void CheckOptions(const DeviceOptions& options, std::initializer_list<const char*> known, const char* verb) {
-    for (const auto& [name, value] : options)
+    for (const auto& option : options) {
+        const std::string& name = option.first;
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == k; }))
             throw LumoError(ErrorNumber::NotSupported, std::string("The embedded engine does not support ") +
                                                            verb + " ... WITH " + name + ".");
+    }
 }
 
 Database Open(const fs::path& path, int flags) {
