@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
 #include "LumoBusiness63/data/sqlite/SqliteConnection.h"
@@ -133,7 +134,7 @@ void Connection::OpenWith(const std::string& connectionString) {
     const ConnectionStringParts parts(connectionString);
     for (const auto& d : Drivers()) {
         if (!d.accepts(parts)) continue;
-        driver_ = d.factory(parts);
+        driver_ = AsLumoError([&] { return d.factory(parts); });
         connectionString_ = connectionString;
         inTransaction_ = false;
         driver_->SetCommandTimeout(commandTimeout_);
@@ -181,8 +182,13 @@ std::shared_ptr<Recordset> Connection::Execute(const std::string& text,
                                  CursorType::ForwardOnly, LockType::ReadOnly);
 }
 
+bool Connection::InTransaction() const {
+    if (inTransaction_ && driver_ && !driver_->TransactionOpen()) inTransaction_ = false;
+    return inTransaction_;
+}
+
 void Connection::BeginTrans() {
-    if (inTransaction_)
+    if (InTransaction())
         throw LumoError(ErrorNumber::NotSupported,
                         "A transaction is already open on this connection");
     Driver().BeginTransaction();
@@ -190,14 +196,14 @@ void Connection::BeginTrans() {
 }
 
 void Connection::CommitTrans() {
-    if (!inTransaction_)
+    if (!InTransaction())
         throw LumoError(ErrorNumber::NotSupported, "No transaction is open on this connection");
     Driver().CommitTransaction();
     inTransaction_ = false;
 }
 
 void Connection::RollbackTrans() {
-    if (!inTransaction_)
+    if (!InTransaction())
         throw LumoError(ErrorNumber::NotSupported, "No transaction is open on this connection");
     inTransaction_ = false;
     Driver().RollbackTransaction();

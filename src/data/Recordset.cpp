@@ -567,10 +567,11 @@ void Recordset::Delete(Affect affect) {
 
 int Recordset::Status() const {
     const Row& row = CurrentRow();
-    if (row.IsPendingDelete()) return RecordStatus::Deleted;
-    if (row.IsNew()) return RecordStatus::New;
-    if (row.status & RecordStatus::Modified) return RecordStatus::Modified;
-    return RecordStatus::Unmodified;
+    const int conflict = row.status & RecordStatus::ConcurrencyViolation;  // set by the last UpdateBatch
+    if (row.IsPendingDelete()) return RecordStatus::Deleted | conflict;
+    if (row.IsNew()) return RecordStatus::New | conflict;
+    if (row.status & RecordStatus::Modified) return RecordStatus::Modified | conflict;
+    return RecordStatus::Unmodified | conflict;
 }
 
 void Recordset::CancelBatch(Affect) {

@@ -129,12 +129,21 @@ public:
             }
             case 'C': return Value(Currency{Integer(payload, "currency")});
             case 'T': return Value(Unescape(payload));
-            case 'A': return Value(DateTime::FromUnixMilliseconds(Integer(payload, "date")));
+            case 'A': return Value(Date(Integer(payload, "date")));
             default: Bad("an unknown value kind");
         }
     }
 
 private:
+    // Only the dates a record set can hold, 100-01-01 to 9999-12-31: anything else is a damaged
+    // or foreign file, never a date to read.
+    DateTime Date(std::int64_t ms) const {
+        static const std::int64_t first = DateTime::FromParts(100, 1, 1).UnixMilliseconds();
+        static const std::int64_t last = DateTime::FromParts(9999, 12, 31, 23, 59, 59, 999).UnixMilliseconds();
+        if (ms < first || ms > last) Bad("a date out of range");
+        return DateTime::FromUnixMilliseconds(ms);
+    }
+
     std::istream& in_;
     std::string path_;
     int lineNo_ = 0;

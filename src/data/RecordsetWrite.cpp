@@ -60,10 +60,23 @@ RowWrite MakeWrite(const RecordStore& store, const WriteTarget& target, const Ro
     }
     if (kind == RowWrite::Kind::Insert) return w;
     w.byKey = !target.keys.empty();
-    for (int f : w.byKey ? target.keys : target.fields) {
+    auto search = [&](int f) {
         w.whereColumns.push_back(ColumnName(store.fields[static_cast<std::size_t>(f)]));
         w.whereValues.push_back(row.Original(f));
+    };
+    if (!w.byKey) {
+        for (int f : target.fields) search(f);
+        return w;
     }
+    // The key and the original values of the changed columns, as the platform's default
+    // update criteria: a change another writer made to one of them is a conflict.
+    for (int f : target.keys) search(f);
+    w.keyColumns = target.keys.size();
+    if (kind == RowWrite::Kind::Update)
+        for (int f : target.fields) {
+            const auto field = static_cast<std::size_t>(f);
+            if (!store.fields[field].keyColumn && !(row.values[field] == row.Original(f))) search(f);
+        }
     return w;
 }
 
@@ -126,6 +139,9 @@ void Recordset::UpdateBatch(Affect affect) {
         const bool nested = conn.InTransaction();
         nested ? driver.Savepoint("lumo_batch") : driver.BeginTransaction();
         try {
+            // Every row is tried, so that the conflicting-records filter shows all conflicts;
+            // then nothing is kept when there was one.
+            bool conflict = false;
             for (Row* row : pending) {
                 if (row->IsNew() && row->IsPendingDelete()) continue;
                 const RowWrite::Kind kind = KindOf(*row);
@@ -133,9 +149,10 @@ void Recordset::UpdateBatch(Affect affect) {
                 if (kind == RowWrite::Kind::Update && w.columns.empty()) continue;
                 if (driver.WriteRow(w) == 0 && kind != RowWrite::Kind::Insert) {
                     row->status |= RecordStatus::ConcurrencyViolation;
-                    RowNotLocated(target.table);
+                    conflict = true;
                 }
             }
+            if (conflict) RowNotLocated(target.table);
             nested ? driver.ReleaseSavepoint("lumo_batch") : driver.CommitTransaction();
         } catch (...) {
             try {

@@ -386,11 +386,14 @@ TEST_F(Catalogue, FailedCounteractLeavesTheBillsAsTheyWere_7_1) {
 
 TEST_F(Catalogue, BackupNowAndScheduledBackup_8_1) {
     const std::string file = (folder_.Path() / "x.bak").string();
+    const std::string backup = "BACKUP DATABASE  [Shop] TO DISK=N'" + file +
+                               "' WITH  DESCRIPTION=N'Backup by CorvaneSoft',INIT,"
+                               "NOUNLOAD,NAME = N'Backup by CorvaneSoft',SKIP,STATS=10,NOFORMAT";
     db_->BeginTrans();
     db_->CommandTimeout(3000);
-    db_->Execute("BACKUP DATABASE  [Shop] TO DISK=N'" + file + "' WITH  DESCRIPTION=N'Backup by CorvaneSoft',INIT,"
-                 "NOUNLOAD,NAME = N'Backup by CorvaneSoft',SKIP,STATS=10,NOFORMAT");
-    db_->CommitTrans();
+    EXPECT_THROW(db_->Execute(backup), LumoError) << "the server refuses a backup inside a transaction (3021)";
+    db_->RollbackTrans();
+    db_->Execute(backup);
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(Scalar(*Connection::Open("Provider=SQLite;Data Source=" + file), "SELECT COUNT(*) FROM Goods"),
               Native("SELECT COUNT(*) FROM Goods"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "BridgeFixture.h"
 #include "LumoBusiness63/data/Command.h"
@@ -18,6 +19,17 @@ protected:
                options + ",NOUNLOAD,NAME = N'Backup by CorvaneSoft',SKIP,STATS=10,NOFORMAT";
     }
     std::string BakFile(const char* name) const { return (folder_.Path() / name).string(); }
+    //! The work fails with the server's error of that number.
+    template <typename Work>
+    void ExpectServerError(int native, Work work) {
+        try {
+            work();
+            ADD_FAILURE() << "no error " << native;
+        } catch (const LumoError& e) {
+            EXPECT_NE(e.Description().find("(native error " + std::to_string(native) + ")"), std::string::npos)
+                << e.Description();
+        }
+    }
 };
 
 TEST_F(Maintenance, BackupThenRestoreBringsTheDatabaseBack) {
@@ -30,11 +42,93 @@ TEST_F(Maintenance, BackupThenRestoreBringsTheDatabaseBack) {
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
 }
 
-TEST_F(Maintenance, BackupInsideATransactionAndToARelativePath) {
-    db_->BeginTrans();
+TEST_F(Maintenance, BackupToARelativePathStartsInTheServerFolder) {
     db_->Execute(Backup("relative.bak"));
-    db_->CommitTrans();
-    EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "relative.bak")) << "relative to the server folder";
+    EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "relative.bak"));
+}
+
+TEST_F(Maintenance, RestoredDatabaseHoldsNoTraceOfTheBackupFile) {
+    db_->Execute(Backup(BakFile("c.bak")));
+    Open("Master")->Execute("RESTORE DATABASE Copy FROM DISK=N'" + BakFile("c.bak") + "' WITH FILE=1");
+    auto copy = Open("Copy");
+    EXPECT_EQ(Rows(*copy, "SELECT name FROM sysobjects WHERE xtype = 'U' ORDER BY name"), (Grid{{"Goods"}, {"Sizes"}}));
+    EXPECT_EQ(Rows(*copy, "SELECT Goods_No FROM Goods ORDER BY Goods_No"), Rows(*db_, "SELECT Goods_No FROM Goods ORDER BY Goods_No"));
+}
+
+// Backup and restore run outside transactions only, whatever the transaction has done.
+TEST_F(Maintenance, BackupAndRestoreInsideATransactionAreRefusedAtOnce) {
+    ExpectServerError(3021, [&] {
+        db_->BeginTrans();
+        db_->Execute(Backup(BakFile("t.bak")));
+    });
+    db_->Execute("DELETE FROM Goods WHERE Goods_No = 'G001'");
+    ExpectServerError(3021, [&] { db_->Execute(Backup(BakFile("t.bak"))); });
+    db_->RollbackTrans();
+    ExpectServerError(3021, [&] { db_->Execute("BEGIN TRANSACTION\n" + Backup(BakFile("t.bak")) + "\nCOMMIT"); });
+    EXPECT_FALSE(std::filesystem::exists(BakFile("t.bak")));
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
+    EXPECT_EQ(Scalar(*db_, "SELECT @@TRANCOUNT"), "0");
+
+    db_->Execute(Backup(BakFile("t.bak")));
+    auto master = Open("Master");
+    master->BeginTrans();
+    ExpectServerError(3021, [&] {
+        master->Execute("RESTORE DATABASE Shop FROM DISK=N'" + BakFile("t.bak") + "' WITH FILE=1,REPLACE");
+    });
+}
+
+// The backup window names a file that may be anything; a restore from a file that is not a
+// backup of ours must leave the database as it is.
+TEST_F(Maintenance, RestoreRefusesFilesThatAreNoBackupAndKeepsTheDatabase) {
+    db_->Execute(Backup(BakFile("good.bak")));
+    const auto size = std::filesystem::file_size(BakFile("good.bak"));
+    std::filesystem::copy_file(BakFile("good.bak"), BakFile("truncated.bak"));
+    std::filesystem::resize_file(BakFile("truncated.bak"), size / 2);
+    std::ofstream(BakFile("empty.bak")).close();
+    std::ofstream(BakFile("text.bak")) << "BACKUP\n";
+    Open("Foreign")->Execute("CREATE TABLE Notes (Text varchar(10))");
+    std::filesystem::copy_file(folder_.Path() / "Foreign.db", BakFile("foreign.bak"));
+    db_->Execute("UPDATE Goods SET Qty = 99 WHERE Goods_No = 'G001'");
+    const Grid before = Rows(*db_, "SELECT * FROM Goods ORDER BY Goods_No");
+    db_ = nullptr;
+
+    auto master = Open("Master");
+    for (const char* name : {"empty.bak", "truncated.bak", "text.bak", "foreign.bak"}) {
+        SCOPED_TRACE(name);
+        ExpectServerError(3241, [&] {
+            master->Execute("RESTORE DATABASE Shop FROM DISK=N'" + BakFile(name) + "' WITH FILE=1,REPLACE");
+        });
+        EXPECT_EQ(Rows(*Open(), "SELECT * FROM Goods ORDER BY Goods_No"), before);
+    }
+    master->Execute("RESTORE DATABASE Shop FROM DISK=N'" + BakFile("good.bak") + "' WITH FILE=1,REPLACE");
+    EXPECT_EQ(Scalar(*Open(), "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "3");
+}
+
+TEST_F(Maintenance, FailedBackupWithInitLeavesThePreviousBackupWhole) {
+    db_->Execute(Backup(BakFile("keep.bak")));
+    const auto size = std::filesystem::file_size(BakFile("keep.bak"));
+    std::ofstream(folder_.Path() / "Broken.db") << std::string(8192, 'x');  // no database at all
+    EXPECT_THROW(db_->Execute("BACKUP DATABASE [Broken] TO DISK=N'" + BakFile("keep.bak") + "' WITH INIT"), LumoError);
+    EXPECT_EQ(std::filesystem::file_size(BakFile("keep.bak")), size);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left over: " << entry.path();
+    db_->Execute("DELETE FROM Goods");
+    db_ = nullptr;
+    Open("Master")->Execute("RESTORE DATABASE Shop FROM DISK=N'" + BakFile("keep.bak") + "' WITH FILE=1,REPLACE");
+    EXPECT_EQ(Scalar(*Open(), "SELECT COUNT(*) FROM Goods"), "3");
+}
+
+// Names longer than the file system takes are the caller's mistake, reported like any other.
+TEST_F(Maintenance, OverlongNamesAreLumoErrors) {
+    const std::string longName(5000, 'n');
+    EXPECT_THROW(db_->Execute(Backup(BakFile(longName.c_str()))), LumoError);
+    EXPECT_THROW(db_->Execute(Backup(BakFile((longName.substr(0, 300) + "/x.bak").c_str()))), LumoError);
+    EXPECT_THROW(Open("Master")->Execute("RESTORE DATABASE Shop FROM DISK=N'" + longName + "' WITH FILE=1,REPLACE"),
+                 LumoError);
+    EXPECT_THROW(Open(longName), LumoError);
+    EXPECT_THROW(Connection::Open("Provider=SQLite;Data Source=" + folder_.Path().string() + "/" + longName +
+                                  ";Initial Catalog=Shop"),
+                 LumoError);
 }
 
 TEST_F(Maintenance, BackupToAMissingFolderNamesTheFile) {

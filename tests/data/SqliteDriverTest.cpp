@@ -154,6 +154,43 @@ TEST_P(Engine, ChangedUnderneathIsAConflictThatRollsBack) {
     EXPECT_EQ(rs->RecordCount(), 1);
 }
 
+// Two workstations read the same goods. A change to a column that the other one changed in the
+// meantime is not written over it: the row is a conflict, and nothing of the batch is kept.
+TEST_P(Engine, ChangeOverAnotherWritersChangeIsAConflict) {
+    auto rs = OpenBatch("SELECT * FROM Goods ORDER BY Goods_No");
+    Native("UPDATE Goods SET Qty = 7 WHERE Goods_No = 'G001'");
+    rs->Collect("Qty", 6);
+    rs->MoveNext();
+    rs->Collect("Price", 100);
+    try {
+        rs->UpdateBatch();
+        FAIL() << "the other writer's change would be lost";
+    } catch (const LumoError& e) {
+        EXPECT_EQ(e.Number(), ErrorNumber::RowNotLocated);
+    }
+    EXPECT_EQ(Scalar("SELECT Qty FROM Goods WHERE Goods_No='G001'"), 7);
+    EXPECT_EQ(Scalar("SELECT Price * 10 FROM Goods WHERE Goods_No='G002'"), 995);
+    rs->SetFilter(FilterGroup::ConflictingRecords);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Collect("Goods_No").Text(), "G001");
+    EXPECT_EQ(rs->Status(), RecordStatus::Modified | RecordStatus::ConcurrencyViolation);
+}
+
+TEST_P(Engine, ChangesToDifferentColumnsOfOneRowAreNoConflict) {
+    auto rs = OpenBatch("SELECT * FROM Goods WHERE Goods_No='G001'");
+    Native("UPDATE Goods SET Price = 1, Made = '2024-03-01' WHERE Goods_No = 'G001'");
+    rs->Collect("Qty", 6);
+    rs->Collect("Goods_Name", "新衬衫");
+    rs->UpdateBatch();
+    EXPECT_EQ(Scalar("SELECT Qty + Price FROM Goods WHERE Goods_No='G001'"), 7);
+    // On the embedded engine a date the other writer kept in another text form is the same date
+    // (a server compares dates as dates anyway).
+    if (Kind() == LumoTest::DriverKind::Odbc) return;
+    rs->Collect("Made", Value(DateTime::FromParts(2024, 4, 1)));
+    rs->UpdateBatch();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Goods WHERE Made LIKE '2024-04-01%'"), 1);
+}
+
 TEST_P(Engine, UpdateBatchInsideAnOpenTransactionFollowsIt) {
     connection->BeginTrans();
     auto rs = OpenBatch("SELECT * FROM Work WHERE BoxNo='B2'");

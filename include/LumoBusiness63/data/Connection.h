@@ -43,7 +43,9 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
-    bool InTransaction() const { return inTransaction_; }
+    //! A transaction begun by BeginTrans is still open; false once a statement sent as text or
+    //! the engine has ended it.
+    bool InTransaction() const;
 
     int CommandTimeout() const { return commandTimeout_; }
     void CommandTimeout(int seconds);
@@ -67,7 +69,7 @@ private:
     std::unique_ptr<DriverConnection> driver_;
     std::string connectionString_;
     int commandTimeout_ = 30;
-    bool inTransaction_ = false;
+    mutable bool inTransaction_ = false;
 };
 
 }  // namespace LumoBusiness63

@@ -37,11 +37,13 @@ struct RowWrite {
     std::string table;
     std::vector<std::string> columns;  //!< insert: the columns set; update: the changed ones
     std::vector<Value> values;
-    //! How the row is found: the primary key, or else every original column value, in which
-    //! case the driver must touch at most one row.
+    //! How the row is found, with original values: the primary key and, for an update, the
+    //! changed columns (so that a row another writer changed in between is not found); without
+    //! a key every column, in which case the driver must touch at most one row.
     std::vector<std::string> whereColumns;
     std::vector<Value> whereValues;
     bool byKey = false;
+    std::size_t keyColumns = 0;  //!< how many of whereColumns, from the first, are the key
 };
 
 //! Connection string parts; keys compare without regard to case.
@@ -79,6 +81,10 @@ public:
     virtual void ReleaseSavepoint(const std::string& name) = 0;
     virtual void RollbackToSavepoint(const std::string& name) = 0;
     virtual void SetCommandTimeout(int seconds) = 0;
+    //! Whether the engine still holds a transaction open on this connection (a COMMIT or
+    //! ROLLBACK sent as text, or the engine itself, may have ended it). Drivers that cannot
+    //! tell answer true.
+    virtual bool TransactionOpen() { return true; }
     //! The table list: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE.
     virtual QueryResult Tables() = 0;
     //! Writes one row change; returns the number of rows touched.

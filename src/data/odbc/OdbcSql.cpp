@@ -72,7 +72,7 @@ OdbcStatementText OdbcConnection::RowWriteStatement(
     std::string where;
     std::vector<Value> whereValues;
     for (std::size_t i = 0; i < w.whereColumns.size(); ++i) {
-        if (!w.byKey && isLongColumn && isLongColumn(w.whereColumns[i])) continue;
+        if (i >= w.keyColumns && isLongColumn && isLongColumn(w.whereColumns[i])) continue;
         const std::string column = Column(w.whereColumns[i], dialect);
         if (!where.empty()) where += " AND ";
         if (!server) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
+#include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "bridge/BusinessDialect.h"
 #include "procedures/BusinessProcedures.h"
@@ -15,6 +17,8 @@ namespace LumoBusiness63 {
 namespace {
 
 constexpr std::size_t StatementCacheLimit = 512;
+// Virtual-machine steps between two looks at the clock.
+constexpr int ProgressInterval = 4000;
 
 std::string QuoteIdentifier(const std::string& name) {
     std::string out = "\"";
@@ -275,6 +279,10 @@ bool SqliteConnection::Accepts(const ConnectionStringParts& parts) {
 }
 
 std::unique_ptr<DriverConnection> SqliteConnection::Create(const ConnectionStringParts& parts) {
+    return AsLumoError([&] { return CreateConnection(parts); });
+}
+
+std::unique_ptr<DriverConnection> SqliteConnection::CreateConnection(const ConnectionStringParts& parts) {
     const std::string source = parts.Get("Data Source");
     const std::string catalog = parts.Get("Initial Catalog");
     if (source.empty())
@@ -311,6 +319,8 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string serverFo
                         "Cannot open the database file " + path + ": " + message);
     }
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_handler(db_, &SqliteConnection::OnBusy, this);
+    sqlite3_progress_handler(db_, ProgressInterval, &SqliteConnection::OnProgress, this);
     sqlite3_create_collation(db_, "TSQL", SQLITE_UTF8, nullptr, &CompareTsql);
     RunNative("PRAGMA foreign_keys=OFF; PRAGMA synchronous=NORMAL;");
     static std::once_flag proceduresRegistered;
@@ -346,12 +356,54 @@ void SqliteConnection::Fail(const std::string& statement) const { throw MakeErro
 LumoError SqliteConnection::MakeError(const std::string& statement) const {
     const int code = db_ ? sqlite3_errcode(db_) : SQLITE_MISUSE;
     std::string message = db_ ? sqlite3_errmsg(db_) : "the database is closed";
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_BUSY || (primary == SQLITE_INTERRUPT && timedOut_))
+        return LumoError(ErrorNumber::Timeout, "Query timeout expired (" + message + ") [statement: " + statement + "]");
     const bool syntax = message.find("syntax error") != std::string::npos ||
                         message.find("no such") != std::string::npos;
-    const std::int32_t number = (code & 0xFF) == SQLITE_BUSY ? ErrorNumber::Timeout
-                                : syntax                     ? ErrorNumber::SyntaxError
-                                                             : ErrorNumber::DatabaseError;
-    return LumoError(number, message + " [statement: " + statement + "]");
+    return LumoError(syntax ? ErrorNumber::SyntaxError : ErrorNumber::DatabaseError,
+                     message + " [statement: " + statement + "]");
+}
+
+// ---- command time-out ------------------------------------------------------------------------
+
+SqliteConnection::CommandClock::CommandClock(SqliteConnection& connection) : c_(connection) {
+    if (c_.clockDepth_++ > 0) return;
+    c_.timedOut_ = false;
+    c_.deadline_ = c_.timeoutSeconds_ > 0 ? Clock::now() + std::chrono::seconds(c_.timeoutSeconds_)
+                                          : Clock::time_point::max();
+}
+
+SqliteConnection::CommandClock::~CommandClock() { --c_.clockDepth_; }
+
+bool SqliteConnection::PastDeadline() {
+    if (clockDepth_ == 0 || Clock::now() < deadline_) return false;
+    timedOut_ = true;
+    return true;
+}
+
+void SqliteConnection::CheckCommandTime() {
+    if (PastDeadline()) throw LumoError(ErrorNumber::Timeout, "Query timeout expired");
+}
+
+int SqliteConnection::OnProgress(void* connection) {
+    return static_cast<SqliteConnection*>(connection)->PastDeadline() ? 1 : 0;
+}
+
+// Waits for another connection's lock until the command's time is up, as a server waits for
+// locks; outside a command the command time-out counts from the first attempt.
+int SqliteConnection::OnBusy(void* connection, int attempts) {
+    auto& c = *static_cast<SqliteConnection*>(connection);
+    const Clock::time_point now = Clock::now();
+    if (attempts == 0) c.busySince_ = now;
+    Clock::time_point until = c.deadline_;
+    if (c.clockDepth_ == 0)
+        until = c.timeoutSeconds_ > 0 ? c.busySince_ + std::chrono::seconds(c.timeoutSeconds_) : Clock::time_point::max();
+    if (now >= until) return 0;
+    static constexpr int Delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const auto delay = std::chrono::milliseconds(Delays[std::min<std::size_t>(static_cast<std::size_t>(attempts), std::size(Delays) - 1)]);
+    std::this_thread::sleep_for(std::min<Clock::duration>(delay, until - now));
+    return 1;
 }
 
 void SqliteConnection::ForgetSchema() {
@@ -514,13 +566,19 @@ QueryResult SqliteConnection::RunNative(const std::string& sql,
 }
 
 QueryResult SqliteConnection::Execute(const std::string& text) {
-    return runner_->Run(*this, text);
+    CommandClock clock(*this);
+    return AsLumoError([&] { return runner_->Run(*this, text); });
 }
 
 // ---- procedures ------------------------------------------------------------------------------
 
 QueryResult SqliteConnection::CallProcedure(const std::string& name,
                                             std::vector<Parameter>& parameters) {
+    CommandClock clock(*this);
+    return AsLumoError([&] { return Call(name, parameters); });
+}
+
+QueryResult SqliteConnection::Call(const std::string& name, std::vector<Parameter>& parameters) {
     const SqliteProcedure* proc = SqliteProcedures::Find(name);
     std::optional<SqliteProcedure> defined;
     if (!proc && (defined = runner_->DefinedProcedure(*this, name))) proc = &*defined;
@@ -556,8 +614,17 @@ std::vector<Parameter> SqliteConnection::DescribeProcedure(const std::string& na
 
 // ---- transactions ----------------------------------------------------------------------------
 
-void SqliteConnection::BeginTransaction() { RunNative("BEGIN"); }
-void SqliteConnection::CommitTransaction() { RunNative("COMMIT"); }
+// A transaction here is begun to write: it takes the write lock at once, waiting for it up to
+// the command time-out, instead of failing later when a read has to become a write.
+void SqliteConnection::BeginTransaction() {
+    CommandClock clock(*this);
+    RunNative("BEGIN IMMEDIATE");
+}
+void SqliteConnection::CommitTransaction() {
+    CommandClock clock(*this);
+    RunNative("COMMIT");
+}
+bool SqliteConnection::TransactionOpen() { return db_ && !sqlite3_get_autocommit(db_); }
 void SqliteConnection::RollbackTransaction() {
     if (sqlite3_get_autocommit(Handle())) return;  // already rolled back by the engine
     RunNative("ROLLBACK");
@@ -570,9 +637,7 @@ void SqliteConnection::RollbackToSavepoint(const std::string& name) {
     RunNative("ROLLBACK TO " + QuoteIdentifier(name));
 }
 
-void SqliteConnection::SetCommandTimeout(int seconds) {
-    sqlite3_busy_timeout(Handle(), seconds <= 0 ? 0 : seconds * 1000);
-}
+void SqliteConnection::SetCommandTimeout(int seconds) { timeoutSeconds_ = std::max(seconds, 0); }
 
 QueryResult SqliteConnection::Tables() {
     return RunNative(
@@ -597,11 +662,15 @@ const std::vector<std::string>& SqliteConnection::PrimaryKey(const std::string& 
 }
 
 std::int64_t SqliteConnection::WriteRow(const RowWrite& w) {
+    CommandClock clock(*this);
     std::string sql;
     std::vector<Value> values;
     std::string where;
     for (std::size_t i = 0; i < w.whereColumns.size(); ++i) {
-        where += (i ? " AND " : "") + QuoteIdentifier(w.whereColumns[i]) + " IS ?";
+        // A date compares as the instant it is, whatever text form the column holds.
+        where += (i ? " AND " : "") + (w.whereValues[i].IsDate()
+                                           ? "julianday(" + QuoteIdentifier(w.whereColumns[i]) + ") IS julianday(?)"
+                                           : QuoteIdentifier(w.whereColumns[i]) + " IS ?");
         values.push_back(w.whereValues[i]);
     }
     const std::string table = QuoteIdentifier(w.table);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,7 @@ public:
     void ReleaseSavepoint(const std::string& name) override;
     void RollbackToSavepoint(const std::string& name) override;
     void SetCommandTimeout(int seconds) override;
+    bool TransactionOpen() override;
     QueryResult Tables() override;
     std::int64_t WriteRow(const RowWrite& write) override;
     void Close() override;
@@ -103,7 +105,37 @@ public:
     //! Prepared statements cached by text; the connection owns them.
     sqlite3_stmt* Prepared(const std::string& sql);
 
+    //! Throws the time-out error when the command running now has used up the command
+    //! time-out; for work between SQLite statements (a batch's own loops).
+    void CheckCommandTime();
+    //! The time one command (a batch, a procedure call, a row written, a transaction begun or
+    //! committed) may take, from the outermost clock to its end; 0 seconds is no limit. SQLite
+    //! statements running past it are interrupted, waits for another connection's lock end with it.
+    class CommandClock {
+    public:
+        explicit CommandClock(SqliteConnection& connection);
+        ~CommandClock();
+        CommandClock(const CommandClock&) = delete;
+        CommandClock& operator=(const CommandClock&) = delete;
+
+    private:
+        SqliteConnection& c_;
+    };
+
 private:
+    static std::unique_ptr<DriverConnection> CreateConnection(const ConnectionStringParts& parts);
+    QueryResult Call(const std::string& name, std::vector<Parameter>& parameters);
+    static int OnProgress(void* connection);
+    static int OnBusy(void* connection, int attempts);
+    bool PastDeadline();
+
+    using Clock = std::chrono::steady_clock;
+    int timeoutSeconds_ = 30;
+    int clockDepth_ = 0;
+    Clock::time_point deadline_{};
+    Clock::time_point busySince_{};
+    bool timedOut_ = false;
+
     sqlite3* db_ = nullptr;
     std::string path_, serverFolder_, catalog_;
     std::unique_ptr<SqliteBatchRunner> runner_;

@@ -327,6 +327,8 @@ private:
                 case Instruction::Op::BeginTransaction:
                 case Instruction::Op::Commit:
                 case Instruction::Op::Rollback:
+                case Instruction::Op::Backup:
+                case Instruction::Op::Restore:
                     return false;
                 default:
                     break;

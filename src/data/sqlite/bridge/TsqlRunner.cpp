@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "LumoBusiness63/data/LumoError.h"
 #include "Maintenance.h"
 #include "Msdb.h"
+#include "ServerError.h"
 #include "TsqlParser.h"
 
 namespace LumoBusiness63::Tsql {
@@ -119,7 +122,6 @@ Value Converted(const Value& value, const SqlType& type) {
 TsqlRunner::TsqlRunner(SqliteConnection& connection)
     : c_(connection), schema_(connection), catalog_(CatalogOf(connection)) {
     msdbSchema_ = EqualsNoCase(catalog_, "msdb") ? "main" : "msdb";
-    sqlite3_busy_timeout(connection.Handle(), 5000);
     // A name in double quotes is a name, never a text: a missing column must be an error.
     sqlite3_db_config(connection.Handle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     msdbProblem_ = AttachMsdb(connection);
@@ -268,22 +270,28 @@ void TsqlRunner::Unwind(const TransactionMark& mark) noexcept {
     }
 }
 
+// A batch of several changes writes: its own transaction takes the write lock at once (waiting
+// for it), so that no later statement of the batch finds the lock taken.
 void TsqlRunner::BeginAtomic() {
     atomicOwnsTransaction_ = sqlite3_get_autocommit(c_.Handle()) != 0;
-    c_.RunNative("SAVEPOINT lumo_batch");
+    c_.RunNative(atomicOwnsTransaction_ ? "BEGIN IMMEDIATE; SAVEPOINT lumo_batch" : "SAVEPOINT lumo_batch");
     atomicActive_ = true;
 }
 
 void TsqlRunner::EndAtomic() {
     atomicActive_ = false;
     if (sqlite3_get_autocommit(c_.Handle())) return;
-    c_.RunNative("RELEASE lumo_batch");
+    c_.RunNative(atomicOwnsTransaction_ ? "RELEASE lumo_batch; COMMIT" : "RELEASE lumo_batch");
 }
 
 void TsqlRunner::AbandonAtomic() {
     atomicActive_ = false;
     if (sqlite3_get_autocommit(c_.Handle())) return;  // the engine rolled back already
     try {
+        if (atomicOwnsTransaction_) {
+            c_.RunNative("ROLLBACK");
+            return;
+        }
         c_.RunNative("ROLLBACK TO lumo_batch");
         c_.RunNative("RELEASE lumo_batch");
     } catch (const LumoError&) {
@@ -304,6 +312,7 @@ void TsqlRunner::Execute(Frame& frame) {
     for (std::size_t pc = 0; pc < code.size();) {
         const Instruction& ins = code[pc];
         try {
+            c_.CheckCommandTime();  // a batch may loop by GOTO without running SQLite at all
             pc = Step(ins, frame, pc);
         } catch (const LumoError& e) {
             if (ins.op == Instruction::Op::Exec) throw;  // located by the procedure itself
@@ -730,7 +739,7 @@ std::size_t TsqlRunner::Transaction(const Instruction& ins, Frame& frame, std::s
     switch (ins.op) {
         case Instruction::Op::BeginTransaction:
             if (!open) {
-                c_.RunNative("BEGIN");
+                c_.RunNative("BEGIN IMMEDIATE");
                 transactions_.push_back(Nesting::Begin);
             } else {
                 c_.RunNative("SAVEPOINT tsql_" + std::to_string(transactions_.size()));
@@ -764,11 +773,21 @@ std::size_t TsqlRunner::Transaction(const Instruction& ins, Frame& frame, std::s
 // ---- backup and restore ----------------------------------------------------------------------
 
 std::size_t TsqlRunner::Device(const Instruction& ins, Frame& frame, std::size_t pc) {
+    const char* verb = ins.op == Instruction::Op::Backup ? "BACKUP" : "RESTORE";
+    if (!sqlite3_get_autocommit(c_.Handle()))
+        throw ServerError(3021, std::string("Cannot perform a backup or restore operation within a transaction.\n") +
+                                    verb + " DATABASE is terminating abnormally.");
     const std::string file = Resolve(ins.file, frame).Text();
     DeviceOptions options;
     for (const auto& [name, ref] : ins.options) options.emplace_back(name, Resolve(ref, frame));
-    if (ins.op == Instruction::Op::Backup) BackupDatabase(c_, ins.database, file, options);
-    else RestoreDatabase(c_, ins.database, file, options);
+    try {
+        if (ins.op == Instruction::Op::Backup) BackupDatabase(c_, ins.database, file, options);
+        else RestoreDatabase(c_, ins.database, file, options);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw ServerError(3201, "Cannot open backup device '" + file + "'. Operating system error " +
+                                    std::to_string(e.code().value()) + "(" + e.code().message() + ").\n" + verb +
+                                    " DATABASE is terminating abnormally.");
+    }
     frame.lastError = 0;
     return pc + 1;
 }
