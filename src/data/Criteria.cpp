@@ -1,5 +1,6 @@
 #include "Criteria.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -172,12 +173,16 @@ struct Criteria::Node {
     int field = -1;
     Op op = Op::Eq;
     Literal literal{};
-    // and / or
-    std::unique_ptr<Node> left, right;
+    // and / or: the clauses or groups joined, in order (a chain stays flat, however long)
+    std::vector<std::unique_ptr<Node>> parts;
     bool orGroup = false;  // a parenthesised group whose top level joins by OR
 };
 
 namespace {
+
+// Groups in parentheses deeper than this are refused: a criterion is a few clauses, and the
+// parser must not run out of stack on any text.
+constexpr int MaxGroupNesting = 100;
 
 class Parser {
 public:
@@ -209,11 +214,14 @@ private:
             if (isAnd && (leftHasOr || HasTopLevelOr(*right)))
                 Fail(text_, "clauses joined by OR cannot be joined to another clause by AND; "
                             "write (A AND C) OR (B AND C)");
-            auto node = std::make_unique<Criteria::Node>();
-            node->kind = isAnd ? Criteria::Node::Kind::And : Criteria::Node::Kind::Or;
-            node->left = std::move(left);
-            node->right = std::move(right);
-            left = std::move(node);
+            const auto kind = isAnd ? Criteria::Node::Kind::And : Criteria::Node::Kind::Or;
+            if (left->kind != kind || left->orGroup) {
+                auto node = std::make_unique<Criteria::Node>();
+                node->kind = kind;
+                node->parts.push_back(std::move(left));
+                left = std::move(node);
+            }
+            left->parts.push_back(std::move(right));
             if (!isAnd) leftHasOr = true;
         }
         return left;
@@ -222,7 +230,9 @@ private:
     std::unique_ptr<Criteria::Node> Unit() {
         if (Peek().kind == TokKind::LParen) {
             Take();
+            if (++depth_ > MaxGroupNesting) Fail(text_, "the groups are nested too deeply");
             auto inner = Expression();
+            --depth_;
             if (Take().kind != TokKind::RParen) Fail(text_, "missing ')'");
             if (inner->kind == Criteria::Node::Kind::Or) inner->orGroup = true;
             return inner;
@@ -329,6 +339,7 @@ private:
     const std::vector<FieldDef>& fields_;
     std::vector<Token> toks_;
     std::size_t k_ = 0;
+    int depth_ = 0;
 };
 
 int Sign(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
@@ -392,9 +403,9 @@ bool MatchLike(const Value& v, const Literal& lit) {
 bool Evaluate(const Criteria::Node& n, const std::vector<Value>& row) {
     switch (n.kind) {
         case Criteria::Node::Kind::And:
-            return Evaluate(*n.left, row) && Evaluate(*n.right, row);
+            return std::all_of(n.parts.begin(), n.parts.end(), [&](const auto& p) { return Evaluate(*p, row); });
         case Criteria::Node::Kind::Or:
-            return Evaluate(*n.left, row) || Evaluate(*n.right, row);
+            return std::any_of(n.parts.begin(), n.parts.end(), [&](const auto& p) { return Evaluate(*p, row); });
         case Criteria::Node::Kind::Clause:
             break;
     }

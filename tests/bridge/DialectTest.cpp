@@ -2,6 +2,10 @@
 // small tables (BridgeFixture.cpp).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "BridgeFixture.h"
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
@@ -9,6 +13,27 @@
 
 namespace LumoBusiness63::Testing {
 namespace {
+
+//! A query that runs for hours: the goods joined with themselves n times.
+std::string CrossJoin(int n) {
+    std::string sql = "SELECT COUNT(*) FROM Goods G0";
+    for (int i = 1; i < n; ++i) sql += ", Goods G" + std::to_string(i);
+    return sql;
+}
+
+std::string Repeated(const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// Long chains of one operator, as generated scripts write them.
+const std::string ChainedAnd = "SELECT COUNT(*) FROM Goods WHERE Qty >= 0" + Repeated(" AND Qty >= 0", 200);
+const std::string ChainedOr = "SELECT Goods_No FROM Goods WHERE Qty = 5" + Repeated(" OR Qty = 5", 200);
+const std::string ChainedPlus = "SELECT Qty" + Repeated(" + Qty", 199) + " FROM Goods WHERE Goods_No = 'G001'";
+const std::string ChainedConcat = "SELECT 'a'" + Repeated(" + 'a'", 99) + ", LEN(''" + Repeated(" + Brand", 150) +
+                                  ") FROM Goods WHERE Goods_No = 'G001'";
+const std::string NestedComments = Repeated("/*", 30000) + Repeated("*/", 30000) + " SELECT 1";
 
 struct FormCase {
     const char* name;
@@ -103,6 +128,16 @@ const FormCase FormCases[] = {
     {"SetOptionsHaveNoEffect", "SET QUOTED_IDENTIFIER  ON    SET ANSI_NULLS  ON SET NOCOUNT ON SELECT COUNT(*) FROM Goods",
      {{"3"}}},
     {"FirstResultOfTheBatch", "SELECT 'first' SELECT 'second'", {{"first"}}},
+    // Chains of operators, however long, keep the server's order: + - & | ^ bind alike, left to right.
+    {"ChainedAnd", ChainedAnd.c_str(), {{"2"}}},
+    {"ChainedOr", ChainedOr.c_str(), {{"g002"}}},
+    {"ChainedPlus", ChainedPlus.c_str(), {{"600"}}},
+    {"ChainedConcatenation", ChainedConcat.c_str(), {{std::string(100, 'a'), "300"}}},
+    {"OperatorsOfOneLevelLeftToRight", "SELECT 1 & 3 + 4, 2 + 3 & 1, 10 - 2 - 3, 5 - (3 - 1), 6 | 1 - 1, 5 ^ 1 + 1",
+     {{"5", "1", "5", "3", "6", "5"}}},
+    {"ProductsBeforeSums", "SELECT 2 * 3 + 4 * 5, 100 / 10 / 5, 2 + 3 * 4 - 1, 7 % 4 * 2, 'a' + 'b' + STR(1 + 2, 2)",
+     {{"26", "2", "13", "6", "ab 3"}}},
+    {"NestedComments", NestedComments.c_str(), {{"1"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, DialectForm, ::testing::ValuesIn(FormCases),
@@ -250,6 +285,88 @@ TEST_F(Dialect, FailedBatchDoesNotLeaveItsTransactionOpen) {
     EXPECT_EQ(Rows(*db_, "SELECT Goods_No FROM Goods ORDER BY Goods_No"), (Grid{{"G001"}, {"g002"}}));
 }
 
+// A COMMIT or ROLLBACK sent as text ends the transaction of BeginTrans as it does on the server;
+// the connection then knows that none is open.
+TEST_F(Dialect, TransactionEndedByTextIsEndedForTheConnection) {
+    db_->BeginTrans();
+    db_->Execute("DELETE FROM Goods WHERE Goods_No = 'G003'");
+    db_->Execute("COMMIT TRANSACTION");
+    EXPECT_FALSE(db_->InTransaction());
+    EXPECT_THROW(db_->CommitTrans(), LumoError) << "the server has no transaction to commit either";
+    db_->BeginTrans();
+    db_->Execute("DELETE FROM Goods");
+    db_->Execute("IF @@TRANCOUNT > 0 ROLLBACK");
+    EXPECT_FALSE(db_->InTransaction());
+    db_->BeginTrans();
+    db_->Execute("DELETE FROM Goods WHERE Goods_No = 'g002'");
+    db_->CommitTrans();
+    EXPECT_EQ(Rows(*db_, "SELECT Goods_No FROM Goods"), (Grid{{"G001"}}));
+}
+
+// Another workstation holds the write lock for a while. A writing transaction that reads first
+// waits for the lock instead of failing with "database is locked".
+TEST_F(Dialect, WritingTransactionWaitsForAnotherWorkstationsLock) {
+    auto other = Open();
+    other->BeginTrans();
+    other->Execute("UPDATE Goods SET Qty = 10 WHERE Goods_No = 'G001'");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        other->CommitTrans();
+    });
+    try {
+        db_->BeginTrans();
+        const std::string qty = Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'");
+        db_->Execute("UPDATE Goods SET Qty = " + qty + " + 1 WHERE Goods_No = 'G001'");
+        db_->CommitTrans();
+    } catch (const LumoError& e) {
+        ADD_FAILURE() << e.Description();
+    }
+    release.join();
+    EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "11");
+    // A batch with its own transaction and a batch of several changes wait the same way.
+    other->BeginTrans();
+    other->Execute("UPDATE Goods SET Qty = 20 WHERE Goods_No = 'G001'");
+    std::thread again([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        other->CommitTrans();
+    });
+    EXPECT_NO_THROW(db_->Execute("BEGIN TRAN\nSELECT Qty FROM Goods\nUPDATE Goods SET Qty = Qty + 1\nCOMMIT"));
+    again.join();
+    EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "21");
+}
+
+TEST_F(Dialect, WaitingForALockEndsWithTheCommandTimeout) {
+    auto other = Open();
+    other->BeginTrans();
+    other->Execute("UPDATE Goods SET Qty = 10 WHERE Goods_No = 'G001'");
+    db_->CommandTimeout(1);
+    try {
+        db_->BeginTrans();
+        FAIL() << "the lock is never given";
+    } catch (const LumoError& e) {
+        EXPECT_EQ(e.Number(), ErrorNumber::Timeout) << e.Description();
+    }
+    EXPECT_FALSE(db_->InTransaction());
+    other->RollbackTrans();
+}
+
+// A statement cancelled by the time-out is undone; the caller's transaction stays open with
+// what it did before, as on the server.
+TEST_F(Dialect, TimeOutKeepsTheCallersTransaction) {
+    db_->BeginTrans();
+    db_->Execute("DELETE FROM Goods WHERE Goods_No = 'G003'");
+    db_->CommandTimeout(1);
+    EXPECT_THROW(db_->Execute(CrossJoin(32)), LumoError);
+    ASSERT_TRUE(db_->InTransaction());
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "2");
+    db_->RollbackTrans();
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
+    // A batch that loops in itself ends too, and leaves no transaction of its own open.
+    EXPECT_THROW(db_->Execute("BEGIN TRAN\nDELETE FROM Goods\nAgain:\nGOTO Again"), LumoError);
+    EXPECT_EQ(Scalar(*db_, "SELECT @@TRANCOUNT"), "0");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
+}
+
 // ---- procedures ----------------------------------------------------------------------------------
 
 class Procedures : public BridgeTest {};
@@ -308,11 +425,13 @@ struct ErrorCase {
     const char* sql;
     std::int32_t number;
     const char* message;
+    int timeout = 0;  //!< the command time-out in seconds; 0 keeps the default
 };
 
 class DialectError : public BridgeTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(DialectError, IsALumoErrorQuotingTheStatement) {
+    if (GetParam().timeout) db_->CommandTimeout(GetParam().timeout);
     try {
         db_->Execute(GetParam().sql);
         FAIL() << "no error for " << GetParam().sql;
@@ -322,6 +441,22 @@ TEST_P(DialectError, IsALumoErrorQuotingTheStatement) {
         EXPECT_NE(e.Description().find("[statement: "), std::string::npos) << e.Description();
     }
 }
+
+const std::string LongCrossJoin = CrossJoin(20);
+const std::string OverlongName(300, 'n');
+const std::string BackupToOverlongName = "BACKUP DATABASE Shop TO DISK = N'" + OverlongName + ".bak' WITH INIT";
+const std::string RestoreFromOverlongPath =
+    "RESTORE DATABASE Shop FROM DISK = N'" + OverlongName + "/Shop.bak' WITH FILE = 1, REPLACE";
+
+// Nesting deeper than the server takes is refused, never a crash (SQL Server: error 191).
+const std::string NestedParentheses = "SELECT " + Repeated("(", 9000) + "1" + Repeated(")", 9000);
+const std::string LongPlusChain = "SELECT 1" + Repeated(" + 1", 11000);
+const std::string NestedBlocks = Repeated("BEGIN ", 14000) + "SELECT 1" + Repeated(" END", 14000);
+const std::string NestedIfs = Repeated("IF 1 = 1 ", 14000) + "SELECT 1";
+const std::string ChainedNots = "SELECT CASE WHEN " + Repeated("NOT ", 21000) + "1 = 1 THEN 1 END";
+const std::string LongOrChain = "SELECT CASE WHEN 1 = 0" + Repeated(" OR 1 = 0", 21000) + " THEN 1 END";
+const std::string NestedSubqueries = Repeated("SELECT (", 100) + "SELECT 1" + Repeated(")", 100);
+const std::string NestedNegations = "SELECT " + Repeated("- ", 20000) + "1";
 
 const ErrorCase ErrorCases[] = {
     {"SyntaxError", "SELECT Goods_No FROM Goods WHERE", ErrorNumber::SyntaxError, "Incorrect syntax near the end"},
@@ -337,9 +472,77 @@ const ErrorCase ErrorCases[] = {
     {"OtherDatabase", "SELECT * FROM Stock.dbo.Goods", ErrorNumber::NotSupported, "the database 'Stock'"},
     {"IdentityWithoutInto", "SELECT IDENTITY(int,1,1) AS n FROM Goods", ErrorNumber::NotSupported, "IDENTITY()"},
     {"DuplicateSelectInto", "SELECT * INTO Goods FROM Goods", ErrorNumber::SyntaxError, "There is already an object named 'Goods'"},
+    // The command time-out ends long statements and batches (SQL Server: "Query timeout expired").
+    {"StatementPastTheTimeout", LongCrossJoin.c_str(), ErrorNumber::Timeout, "Query timeout expired", 1},
+    {"LoopingBatchPastTheTimeout", "DECLARE @n int\nSET @n = 0\nAgain:\nSET @n = @n + 1\nGOTO Again",
+     ErrorNumber::Timeout, "Query timeout expired", 1},
+    // Names the file system does not take (SQL Server: 3201, cannot open backup device).
+    {"BackupToAnOverlongName", BackupToOverlongName.c_str(), ErrorNumber::SyntaxError, "(native error 3201)"},
+    {"RestoreFromAnOverlongPath", RestoreFromOverlongPath.c_str(), ErrorNumber::SyntaxError, "(native error 3201)"},
+    {"NestedParentheses", NestedParentheses.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"LongPlusChain", LongPlusChain.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"NestedBlocks", NestedBlocks.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"NestedIfs", NestedIfs.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"ChainedNots", ChainedNots.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"LongOrChain", LongOrChain.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"NestedSubqueries", NestedSubqueries.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"NestedNegations", NestedNegations.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Errors, DialectError, ::testing::ValuesIn(ErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- saved record sets -----------------------------------------------------------------------
+
+struct SavedDateCase {
+    const char* name;
+    const char* stored;  //!< the date as the file keeps it: milliseconds since 1970
+    const char* expected;  //!< the date read back; nullptr: the file is refused
+};
+
+// A record set holds the dates from 100-01-01 to 9999-12-31; a file with any other is damaged.
+const SavedDateCase SavedDateCases[] = {
+    {"FirstDate", "-59011459200000", "0100-01-01"},
+    {"LastDate", "253402300799999", "9999-12-31 23:59:59"},
+    {"BeforeTheFirst", "-59011459200001", nullptr},
+    {"AfterTheLast", "253402300800000", nullptr},
+    {"LargestNumber", "9223372036854775807", nullptr},
+    {"SmallestNumber", "-9223372036854775808", nullptr},
+};
+
+class SavedDate : public BridgeTest, public ::testing::WithParamInterface<SavedDateCase> {};
+
+TEST_P(SavedDate, IsReadOnlyInTheSupportedRange) {
+    auto rs = std::make_shared<Recordset>();
+    rs->Open("SELECT Goods_No, CreateDate FROM Goods WHERE Goods_No = 'G001'", db_, CursorType::Static,
+             LockType::BatchOptimistic);
+    const std::string file = (folder_.Path() / "saved.dat").string();
+    rs->Save(file);
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string written = "\tA" + std::to_string(rs->Collect("CreateDate").AsDate().UnixMilliseconds());
+    ASSERT_NE(text.find(written), std::string::npos) << text;
+    text.replace(text.find(written), written.size(), std::string("\tA") + GetParam().stored);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+    auto back = std::make_shared<Recordset>();
+    if (!GetParam().expected) {
+        try {
+            back->OpenFile(file);
+            FAIL() << "a date out of range was read";
+        } catch (const LumoError& e) {
+            EXPECT_EQ(e.Number(), ErrorNumber::BadFile) << e.Description();
+        }
+        return;
+    }
+    back->OpenFile(file);
+    EXPECT_EQ(back->Collect("CreateDate").Text(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, SavedDate, ::testing::ValuesIn(SavedDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -217,3 +217,30 @@ TEST(Find, NeedsACurrentRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Criteria come from callers and files: no text may exhaust the stack. Long chains of clauses
+// work; groups nested deeper than any real criterion are refused.
+TEST(Filter, LongChainsWorkAndDeepGroupsAreRefused) {
+    auto rs = Sample();
+    std::string ors = "ID = 3", ands = "ID = 3";
+    for (int i = 0; i < 58000; ++i) {
+        ors += " OR ID = 3";
+        ands += " AND ID > 0";
+    }
+    rs->SetFilter(ors);
+    EXPECT_EQ(VisibleIds(*rs), (std::set<long long>{3}));
+    rs->SetFilter(ands);
+    EXPECT_EQ(VisibleIds(*rs), (std::set<long long>{3}));
+    rs->SetFilter(std::string(50, '(') + "ID = 1" + std::string(50, ')'));
+    EXPECT_EQ(VisibleIds(*rs), (std::set<long long>{1}));
+    try {
+        rs->SetFilter(std::string(21000, '(') + "ID = 1" + std::string(21000, ')'));
+        FAIL() << "accepted";
+    } catch (const LumoError& e) {
+        EXPECT_NE(e.Description().find("nested too deeply"), std::string::npos) << e.Description().substr(0, 200);
+    }
+}
+
+}  // namespace

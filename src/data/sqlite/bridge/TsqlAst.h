@@ -69,6 +69,20 @@ struct Expr {
     bool star = false;
     bool hasOperand = false;  //!< Case: args[0] is the operand
     bool hasElse = false;     //!< Case: the last arg is the ELSE value
+
+    Expr() = default;
+    Expr(Expr&&) = default;
+    Expr& operator=(Expr&&) = default;
+    //! A chain of a thousand operators is a tree that deep: it is taken apart without recursion.
+    ~Expr() {
+        std::vector<ExprPtr> pending = std::move(args);
+        while (!pending.empty()) {
+            ExprPtr e = std::move(pending.back());
+            pending.pop_back();
+            for (ExprPtr& a : e->args) pending.push_back(std::move(a));
+            e->args.clear();
+        }
+    }
 };
 
 struct SelectItem {

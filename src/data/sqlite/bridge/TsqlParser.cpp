@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "LumoBusiness63/data/LumoError.h"
+#include "ServerError.h"
 
 namespace LumoBusiness63::Tsql {
 
@@ -62,6 +63,15 @@ bool InList(std::string_view word, const auto& list) {
 }
 
 std::string Lower(std::string_view s) { return ToLowerAscii(s); }
+
+// Expressions and queries nested deeper than this are refused, and statements (IF, ELSE IF,
+// BEGIN ... END) nested deeper than the second: the parser, the translation and SQLite all work
+// recursively and must not run out of stack on any text.
+constexpr int MaxNesting = 64;
+constexpr int MaxStatementNesting = 256;
+// Operands of one chain of operators (a + b + ..., a AND b AND ...); SQLite takes no deeper
+// expression.
+constexpr int MaxChain = 1000;
 
 class Parser {
 public:
@@ -151,6 +161,34 @@ private:
                             StatementSoFar() + "]");
     }
 
+    [[noreturn]] void TooDeep() const {
+        std::string_view batch = src_.substr(0, std::min<std::size_t>(src_.size(), 200));
+        const LumoError error = ServerError(191, "Some part of your SQL statement is nested too deeply. Rewrite the "
+                                                 "query or break it up into smaller queries.");
+        throw LumoError(error.Number(), error.Description() + " [statement: " + std::string(batch) +
+                                            (batch.size() < src_.size() ? " ...]" : "]"));
+    }
+
+    //! One level of nesting for as long as it lives.
+    struct Nested {
+        explicit Nested(Parser& parser, bool statement = false)
+            : p(parser), depth(statement ? parser.statementDepth_ : parser.depth_) {
+            if (++depth > (statement ? MaxStatementNesting : MaxNesting)) {
+                --depth;
+                p.TooDeep();
+            }
+        }
+        ~Nested() { --depth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+        const Parser& p;
+        int& depth;
+    };
+
+    void CountChain(int& operands) const {
+        if (++operands >= MaxChain) TooDeep();
+    }
+
     std::string NameToken() {
         if (!AtName()) Fail(Peek());
         return TokenName(src_, Next());
@@ -159,6 +197,7 @@ private:
     // ---- statements -----------------------------------------------------------------------
 
     StmtPtr Statement(bool first) {
+        const Nested nested(*this, true);
         const std::size_t savedBegin = stmtBegin_;
         stmtBegin_ = Peek().begin;
         StmtPtr stmt = StatementBody(first);
@@ -792,6 +831,7 @@ private:
     // ---- queries --------------------------------------------------------------------------
 
     SelectPtr SelectQuery(bool allowInto) {
+        const Nested nested(*this);
         SelectPtr select = SelectCore(allowInto);
         for (;;) {
             std::string op;
@@ -988,19 +1028,27 @@ private:
     }
 
     ExprPtr Expression() {
+        const Nested nested(*this);
         ExprPtr left = AndExpr();
-        while (AcceptWord("OR")) left = Binary(ExprKind::Or, "OR", std::move(left), AndExpr());
+        for (int operands = 1; AcceptWord("OR");) {
+            CountChain(operands);
+            left = Binary(ExprKind::Or, "OR", std::move(left), AndExpr());
+        }
         return left;
     }
 
     ExprPtr AndExpr() {
         ExprPtr left = NotExpr();
-        while (AcceptWord("AND")) left = Binary(ExprKind::And, "AND", std::move(left), NotExpr());
+        for (int operands = 1; AcceptWord("AND");) {
+            CountChain(operands);
+            left = Binary(ExprKind::And, "AND", std::move(left), NotExpr());
+        }
         return left;
     }
 
     ExprPtr NotExpr() {
         if (!AcceptWord("NOT")) return Predicate();
+        const Nested nested(*this);
         ExprPtr e = Make(ExprKind::Not);
         e->args.push_back(NotExpr());
         return e;
@@ -1071,11 +1119,12 @@ private:
 
     ExprPtr Additive() {
         ExprPtr left = Multiplicative();
-        for (;;) {
+        for (int operands = 1;;) {
             const Token& t = Peek();
             if (t.kind != TokenKind::Symbol) return left;
             const std::string_view s = Text(t);
             if (s != "+" && s != "-" && s != "&" && s != "|" && s != "^") return left;
+            CountChain(operands);
             Next();
             left = Binary(ExprKind::Binary, std::string(s), std::move(left), Multiplicative());
         }
@@ -1083,11 +1132,12 @@ private:
 
     ExprPtr Multiplicative() {
         ExprPtr left = Unary();
-        for (;;) {
+        for (int operands = 1;;) {
             const Token& t = Peek();
             if (t.kind != TokenKind::Symbol) return left;
             const std::string_view s = Text(t);
             if (s != "*" && s != "/" && s != "%") return left;
+            CountChain(operands);
             Next();
             left = Binary(ExprKind::Binary, std::string(s), std::move(left), Unary());
         }
@@ -1095,6 +1145,7 @@ private:
 
     ExprPtr Unary() {
         if (AtSymbol("-") || AtSymbol("+") || AtSymbol("~")) {
+            const Nested nested(*this);
             ExprPtr e = Make(ExprKind::Unary, std::string(Text(Next())));
             e->args.push_back(Unary());
             return e;
@@ -1250,6 +1301,8 @@ private:
     std::string_view src_;
     std::size_t pos_ = 0;
     std::size_t stmtBegin_ = 0;
+    int depth_ = 0;
+    int statementDepth_ = 0;
 };
 
 }  // namespace

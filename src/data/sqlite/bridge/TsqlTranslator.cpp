@@ -364,14 +364,21 @@ std::string Translator::Expression(const Expr& e, const Scope& scope, SqlType& t
             return "(" + e.op + operand + ")";
         }
         case ExprKind::Binary:
-            return e.op == "+" ? Plus(e, scope, type) : Arithmetic(e, scope, type);
+            return Chain(e, scope, type);
         case ExprKind::Compare:
             return Compare(e, scope, type);
         case ExprKind::And:
         case ExprKind::Or: {
+            // One flat chain, walked without recursion: SQLite's parser takes no deeply
+            // nested parentheses, and the chain may be long.
+            std::vector<const Expr*> operands;
+            const Expr* first = &e;
+            for (; first->kind == e.kind; first = first->args[0].get()) operands.push_back(first->args[1].get());
+            std::string sql = "(" + Expression(*first, scope, a);
+            for (auto it = operands.rbegin(); it != operands.rend(); ++it)
+                sql += " " + e.op + " " + Expression(**it, scope, b);
             type = SqlType::Of(TypeClass::Bit);
-            return "(" + Expression(*e.args[0], scope, a) + " " + e.op + " " +
-                   Expression(*e.args[1], scope, b) + ")";
+            return sql + ")";
         }
         case ExprKind::Not:
             type = SqlType::Of(TypeClass::Bit);
@@ -471,38 +478,72 @@ std::string Translator::SystemVariable(const Expr& e, SqlType& type) {
     return "?" + std::to_string(AddParam({ParamSource::Kind::Variable, -1, name}));
 }
 
-std::string Translator::Plus(const Expr& e, const Scope& scope, SqlType& type) {
-    SqlType a, b;
-    const std::string l = Expression(*e.args[0], scope, a);
-    const std::string r = Expression(*e.args[1], scope, b);
-    if (a.IsText() && b.IsText()) {
-        type = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
-        return "(" + l + " || " + r + ")";
+namespace {
+
+bool IsAdditive(const std::string& op) { return op == "+" || op == "-" || op == "&" || op == "|" || op == "^"; }
+
+}  // namespace
+
+// a + b - c ..., a * b / c ...: the operators of one level, left to right. The chain is walked
+// without recursion and written without nested parentheses where SQLite's precedence gives the
+// same order, so that long chains translate.
+std::string Translator::Chain(const Expr& e, const Scope& scope, SqlType& type) {
+    std::vector<const Expr*> links;
+    const Expr* first = &e;
+    for (; first->kind == ExprKind::Binary && IsAdditive(first->op) == IsAdditive(e.op); first = first->args[0].get())
+        links.push_back(first);
+    std::string sql = Expression(*first, scope, type);
+    Open open = Open::None;
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        SqlType b;
+        const std::string right = Expression(*(*it)->args[1], scope, b);
+        sql = Combine((*it)->op, std::move(sql), open, type, right, b);
     }
-    if (a.cls == TypeClass::DateTime && b.IsNumeric()) {
-        type = a;
-        return "tsql_dateadd('day', " + r + ", " + l + ")";
-    }
-    if (b.cls == TypeClass::DateTime && a.IsNumeric()) {
-        type = b;
-        return "tsql_dateadd('day', " + l + ", " + r + ")";
-    }
-    if (a.IsNumeric() || b.IsNumeric()) {
-        type = Dominant(a, b);
-        return "(" + l + " + " + r + ")";
-    }
-    type = {};  // decided by the values: texts join, numbers add
-    return "tsql_add(" + l + ", " + r + ")";
+    return open == Open::None ? sql : "(" + sql + ")";
 }
 
-std::string Translator::Arithmetic(const Expr& e, const Scope& scope, SqlType& type) {
-    SqlType a, b;
-    const std::string l = Expression(*e.args[0], scope, a);
-    const std::string r = Expression(*e.args[1], scope, b);
-    type = Dominant(a, b);
-    if (!type.IsKnown()) type = SqlType::Of(TypeClass::Integer);
-    if (e.op == "^") return "((" + l + " | " + r + ") - (" + l + " & " + r + "))";
-    return "(" + l + " " + e.op + " " + r + ")";
+std::string Translator::Combine(const std::string& op, std::string l, Open& open, SqlType& a, const std::string& r,
+                                const SqlType& b) {
+    auto closed = [&]() -> std::string { return open == Open::None ? l : "(" + l + ")"; };
+    auto extend = [&](Open kind, const char* sqlOp) {
+        // "||" binds tighter than "+" in SQLite: a sum becomes its left operand in parentheses.
+        std::string left = kind == Open::Concat && open == Open::Sum ? closed() : l;
+        open = kind;
+        return left + " " + sqlOp + " " + r;
+    };
+    if (op == "+") {
+        if (a.IsText() && b.IsText()) {
+            a = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
+            return extend(Open::Concat, "||");
+        }
+        if (a.cls == TypeClass::DateTime && b.IsNumeric()) {
+            const std::string date = closed();
+            open = Open::None;
+            return "tsql_dateadd('day', " + r + ", " + date + ")";
+        }
+        if (b.cls == TypeClass::DateTime && a.IsNumeric()) {
+            const std::string days = closed();
+            open = Open::None;
+            a = b;
+            return "tsql_dateadd('day', " + days + ", " + r + ")";
+        }
+        if (a.IsNumeric() || b.IsNumeric()) {
+            a = Dominant(a, b);
+            return extend(Open::Sum, "+");
+        }
+        const std::string left = closed();
+        open = Open::None;
+        a = {};  // decided by the values: texts join, numbers add
+        return "tsql_add(" + left + ", " + r + ")";
+    }
+    a = Dominant(a, b);
+    if (!a.IsKnown()) a = SqlType::Of(TypeClass::Integer);
+    if (op == "-") return extend(Open::Sum, "-");
+    if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str());
+    const std::string left = closed();
+    open = Open::None;
+    if (op == "^") return "((" + left + " | " + r + ") - (" + left + " & " + r + "))";
+    return "(" + left + " " + op + " " + r + ")";  // & and | bind more loosely in SQLite than in T-SQL
 }
 
 std::string Translator::Compare(const Expr& e, const Scope& scope, SqlType& type) {

@@ -104,8 +104,12 @@ private:
     std::string Column(const Expr& e, const Scope& scope, SqlType& type);
     std::string Variable(const Expr& e, SqlType& type);
     std::string SystemVariable(const Expr& e, SqlType& type);
-    std::string Plus(const Expr& e, const Scope& scope, SqlType& type);
-    std::string Arithmetic(const Expr& e, const Scope& scope, SqlType& type);
+    //! How the text of a chain so far may be extended without parentheses around it.
+    enum class Open { None, Sum, Concat, Product };
+    std::string Chain(const Expr& e, const Scope& scope, SqlType& type);
+    //! left op right, for one operator of a chain; left's type becomes the result's.
+    std::string Combine(const std::string& op, std::string left, Open& open, SqlType& type,
+                        const std::string& right, const SqlType& rightType);
     std::string Compare(const Expr& e, const Scope& scope, SqlType& type);
     std::string Like(const Expr& e, const Scope& scope, SqlType& type);
     std::string InList(const Expr& e, const Scope& scope, SqlType& type);
