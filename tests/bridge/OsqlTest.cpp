@@ -20,17 +20,34 @@ std::vector<std::string> Trimmed(const std::vector<std::string>& batches) {
     return out;
 }
 
-TEST(OsqlBatches, SplitAtGoAloneOnALineAndAtMarkers) {
-    EXPECT_EQ(Trimmed(Osql::SplitBatches("A\r\nGO\r\nB\r\n  go  \r\nC")), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(Trimmed(Osql::SplitBatches("A\r\n*GO*\r\nB")), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(Trimmed(Osql::SplitBatches("A *GO* B\nGO\n\nGO\n")), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(Trimmed(Osql::SplitBatches("INSERT INTO T VALUES (1) GO\r\nINSERT INTO T VALUES (2)\tgo")),
-              (std::vector<std::string>{"INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"}))
-        << "the upgrade writes its *GO* markers as GO at the end of a line";
-    EXPECT_EQ(Trimmed(Osql::SplitBatches("SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO Ago\nSELECT 'x' AS [a GO b]")),
-              (std::vector<std::string>{"SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO Ago\nSELECT 'x' AS [a GO b]"}))
-        << "GO inside a line or ending a longer word does not split";
+struct BatchCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> batches;
+};
+
+// GO ends a batch only alone on its line, as osql reads scripts.
+const BatchCase BatchCases[] = {
+    {"GoAloneInAnyCaseWithBlanks", "A\r\nGO\r\nB\r\n  go  \r\nC\n\tGo\t\n", {"A", "B", "C"}},
+    {"EmptyBatchesAreLeftOut", "GO\nA\nGO\n\nGO\n", {"A"}},
+    {"GoEndingALineDoesNotSplit", "INSERT INTO T VALUES (1) GO\r\nINSERT INTO T VALUES (2)\tgo",
+     {"INSERT INTO T VALUES (1) GO\nINSERT INTO T VALUES (2)\tgo"}},
+    {"CommentEndingInGoStaysInTheProcedure",
+     "CREATE PROCEDURE P AS\n-- here we go\nSELECT 1\n/* and so we go\n*/ SELECT 2\nGO\nEXEC P",
+     {"CREATE PROCEDURE P AS\n-- here we go\nSELECT 1\n/* and so we go\n*/ SELECT 2", "EXEC P"}},
+    {"GoInsideALineOrAWord", "SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO Ago\nSELECT 'x' AS [a GO b]\nA *GO* B",
+     {"SELECT 1 AS GOOD\nSELECT 'GO'\nGOTO Ago\nSELECT 'x' AS [a GO b]\nA *GO* B"}},
+    {"GoWithMoreOnItsLine", "A\nGO 2\nGO -- done\nB", {"A\nGO 2\nGO -- done\nB"}},
+};
+
+class OsqlBatches : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(OsqlBatches, SplitAtGoAloneOnALine) {
+    EXPECT_EQ(Trimmed(Osql::SplitBatches(GetParam().script)), GetParam().batches);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, OsqlBatches, ::testing::ValuesIn(BatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OsqlOptions, PasswordFromTheEnvironmentUnlessGiven) {
     auto o = Osql::ParseOptions({"-S", "srv", "-d", "Shop", "-U", "sa", "-i", "f.sql"}, "secret");
@@ -58,7 +75,7 @@ TEST_F(OsqlTool, RunsBatchesPrintsRowsAndReportsAFailedBatch) {
     const std::string script = Script(
         "CREATE TABLE T (A int, B varchar(10))\r\nINSERT INTO T VALUES (1, 'x')\r\nINSERT INTO T VALUES (2, N'全部')\r\n"
         "go\r\nSELECT A, B FROM T ORDER BY A\r\nGO\r\nSELECT * FROM Missing\r\nGO\r\n"
-        "INSERT INTO T VALUES (3, 'z') *GO* SELECT COUNT(*) AS N FROM T\r\nGO\r\n");
+        "INSERT INTO T VALUES (3, 'z')\r\n  go \r\nSELECT COUNT(*) AS N FROM T\r\nGO\r\n");
     const ToolRun run = RunOsql("-S " + folder_.Path().string() + " -d Shop -U sa -i " + script, "OSQLPASSWORD=s3cr3t");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("全部"), std::string::npos) << run.output;

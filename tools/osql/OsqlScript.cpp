@@ -1,7 +1,6 @@
 #include "OsqlScript.h"
 
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 
 #include "LumoBusiness63/data/Driver.h"
@@ -20,14 +19,11 @@ std::string_view Trimmed(std::string_view s) {
     return s;
 }
 
-// "GO" as the last word of a line ends a batch; what stands before it on the line belongs to
-// the batch. Returns that part, or nothing when the line does not end one.
-std::optional<std::string_view> BeforeGo(std::string_view line) {
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    if (line.size() < 2 || !EqualsNoCase(line.substr(line.size() - 2), "GO")) return std::nullopt;
-    line.remove_suffix(2);
-    if (!line.empty() && !IsBlank(line.back())) return std::nullopt;
-    return line;
+// A line that holds GO alone (blanks around it allowed, any case) ends a batch, as osql reads
+// scripts; GO anywhere else, even as the last word of a line, is part of the batch.
+bool IsGo(std::string_view line) {
+    line = Trimmed(line);
+    return line.size() == 2 && EqualsNoCase(line, "GO");
 }
 
 void Flush(std::string& batch, std::vector<std::string>& batches) {
@@ -42,20 +38,15 @@ std::vector<std::string> SplitBatches(const std::string& script) {
     std::string batch;
     std::size_t start = 0;
     while (start <= script.size()) {
-        std::size_t end = script.find('\n', start);
+        const std::size_t end = script.find('\n', start);
         const bool last = end == std::string::npos;
-        std::string line = script.substr(start, last ? std::string::npos : end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        for (std::size_t marker; (marker = line.find("*GO*")) != std::string::npos;) {
-            batch += line.substr(0, marker);
-            Flush(batch, batches);
-            line.erase(0, marker + 4);
-        }
-        if (auto before = BeforeGo(line)) {
-            batch += *before;
+        std::string_view line(script.data() + start, (last ? script.size() : end) - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (IsGo(line)) {
             Flush(batch, batches);
         } else {
-            batch += line + "\n";
+            batch.append(line);
+            batch += '\n';
         }
         if (last) break;
         start = end + 1;

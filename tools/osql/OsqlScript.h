@@ -6,8 +6,8 @@
 
 namespace LumoBusiness63::Osql {
 
-//! The batches of a script: split where "GO" (any case) stands as a word of its own at the end
-//! of a line, and at every "*GO*" marker. Batches with nothing but blanks are left out.
+//! The batches of a script: split at every line that holds "GO" alone (blanks around it
+//! allowed, any case). Batches with nothing but blanks are left out.
 std::vector<std::string> SplitBatches(const std::string& script);
 
 //! Command-line options of the tool.
