@@ -50,6 +50,7 @@ public:
     }
     void RollbackToSavepoint(const std::string& name) override { inner_->RollbackToSavepoint(name); }
     void SetCommandTimeout(int seconds) override { inner_->SetCommandTimeout(seconds); }
+    bool TransactionOpen() override { return inner_->TransactionOpen(); }
     QueryResult Tables() override {
         Statement("OpenSchema");
         return inner_->Tables();
