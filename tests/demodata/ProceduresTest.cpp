@@ -44,6 +44,7 @@ protected:
     }
 
     void Run(const std::string& procedure, const std::string& parameter, const std::string& value) {
+        connection->CommandTimeout(3000);  // as the upgrade runs them
         auto command = Procedure(procedure);
         command->Parameters()[parameter].value = value;
         command->Execute();

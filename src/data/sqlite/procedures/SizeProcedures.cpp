@@ -119,8 +119,10 @@ QueryResult AlterSizeColumns(SqliteConnection& db, std::vector<Parameter>& param
         if (action == "ADD") AddSizeColumns(db);
         else DropSizeColumns(db);
     } catch (...) {
-        db.RollbackToSavepoint("p_AlterSizeCol");
-        db.ReleaseSavepoint("p_AlterSizeCol");
+        if (db.TransactionOpen()) {  // an interrupted change makes SQLite roll back everything itself
+            db.RollbackToSavepoint("p_AlterSizeCol");
+            db.ReleaseSavepoint("p_AlterSizeCol");
+        }
         throw;
     }
     db.ReleaseSavepoint("p_AlterSizeCol");
