@@ -29,6 +29,8 @@ soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
 for tool in osql lumo-demo-db lumo-demo; do
   [ -x "$prefix/bin/$tool" ] || fail "$tool is not installed"
 done
+# The installed demo host finds the installed library.
+QT_QPA_PLATFORM=offscreen "$prefix/bin/lumo-demo" --list-scenarios >/dev/null || fail "the installed demo host does not start"
 # Exactly the headers of include/, nothing from src/.
 diff <(cd "$source/include" && find . -name '*.h' | sort) \
      <(cd "$prefix/include" && find . -type f | sort) || fail "installed headers differ from include/"
