@@ -27,7 +27,7 @@ set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
  generator lumo-demo-db and the demo host lumo-demo.")
 # Libraries found by dpkg-shlibdeps; what is loaded at run time by name is listed by hand: Qt's
 # platform plugins for the windows, FreeTDS for SQL Server, a font with the Chinese texts.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "tdsodbc, fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
