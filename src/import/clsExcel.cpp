@@ -116,7 +116,10 @@ void clsExcel::ExportExcel(const std::shared_ptr<Recordset>& rsData,
         workbook_->ActivateSheet(SheetIndex);
         at(4);
         const std::string name = TrimBlanks(sCaption);
-        if (CheckSheetName(name)) workbook_->RenameSheet(SheetIndex, name);
+        // A name the workbook refuses too (empty, ":", a name in use) leaves the default name,
+        // as a name the rule refuses does; the caption is still the title.
+        if (CheckSheetName(name) && workbook_->NameRefusal(SheetIndex, name).empty())
+            workbook_->RenameSheet(SheetIndex, name);
         at(5);
         sheet.SetDisplayZeros(false);
         at(6);
