@@ -1,9 +1,12 @@
 #include "LumoBusiness63/import/clsExcel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
@@ -74,14 +77,49 @@ WorkbookViewer& CurrentViewer() {
     return viewer;
 }
 
-// A folder of its own for each shown workbook: the application reads the file after we return.
-std::filesystem::path NewExportFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lumo-export-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw LumoError(Sheet::RefusedError, "Cannot create a temporary folder for the workbook");
-    return pattern;
-}
+constexpr std::string_view ExportFolderPrefix = "lumo-export-";
+
+// A folder of its own for each shown workbook: the application reads the file after we return,
+// so the folders stay while the process runs and go when it ends. Folders that a process left
+// behind because it did not end normally go at a later run, once they are a day old.
+class ExportFolders {
+public:
+    static ExportFolders& Instance() {
+        static ExportFolders folders;
+        return folders;
+    }
+    ~ExportFolders() {
+        std::error_code ignored;
+        for (const auto& folder : made_) std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::filesystem::path New() {
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        std::call_once(swept_, [&] { RemoveStale(temp); });
+        std::string pattern = (temp / (std::string(ExportFolderPrefix) + "XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw LumoError(Sheet::RefusedError, "Cannot create a temporary folder for the workbook");
+        made_.emplace_back(pattern);
+        return made_.back();
+    }
+
+private:
+    static void RemoveStale(const std::filesystem::path& temp) {
+        using namespace std::chrono_literals;
+        const auto dayAgo = std::filesystem::file_time_type::clock::now() - 24h;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+            std::error_code ignored;
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(ExportFolderPrefix, 0) != 0 || !entry.is_directory(ignored)) continue;
+            const auto written = entry.last_write_time(ignored);
+            if (!ignored && written < dayAgo) std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+
+    std::once_flag swept_;
+    std::vector<std::filesystem::path> made_;
+};
 
 }  // namespace
 
@@ -179,7 +217,7 @@ void clsExcel::Finish() {
 
 void clsExcel::Show() const {
     const std::string name = workbook_->Sheet(1).Name();
-    const std::string path = (NewExportFolder() / (name + ".xlsx")).string();
+    const std::string path = (ExportFolders::Instance().New() / (name + ".xlsx")).string();
     Sheet::WriteXlsx(*workbook_, path);
     const WorkbookViewer& viewer = CurrentViewer();
     const bool opened = viewer ? viewer(path) : OpenWithDesktop(path);
