@@ -192,9 +192,7 @@ void clsExcel::ExportExcel(const std::shared_ptr<Recordset>& rsData,
         at(14);
         Finish();
     } catch (...) {
-        const LumoError e = PendingError(std::current_exception());
-        ShowErrorBox("程序错误,请重试!", "错误",
-                     LumoError(e.Number(), e.Description(), e.Source(), at.Line()));
+        ShowErrorBox("程序错误,请重试!", "错误", at);
     }
 }
 

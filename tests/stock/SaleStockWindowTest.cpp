@@ -175,4 +175,13 @@ TEST_F(SaleStockWindow, LoadFailureIsShownAndTheWindowStaysUsable) {
     EXPECT_FALSE(form.isVisible());
 }
 
+// The load handler's error box names its own statement where GetData's failure reached it.
+TEST_F(SaleStockWindow, LoadErrorBoxShowsTheLoadHandlersOwnLine) {
+    Native("DROP VIEW vGoodsColor");
+    Open("C001", "G001");
+    ASSERT_EQ(Ui().Messages().size(), 1u);
+    const std::string& text = Ui().Messages()[0].text;
+    EXPECT_NE(text.find(" --> GetData[3]\r\n错误行号:6\r\n"), std::string::npos) << text;
+}
+
 }  // namespace
