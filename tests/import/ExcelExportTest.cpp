@@ -133,7 +133,8 @@ TEST_F(ExcelExport, ACaptionTheWorkbookRefusesAsSheetNameKeepsTheDefaultName) {
         SCOPED_TRACE(caption);
         const XlsxBook book(SaveExport(data, caption));
         EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
-        EXPECT_EQ(book.Sheet(1).Text(1, 1), caption);
+        // (The reader drops a text of blanks only.)
+        EXPECT_EQ(book.Sheet(1).Text(1, 1), TrimBlanks(caption).empty() ? "" : caption);
         EXPECT_EQ(book.Sheet(1).Text(4, 1), "G1");
     }
     EXPECT_TRUE(around.Ui().Messages().empty());
