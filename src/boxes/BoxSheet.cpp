@@ -95,10 +95,12 @@ void BoxSheet::OpenWorkTable() {
     work_.totals.boxCount = count->Eof() ? 0 : static_cast<long>(count->GetValue(0).Whole());
     RefreshPieceCount();
     if (arguments_.billType == BillType::WareOut) {
+        Steps at;
         try {
+            at(1);
             creditCaption_ = CurrencyCaption(GetUsableCredit());
         } catch (...) {
-            ShowErrorBox("显示信用额失败,请重试!", "ShowCreditAmount");
+            ShowErrorBox("显示信用额失败,请重试!", "ShowCreditAmount", at);
         }
     }
     if (work_.table->RecordCount() > 0) work_.table->MoveLast();
@@ -153,12 +155,15 @@ void BoxSheet::RefreshPieceCount() {
 }
 
 void BoxSheet::ShowAmount() noexcept {
+    Steps at;
     try {
+        at(1);
         Recordset& table = *work_.table;
         const std::shared_ptr<IBox> callback = Session().boxCallback;
         float dpPrice = 0, unitPrice = 0, balancePrice = 0;  // carried from line to line
         double tag = 0, settlement = 0;
         if (table.RecordCount() > 0) table.MoveFirst();
+        at(2);
         for (; !table.Eof(); table.MoveNext()) {
             const double pieces = table.Collect("Quantity").Number();
             if (callback)
@@ -170,11 +175,13 @@ void BoxSheet::ShowAmount() noexcept {
             tag += pieces * static_cast<double>(dpPrice);
             settlement += pieces * static_cast<double>(balancePrice);
         }
+        at(3);
         work_.totals.dpAmount = CurrencyCaption(tag);
         work_.totals.balanceAmount = CurrencyCaption(settlement);
+        at(4);
         MoveFirstSafe(table);
     } catch (...) {
-        ShowErrorBox("显示金额失败,请重试!", "ShowAmount");
+        ShowErrorBox("显示金额失败,请重试!", "ShowAmount", at);
     }
 }
 

@@ -52,10 +52,13 @@ void GatherProgressBar::End() noexcept {
 void RunCollector(QWidget& window, QProgressBar& bar, bool& gathering, bool& running,
                   const CollectorSteps& steps) {
     GatherProgressBar progress(window, bar);
+    Steps at;
     try {
+        at(1);
         FileDialogRequest request;
         request.title = "选择数据采集文件";
         request.filter = "文本文档(*.txt)|*.txt|所有文件(*.*)|*.*";
+        at(2);
         const GatherFileCheck check = steps.open(Ui().ChooseFile(request).value_or(""));
         if (!check.accepted) {
             std::string text = "数据采集文件格式不正确!";
@@ -66,16 +69,19 @@ void RunCollector(QWidget& window, QProgressBar& bar, bool& gathering, bool& run
         }
         gathering = true;
         running = true;
+        at(3);
         steps.clone();
+        at(4);
         steps.gather(progress);
         running = false;
+        at(5);
         OfferErrorLines(window, steps.errors());
         gathering = false;
     } catch (...) {
         gathering = false;
         running = false;
         progress.End();
-        ShowErrorBox("数据采集出错,请重试!", "错误");
+        ShowErrorBox("数据采集出错,请重试!", "错误", at);
     }
 }
 

@@ -110,32 +110,40 @@ void ScanEntryWindow::OnRowColChange() {
 // ---- buttons -------------------------------------------------------------------------------
 
 void ScanEntryWindow::CmdDelete_Click() {
+    Steps at;
     try {
+        at(1);
         if (DeleteCurrentLine()) ShowCounts();
     } catch (...) {
-        ShowErrorBox("删除失败,请重试!", "错误");
+        ShowErrorBox("删除失败,请重试!", "错误", at);
     }
 }
 
 void ScanEntryWindow::CmdClear_Click() {
+    Steps at;
     try {
+        at(1);
         if (Ui().Message("确认清除当前数据吗?", MessageIcon::Exclamation, MessageButtons::YesNo,
                          DefaultButton::First, "") != MessageResult::Yes)
             return;
+        at(2);
         ClearLines();
+        at(3);
         ShowCounts();
         scanBox_->clear();
         scanBox_->setFocus();
     } catch (...) {
-        ShowErrorBox("清除当前数据失败,请重试!", "错误");
+        ShowErrorBox("清除当前数据失败,请重试!", "错误", at);
     }
 }
 
 void ScanEntryWindow::CmdOK_Click() {
+    Steps at;
     try {
+        at(1);
         SaveLines();
     } catch (...) {
-        ShowErrorBox("确定失败,请重试!", "错误");
+        ShowErrorBox("确定失败,请重试!", "错误", at);
         return;
     }
     accept();

@@ -79,13 +79,20 @@ void frmBoxes::BuildControls() {
 }
 
 void frmBoxes::Load() {
+    Steps at;
     try {
+        at(1);
         resize_.SetForm(this);
+        at(2);
         sheet_.OpenWorkTable();
+        at(3);
         ShowCounts();
         lblCreditAmount_->setText(Q(sheet_.CreditCaption()));
+        at(4);
         sheet_.ReadSettings();
+        at(5);
         SetUpGrid();
+        at(6);
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
         if (!sheet_.Arguments().allowEdit)
             for (QWidget* control :
@@ -95,9 +102,10 @@ void frmBoxes::Load() {
             for (QLabel* label : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_, lblBalanceAmount_,
                                   lblCreditCaption_, lblCreditAmount_})
                 label->show();
+        at(7);
         if (const std::shared_ptr<IBox> callback = Session().boxCallback) callback->Load(*this);
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "Form_Load");
+        ShowErrorBox("程序错误,请重试!", "Form_Load", at);
     }
 }
 
@@ -118,19 +126,24 @@ bool frmBoxes::gInCheck(const std::string& TableName, const std::string& ColumnN
 // ---- the box-number box --------------------------------------------------------------------
 
 void frmBoxes::TakeScanned() {
+    Steps at;
     try {
+        at(1);
         std::string text = scanBox_->text().toStdString();
         TakeBoxOutcome outcome;
+        at(2);
         {
             // The grid follows each appended line; the titles are set once the box is in.
             BusyGuard busy(sheet_.Work().busy);
             outcome = sheet_.TakeBox(text);
         }
+        at(3);
         scanBox_->setText(Q(text));
         if (outcome == TakeBoxOutcome::Blank) return;
+        at(4);
         ShowCounts();
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "TxtBoxNo_KeyUp");
+        ShowErrorBox("程序错误,请重试!", "TxtBoxNo_KeyUp", at);
     }
     scanBox_->clear();
 }
@@ -164,10 +177,12 @@ void frmBoxes::ApplySizeTitles() {
 
 void frmBoxes::OnAfterRowColChange(int oldRow, int, int newRow, int) {
     if (oldRow == newRow || sheet_.Work().busy) return;
+    Steps at;
     try {
+        at(1);
         ApplySizeTitles();
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "fg1_AfterRowColChange");
+        ShowErrorBox("程序错误,请重试!", "fg1_AfterRowColChange", at);
     }
 }
 

@@ -203,10 +203,15 @@ bool BillCounteract::Confirm(const ChosenGoodsWriter& writeChosenGoods) {
         return false;
     StagingTables staging;
     bool close = false;
+    Steps at;
     try {
+        at(1);
         staging = StagingTables::MakeNew();
+        at(2);
         writeChosenGoods(staging.SelectedGoodsTemp);
+        at(3);
         const long lines = ChosenLineCount(staging);
+        at(4);
         if (lines > MaxCounteractLines) {
             newBillID_.clear();
             Ui().Message(CounteractText::TooManyLines(bill_.BillID, lines),
@@ -214,10 +219,12 @@ bool BillCounteract::Confirm(const ChosenGoodsWriter& writeChosenGoods) {
                          CounteractText::PromptTitle);
         } else {
             std::string made;
+            at(5);
             {
                 BusyPointer busy;
                 made = Write(staging);
             }
+            at(6);
             if (!AskYesNo(CounteractText::SuccessQuestion(made), CounteractText::PromptTitle,
                           DefaultButton::First))
                 made.clear();
@@ -226,7 +233,7 @@ bool BillCounteract::Confirm(const ChosenGoodsWriter& writeChosenGoods) {
         }
     } catch (...) {
         newBillID_.clear();
-        ShowErrorBox(CounteractText::Failed, CounteractText::ErrorTitle);
+        ShowErrorBox(CounteractText::Failed, CounteractText::ErrorTitle, at);
     }
     DropStaging(staging);
     return close;

@@ -96,10 +96,14 @@ frmCounteract::~frmCounteract() {
 
 void frmCounteract::Load() {
     loaded_ = true;
+    Steps at;
     try {
+        at(1);
         resize_ = std::make_unique<clsResize>();
         resize_->SetForm(this);
+        at(2);
         const std::string filter = counteract_.GoodsFilter();
+        at(3);
         goods_ = Components::CreateAs<IGoodsControl>(GoodsControlProgId);
         QWidget* control = goods_->Widget();
         control->setParent(this);
@@ -109,15 +113,17 @@ void frmCounteract::Load() {
         control->show();
         setTabOrder(control, cmdCounteract_);
         setTabOrder(cmdCounteract_, cmdCancel_);
+        at(4);
         goods_->ActiveConnection(Session().connection);
         goods_->Filter(filter);
         goods_->Operator(Session().operatorNo);
         const CounteractTables& bill = counteract_.Tables();
         goods_->BillQuantities(bill.GoodsTable, bill.MainIDName, bill.BillID);
+        at(5);
         goods_->Fill();
         control->setFocus();
     } catch (...) {
-        ShowErrorBox(CounteractText::LoadFailed, CounteractText::ErrorTitle);
+        ShowErrorBox(CounteractText::LoadFailed, CounteractText::ErrorTitle, at);
     }
 }
 

@@ -349,6 +349,9 @@ std::optional<double> ParseNumber(std::string_view text) {
     const char* first = cleaned.data();
     if (*first == '+') ++first;
     if (first == cleaned.data() + cleaned.size()) return std::nullopt;
+    // from_chars also reads "inf", "infinity" and "nan", which the platform never took for numbers.
+    const char lead = *first == '-' && first + 1 < cleaned.data() + cleaned.size() ? first[1] : *first;
+    if (lead != '.' && (lead < '0' || lead > '9')) return std::nullopt;
     double v = 0.0;
     auto [ptr, ec] = std::from_chars(first, cleaned.data() + cleaned.size(), v);
     if (ec != std::errc() || ptr != cleaned.data() + cleaned.size()) return std::nullopt;

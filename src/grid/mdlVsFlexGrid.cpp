@@ -1,5 +1,7 @@
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 
@@ -121,7 +123,7 @@ void PasteGrid(FlexGrid& grid) {
 
 void VFG_ZeroToNull(FlexGrid& grid, bool sizeColumnsOnly, const std::string& prefix) noexcept {
     IgnoringErrors([&] {
-        for (int row = 1; row < grid.Rows(); ++row) {
+        for (int row = std::max(grid.FixedRows(), 1); row < grid.Rows(); ++row) {
             for (int col = 1; col < grid.Cols(); ++col) {
                 IgnoringErrors([&] {
                     if (!IsZeroText(grid.TextMatrix(row, col))) return;

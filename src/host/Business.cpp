@@ -74,22 +74,29 @@ void ShowBillWindow(const char* window, bool isBox, BillType type, const std::st
                     const std::string* supplierArg, const char* failureText) {
     const std::string customer = Copy(customerArg), warehouse = Copy(warehouseArg),
                       supplier = Copy(supplierArg);
+    Steps at;
     try {
+        at(1);
         Session().operatorCancel = true;
+        at(2);
         const bool present = isBox ? BoxArgumentsPresent(type, customer, warehouse, supplier)
                                    : LabelArgumentsPresent(type, customer, supplier);
         if (!present) return;
+        at(3);
         Session().operatorCancel = false;
+        at(4);
         auto w = EntryWindows::Create(window);
+        at(5);
         w->SetProperty("CurrentBillType", Value(static_cast<int>(type)));
         w->SetProperty("DataTable", Value(table));
         w->SetProperty("AllowEdit", Value(allowEdit));
         w->SetProperty("CustomerID", Value(customer));
         w->SetProperty("WarehouseID", Value(warehouse));
         w->SetProperty("SupplyNo", Value(supplier));
+        at(6);
         w->ShowModal();
     } catch (...) {
-        ShowErrorBox(failureText, "错误");
+        ShowErrorBox(failureText, "错误", at);
     }
 }
 
@@ -195,24 +202,32 @@ bool Business::ImportProcSizeData(const std::string& sBillID, std::shared_ptr<Re
 
 void Business::ShowStock(const std::string& sGoods_No) {
     const std::string goods = sGoods_No;
+    Steps at;
     try {
+        at(1);
         auto w = EntryWindows::Create("frmStock");
+        at(2);
         w->SetProperty("Goods_no", Value(goods));
+        at(3);
         w->ShowModeless();
     } catch (...) {
-        ShowErrorBox("查看仓库库存分布失败,请重试!", "错误");
+        ShowErrorBox("查看仓库库存分布失败,请重试!", "错误", at);
     }
 }
 
 void Business::ShowSaleStockForSorting(const std::string& sCustomer_ID, const std::string& sGoods_No) {
     const std::string customer = sCustomer_ID, goods = sGoods_No;
+    Steps at;
     try {
+        at(1);
         auto w = EntryWindows::Create("frmSaleStockForSorting");
+        at(2);
         w->SetProperty("Customer_ID", Value(customer));
         w->SetProperty("Goods_no", Value(goods));
+        at(3);
         w->ShowModal();
     } catch (...) {
-        ShowErrorBox("查看货品销售库存对比失败,请重试!", "错误");
+        ShowErrorBox("查看货品销售库存对比失败,请重试!", "错误", at);
     }
 }
 
@@ -231,14 +246,19 @@ void Business::ShowGoodsLabel(BillType eBillType, const std::string& cDataTable,
 
 void Business::ShowBoxBySm(const std::string& sBillBoxDetailTable, bool AllowEdit) {
     const std::string table = sBillBoxDetailTable;
+    Steps at;
     try {
+        at(1);
         Session().operatorCancel = true;
+        at(2);
         auto w = EntryWindows::Create("frmBoxesBySm");
+        at(3);
         w->SetProperty("AllowEdit", Value(AllowEdit));
         w->SetProperty("BillBoxDetailTable", Value(table));
+        at(4);
         w->ShowModal();
     } catch (...) {
-        ShowErrorBox("查看录入箱失败,请重试!", "错误");
+        ShowErrorBox("查看录入箱失败,请重试!", "错误", at);
     }
 }
 

@@ -254,19 +254,22 @@ const Worksheet& Workbook::Sheet(int index) const {
     return const_cast<Workbook*>(this)->Sheet(index);
 }
 
-void Workbook::RenameSheet(int index, const std::string& name) {
-    Worksheet& sheet = Sheet(index);
-    auto refuse = [&](const std::string& why) {
-        throw LumoError(RefusedError, "Cannot name the sheet \"" + name + "\": " + why);
-    };
-    if (name.empty()) refuse("the name is empty");
-    if (Utf16Length(name) > 31) refuse("the name is longer than 31 characters");
+std::string Workbook::NameRefusal(int index, const std::string& name) const {
+    if (name.empty()) return "the name is empty";
+    if (Utf16Length(name) > 31) return "the name is longer than 31 characters";
     if (std::any_of(name.begin(), name.end(), IsForbiddenInName))
-        refuse("the name contains one of : \\ / ? * [ ]");
-    if (name.front() == '\'' || name.back() == '\'') refuse("the name starts or ends with '");
+        return "the name contains one of : \\ / ? * [ ]";
+    if (name.front() == '\'' || name.back() == '\'') return "the name starts or ends with '";
     for (int i = 1; i <= SheetCount(); ++i)
         if (i != index && EqualsNoCase(sheets_[i - 1]->Name(), name))
-            refuse("another sheet has that name");
+            return "another sheet has that name";
+    return {};
+}
+
+void Workbook::RenameSheet(int index, const std::string& name) {
+    Worksheet& sheet = Sheet(index);
+    if (const std::string why = NameRefusal(index, name); !why.empty())
+        throw LumoError(RefusedError, "Cannot name the sheet \"" + name + "\": " + why);
     sheet.Rename(name);
 }
 

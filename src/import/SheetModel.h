@@ -129,9 +129,11 @@ public:
     //! 1-based; throws LumoError 9 (subscript out of range) for another index.
     Worksheet& Sheet(int index);
     const Worksheet& Sheet(int index) const;
-    //! Throws LumoError 1004 for a name the .xlsx format refuses: empty, longer than 31
-    //! characters, containing : \ / ? * [ or ], starting or ending with an apostrophe, or used by
-    //! another sheet of the workbook (without regard to case).
+    //! Why the .xlsx format refuses the name for sheet index: empty, longer than 31 characters,
+    //! containing : \ / ? * [ or ], starting or ending with an apostrophe, or used by another
+    //! sheet of the workbook (without regard to case); "" when it accepts it.
+    std::string NameRefusal(int index, const std::string& name) const;
+    //! Throws LumoError 1004 for a name that NameRefusal refuses.
     void RenameSheet(int index, const std::string& name);
     int ActiveSheet() const { return active_; }
     void ActivateSheet(int index);

@@ -1,9 +1,12 @@
 #include "LumoBusiness63/import/clsExcel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
@@ -74,14 +77,49 @@ WorkbookViewer& CurrentViewer() {
     return viewer;
 }
 
-// A folder of its own for each shown workbook: the application reads the file after we return.
-std::filesystem::path NewExportFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lumo-export-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw LumoError(Sheet::RefusedError, "Cannot create a temporary folder for the workbook");
-    return pattern;
-}
+constexpr std::string_view ExportFolderPrefix = "lumo-export-";
+
+// A folder of its own for each shown workbook: the application reads the file after we return,
+// so the folders stay while the process runs and go when it ends. Folders that a process left
+// behind because it did not end normally go at a later run, once they are a day old.
+class ExportFolders {
+public:
+    static ExportFolders& Instance() {
+        static ExportFolders folders;
+        return folders;
+    }
+    ~ExportFolders() {
+        std::error_code ignored;
+        for (const auto& folder : made_) std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::filesystem::path New() {
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        std::call_once(swept_, [&] { RemoveStale(temp); });
+        std::string pattern = (temp / (std::string(ExportFolderPrefix) + "XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw LumoError(Sheet::RefusedError, "Cannot create a temporary folder for the workbook");
+        made_.emplace_back(pattern);
+        return made_.back();
+    }
+
+private:
+    static void RemoveStale(const std::filesystem::path& temp) {
+        using namespace std::chrono_literals;
+        const auto dayAgo = std::filesystem::file_time_type::clock::now() - 24h;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+            std::error_code ignored;
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(ExportFolderPrefix, 0) != 0 || !entry.is_directory(ignored)) continue;
+            const auto written = entry.last_write_time(ignored);
+            if (!ignored && written < dayAgo) std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+
+    std::once_flag swept_;
+    std::vector<std::filesystem::path> made_;
+};
 
 }  // namespace
 
@@ -116,7 +154,10 @@ void clsExcel::ExportExcel(const std::shared_ptr<Recordset>& rsData,
         workbook_->ActivateSheet(SheetIndex);
         at(4);
         const std::string name = TrimBlanks(sCaption);
-        if (CheckSheetName(name)) workbook_->RenameSheet(SheetIndex, name);
+        // A name the workbook refuses too (empty, ":", a name in use) leaves the default name,
+        // as a name the rule refuses does; the caption is still the title.
+        if (CheckSheetName(name) && workbook_->NameRefusal(SheetIndex, name).empty())
+            workbook_->RenameSheet(SheetIndex, name);
         at(5);
         sheet.SetDisplayZeros(false);
         at(6);
@@ -151,9 +192,7 @@ void clsExcel::ExportExcel(const std::shared_ptr<Recordset>& rsData,
         at(14);
         Finish();
     } catch (...) {
-        const LumoError e = PendingError(std::current_exception());
-        ShowErrorBox("程序错误,请重试!", "错误",
-                     LumoError(e.Number(), e.Description(), e.Source(), at.Line()));
+        ShowErrorBox("程序错误,请重试!", "错误", at);
     }
 }
 
@@ -176,7 +215,7 @@ void clsExcel::Finish() {
 
 void clsExcel::Show() const {
     const std::string name = workbook_->Sheet(1).Name();
-    const std::string path = (NewExportFolder() / (name + ".xlsx")).string();
+    const std::string path = (ExportFolders::Instance().New() / (name + ".xlsx")).string();
     Sheet::WriteXlsx(*workbook_, path);
     const WorkbookViewer& viewer = CurrentViewer();
     const bool opened = viewer ? viewer(path) : OpenWithDesktop(path);

@@ -76,24 +76,32 @@ void frmGoodsLabel::BuildControls() {
 }
 
 void frmGoodsLabel::Load() {
+    Steps at;
     try {
+        at(1);
         resize_.SetForm(this);
+        at(2);
         sheet_.OpenWorkTable();
+        at(3);
         ShowCounts();
+        at(4);
         sheet_.ReadSettings();
+        at(5);
         SetUpGrid();
+        at(6);
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
         if (!sheet_.Arguments().allowEdit)
             for (QWidget* control : std::initializer_list<QWidget*>{
                      scanBox_, cmdClear_, cmdDelete_, cmdOK_, cmdGatherData_})
                 control->setEnabled(false);
+        at(7);
         if (!(sheet_.IsCartonBill() && sheet_.HasCartonColumn())) {
             txtCartonMark_->hide();
             lblCarton_->hide();
             scanBox_->resize(txtCartonMark_->x(), scanBox_->height());
         }
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "Form_Load");
+        ShowErrorBox("程序错误,请重试!", "Form_Load", at);
     }
 }
 
@@ -116,15 +124,20 @@ bool frmGoodsLabel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmGoodsLabel::TakeScanned() {
+    Steps at;
     try {
+        at(1);
         std::string text = scanBox_->text().toStdString();
+        at(2);
         const TakeLabelOutcome outcome =
             sheet_.TakeLabel(text, txtCartonMark_->text().toStdString());
+        at(3);
         scanBox_->setText(QString::fromStdString(text));
         if (outcome == TakeLabelOutcome::Blank) return;
+        at(4);
         if (outcome == TakeLabelOutcome::Taken) ShowCounts();
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "TxtGoodsLabelNo_KeyUp");
+        ShowErrorBox("程序错误,请重试!", "TxtGoodsLabelNo_KeyUp", at);
     }
     scanBox_->clear();
 }

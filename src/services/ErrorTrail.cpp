@@ -42,10 +42,12 @@ bool ShowErrorBox(const std::string& text, const std::string& title, const LumoE
     return true;
 }
 
-bool ShowErrorBox(const std::string& text, const std::string& title) {
+bool ShowErrorBox(const std::string& text, const std::string& title, const Steps& at) {
     const std::exception_ptr pending = std::current_exception();
     if (!pending) return false;
-    return ShowErrorBox(text, title, PendingError(pending));
+    const LumoError error = PendingError(pending);
+    return ShowErrorBox(text, title,
+                        LumoError(error.Number(), error.Description(), error.Source(), at.Line()));
 }
 
 }  // namespace LumoBusiness63

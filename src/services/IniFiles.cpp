@@ -28,11 +28,11 @@ IniLine ParseLine(std::string raw) {
     IniLine line;
     line.raw = std::move(raw);
     const std::string text = TrimBlanks(FromCodePage(line.raw));
-    if (!text.empty() && text.front() == '[') {
-        const std::size_t close = text.find(']');
+    // A "[" without its "]" opens no section; such a line is read like any other.
+    if (const std::size_t close = text.find(']'); !text.empty() && text.front() == '[' &&
+                                                  close != std::string::npos) {
         line.kind = IniLine::Kind::Section;
-        line.name = TrimBlanks(text.substr(1, close == std::string::npos ? std::string::npos
-                                                                         : close - 1));
+        line.name = TrimBlanks(text.substr(1, close - 1));
         return line;
     }
     const std::size_t equals = text.find('=');

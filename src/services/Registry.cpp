@@ -42,7 +42,9 @@ std::string FileText(const std::string& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.rfind("\xFF\xFE", 0) == 0) return FromUtf16Le(std::string_view(bytes).substr(2));
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return bytes.substr(3);
-    return bytes;
+    // Without a byte-order mark the file is in the code page, as the registry editor's older
+    // export format writes it. Decoded before parsing, since a second byte may look like "\".
+    return FromCodePage(bytes);
 }
 
 // Logical lines: hex data continues onto the next line after a trailing "\".

@@ -76,15 +76,22 @@ frmSaleStockForSorting::frmSaleStockForSorting(QWidget* parent) : QDialog(parent
 frmSaleStockForSorting::~frmSaleStockForSorting() = default;
 
 void frmSaleStockForSorting::Load() {
+    Steps at;
     try {
+        at(1);
         resize_.SetForm(this);
+        at(2);
         data_.Prepare();
+        at(3);
         ShowCaptions();
+        at(4);
         mdlVsFlexGrid::ApplyGridStyle(*grid_);
+        at(5);
         data_.CreateTempTable();
+        at(6);
         GetData();
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "错误");
+        ShowErrorBox("程序错误,请重试!", "错误", at);
     }
 }
 
@@ -148,12 +155,15 @@ std::vector<std::string> frmSaleStockForSorting::TitleTexts(const std::string& k
 }
 
 void frmSaleStockForSorting::CmdExcel_Click() {
+    Steps at;
     try {
+        at(1);
         clsExcel excel;
+        at(2);
         excel.ExportExcel(data_.Result(), data_.Title(), windowTitle().toStdString(), 0, 3,
                           /*ShowTitle=*/true, 1);
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "导出失败,请重试!");
+        ShowErrorBox("程序错误,请重试!", "导出失败,请重试!", at);
     }
 }
 

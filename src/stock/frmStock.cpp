@@ -71,17 +71,21 @@ frmStock::frmStock(QWidget* parent)
 frmStock::~frmStock() = default;
 
 void frmStock::Load() {
+    Steps at;
     try {
+        at(1);
         winPos_.SetAppPath(GetLibraryPath());
         winPos_.SetFileName(PositionFile);
         winPos_.SetForm(&placement_);
         winPos_.Load();
+        at(2);
         mdlVsFlexGrid::ApplyGridStyle(*grid_);
         // A line is a warehouse's colour and length: the cursor takes whole lines.
         grid_->SetSelectionMode(FlexSelectionMode::ByRow);
+        at(3);
         SetTopMost(this);
     } catch (...) {
-        ShowErrorBox("程序错误,请重试!", "Form_Load");
+        ShowErrorBox("程序错误,请重试!", "Form_Load", at);
     }
 }
 

@@ -47,6 +47,18 @@ TEST(LocalRecordset, FieldsAppendedBeforeOpenKeepTypeAndSize) {
     EXPECT_THROW(rs->Collect("Count", "not a number"), LumoError);
 }
 
+// A number field refuses "nan" and "inf" as it refuses any other text that is no number.
+TEST(LocalRecordset, DoubleFieldNeverStoresNanFromText) {
+    auto rs = std::make_shared<Recordset>();
+    rs->Fields().Append("Price", DataType::Double);
+    rs->Open();
+    rs->AddNew();
+    rs->Collect("Price", 2.5);
+    for (const char* text : {"nan", "NaN", "-inf", "Infinity"})
+        EXPECT_THROW(rs->Collect("Price", text), LumoError) << text;
+    EXPECT_EQ(rs->Collect("Price"), Value(2.5));
+}
+
 TEST(LocalRecordset, MovesReportBofAndEof) {
     auto rs = Numbers(3);
     EXPECT_FALSE(rs->Bof());

@@ -79,6 +79,25 @@ TEST(Value, StrictConversionsFailWithTypeMismatch) {
     EXPECT_EQ(Value(1.23456).ConvertTo(DataType::Currency), Value(Currency{12346}));
 }
 
+// The platform reads no infinity or NaN from text: such texts are a type mismatch, not a number.
+TEST(Value, InfinityAndNanTextsAreNoNumbers) {
+    for (const char* text : {"inf", "INF", "-inf", "+Inf", "infinity", "-Infinity", " INFINITY ",
+                             "nan", "NaN", "-nan", "+NAN", "nan(1)", "$inf", "-$nan"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseNumber(text).has_value());
+        try {
+            (void)Value(text).ToDouble();
+            FAIL() << "read as a number";
+        } catch (const LumoError& e) {
+            EXPECT_EQ(e.Number(), ErrorNumber::TypeMismatch);
+        }
+        EXPECT_THROW((void)Value(text).ConvertTo(DataType::Double), LumoError);
+        EXPECT_EQ(Value(text).Number(), 0.0);
+    }
+    EXPECT_EQ(ParseNumber("-1.5e3"), -1500.0);
+    EXPECT_EQ(ParseNumber(".5"), 0.5);
+}
+
 TEST(Value, TextComparisonIgnoresCaseAndTrailingBlanks) {
     EXPECT_EQ(CompareTextNoCase("abc", "ABC  "), 0);
     EXPECT_LT(CompareTextNoCase("abc", "abd"), 0);

@@ -211,6 +211,21 @@ TEST_F(GridRoutines, ZeroToNullBlanksZerosOfSizeColumnsOrEveryZeroWithABlank) {
     }
 }
 
+// Heading rows are never blanked, however many the grid has: a size may be named "0".
+TEST_F(GridRoutines, ZeroToNullStartsAtTheFirstDataRow) {
+    for (const bool sizeOnly : {true, false}) {
+        FlexGrid unbound;
+        unbound.SetCols(2);
+        unbound.SetRows(3);
+        unbound.SetFixedRows(2);
+        unbound.SetColKey(1, "S1");
+        for (int row = 0; row < 3; ++row) unbound.SetTextMatrix(row, 1, "0");
+        VFG_ZeroToNull(unbound, sizeOnly, "");
+        EXPECT_EQ(unbound.TextMatrix(1, 1), "0") << sizeOnly;
+        EXPECT_EQ(unbound.TextMatrix(2, 1), sizeOnly ? "" : " ") << sizeOnly;
+    }
+}
+
 TEST_F(GridRoutines, ZeroToNullBlanksTheViewOfAReadOnlyResult) {
     auto lines = GoodsLines({"G1"});
     grid.SetDataSource(lines->Clone(LockType::ReadOnly));

@@ -32,7 +32,9 @@ struct RecordingWindow : EntryWindow {
     }
     void ShowModal() override {
         ++shownModal;
-        if (failOnShow) throw LumoError(-2147217865, "Invalid object name 'X'.");
+        // The error arrives with the trail and line of the window's own procedure.
+        if (failOnShow)
+            throw LumoError(-2147217865, "Invalid object name 'X'.", " --> Form_Load[9]", 9);
         if (cancelOnShow) Session().operatorCancel = true;
     }
     void ShowModeless() override { ++shownModeless; }
@@ -179,6 +181,25 @@ TEST_F(BusinessFrame, WindowFailureShowsTheErrorBoxAndReturnsNormally) {
     EXPECT_EQ(ui->Messages()[0].text.rfind("查看录入箱失败,请重试!\r\n\r\n错误源:", 0), 0u);
     EXPECT_NE(ui->Messages()[0].text.find("错误描述:Invalid object name 'X'."), std::string::npos);
     EXPECT_FALSE(b.OperatorCancel());  // as it stood when the error happened
+}
+
+// "错误行号:" is the line of the entry method's own statement where the failure reached it, not
+// the line of the procedure it came from.
+TEST_F(BusinessFrame, ErrorBoxShowsTheEntryMethodsOwnLine) {
+    failNext = true;
+    Business b;
+    b.ShowBox(BillType::Order, "##T", true);  // fails showing the window
+    b.ShowBoxBySm("##T");
+    b.ShowSaleStockForSorting("C001", "G001");
+    EntryWindows::Unregister("frmGoodsLabel");
+    b.ShowGoodsLabel(BillType::Order, "##T", true);  // fails creating it
+    const std::vector<std::string> lines{"6", "4", "3", "4"};
+    ASSERT_EQ(ui->Messages().size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = ui->Messages()[i].text;
+        EXPECT_NE(text.find("\r\n错误行号:" + lines[i] + "\r\n"), std::string::npos) << text;
+    }
+    EXPECT_NE(ui->Messages()[0].text.find("错误源: --> Form_Load[9]\r\n"), std::string::npos);
 }
 
 TEST_F(BusinessFrame, MissingWindowIsReportedNotSilent) {

@@ -124,6 +124,22 @@ TEST_F(ExcelExport, CaptionNamesTheSheetOnlyWhenTheNameRuleAcceptsIt) {
     EXPECT_TRUE(around.Ui().Messages().empty());
 }
 
+// Names the workbook itself refuses are treated like names the rule refuses: the export goes on
+// with the default sheet name and the caption as title, without an error box.
+TEST_F(ExcelExport, ACaptionTheWorkbookRefusesAsSheetNameKeepsTheDefaultName) {
+    auto data = MakeSet({{"Goods_No"}}, {{"G1"}});
+    for (const std::string caption : {"", "   ", "a:b", "a\\b", "'quoted'", "it's'", "Sheet2",
+                                      " sheet3 "}) {
+        SCOPED_TRACE(caption);
+        const XlsxBook book(SaveExport(data, caption));
+        EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
+        // (The reader drops a text of blanks only.)
+        EXPECT_EQ(book.Sheet(1).Text(1, 1), TrimBlanks(caption).empty() ? "" : caption);
+        EXPECT_EQ(book.Sheet(1).Text(4, 1), "G1");
+    }
+    EXPECT_TRUE(around.Ui().Messages().empty());
+}
+
 TEST_F(ExcelExport, EmptyRecordsetStillGivesCaptionFieldNamesAndTitleBorder) {
     const XlsxBook book(SaveExport(MakeSet({{"Goods_No"}, {"Reason"}}, {}), "数据采集错误信息"));
     const LumoTest::XlsxSheet& sheet = book.Sheet(1);

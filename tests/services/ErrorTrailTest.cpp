@@ -50,17 +50,22 @@ TEST_F(ErrorBox, TrailGrowsFromTheInnermostProcedureOutwards) {
     }
 }
 
-TEST_F(ErrorBox, ShowsSixLinesWithTheTrail) {
+// The outermost handler adds no segment to the trail; the line is its own statement's.
+TEST_F(ErrorBox, ShowsSixLinesWithTheTrailAndTheHandlersOwnLine) {
+    Steps at;
     try {
+        at(1);
+        ui->Clear();
+        at(2);
         CreateTitleRecordset();
     } catch (...) {
-        EXPECT_TRUE(ShowErrorBox("程序错误,请重试!", "错误"));
+        EXPECT_TRUE(ShowErrorBox("程序错误,请重试!", "错误", at));
     }
     ASSERT_EQ(ui->Messages().size(), 1u);
     const auto& m = ui->Messages()[0];
     EXPECT_EQ(m.text,
               "程序错误,请重试!\r\n\r\n错误源: --> GetTitleRecordset[2] --> CreateTitleRecordset[1]\r\n"
-              "错误行号:1\r\n错误编号:-2147217900\r\n错误描述:Invalid column name 'X'.");
+              "错误行号:2\r\n错误编号:-2147217900\r\n错误描述:Invalid column name 'X'.");
     EXPECT_EQ(m.icon, MessageIcon::Critical);
     EXPECT_EQ(m.buttons, MessageButtons::OK);
     EXPECT_EQ(m.title, "错误");
@@ -72,7 +77,7 @@ TEST_F(ErrorBox, EmptySourceAndDescriptionStillGiveSixLines) {
 }
 
 TEST_F(ErrorBox, NothingPendingShowsNothing) {
-    EXPECT_FALSE(ShowErrorBox("x", "错误"));
+    EXPECT_FALSE(ShowErrorBox("x", "错误", Steps{}));
     EXPECT_FALSE(ShowErrorBox("x", "错误", LumoError(0, "none")));
     EXPECT_TRUE(ui->Messages().empty());
 }

@@ -64,6 +64,16 @@ TEST_F(IniFiles, ReadingFollowsTheProfileRules) {
         EXPECT_EQ(ReadIni(c.key, c.section, file), c.expected) << c.key << " in " << c.section;
 }
 
+// A "[" line without its "]" is no section header: the keys after it belong to the section
+// before, for reading and for writing.
+TEST_F(IniFiles, AnUnclosedBracketLineOpensNoSection) {
+    WriteBytes(file, "[Backup]\r\nDaily=1\r\n[Broken\r\nWeekly=2\r\n");
+    EXPECT_EQ(ReadIni("Weekly", "Backup", file), "2");
+    EXPECT_EQ(ReadIni("Weekly", "Broken", file), "");
+    EXPECT_TRUE(WriteIni("3", "Monthly", "Backup", file));
+    EXPECT_EQ(ReadBytes(file), "[Backup]\r\nDaily=1\r\n[Broken\r\nWeekly=2\r\nMonthly=3\r\n");
+}
+
 TEST_F(IniFiles, ValuesAreCutTo254BytesWithoutSplittingACharacter) {
     const std::string ascii(300, 'x');
     std::string chinese;

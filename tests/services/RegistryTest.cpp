@@ -67,6 +67,17 @@ TEST_F(Registry, ReadsAUtf16Export) {
     EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, "Catalog"), "店铺");
 }
 
+// An export without a byte-order mark is in the code page; decoding it before parsing also keeps
+// a second byte 0x5C (乗 is 0x81 0x5C in GBK) from reading as an escape.
+TEST_F(Registry, ReadsACodePageExportWithoutByteOrderMark) {
+    Write(ToCodePage("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\QORM\\CNString]\r\n"
+                     "\"Catalog\"=\"店铺乗\"\r\n\"DataSource\"=\"服务器\"\r\n"));
+    EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, "Catalog"), "店铺乗");
+    EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, "DataSource"), "服务器");
+    Write("\xEF\xBB\xBF[HKLM\\Software\\QORM\\CNString]\r\n\"Catalog\"=\"店铺\"\r\n");
+    EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, "Catalog"), "店铺");
+}
+
 TEST_F(Registry, EveryFailureGivesEmptyText) {
     EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, "Catalog"), "");  // no file
     Write("[HKEY_LOCAL_MACHINE\\Software\\QORM\\CNString]\r\n\"Long\"=\"" + std::string(1024, 'x') +

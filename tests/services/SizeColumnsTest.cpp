@@ -16,7 +16,8 @@ TEST(IsSizeField, AcceptsSAndANumberWithTheLowerCasePrefix) {
         {"S12", "", true},  {"s3", "", true},   {"S", "", false},   {"Size", "", false},
         {"S1A", "", false}, {"AS3", "", false}, {"AS3", "a", true}, {"as3", "a", true},
         {"S3", "a", false}, {"AS3", "A", false}, {"as3", "A", false}, {"BS10", "b", true},
-        {"", "", false},
+        {"", "", false},    {"SNaN", "", false}, {"Sinf", "", false}, {"S-Infinity", "", false},
+        {"ASnan", "a", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSizeField(c.name, c.prefix), c.expected) << c.name << " / " << c.prefix;

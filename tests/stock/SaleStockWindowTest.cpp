@@ -99,6 +99,19 @@ TEST_F(SaleStockWindow, TwoRowHeadingOverLinesWithBlankZeroSizesAndTotalsKept) {
     EXPECT_EQ(result->ValueAt(LineOf("02") - 2, result->Fields().IndexOf("BS1")).Text(), "0");
 }
 
+// Zero blanking starts below the heading: a size named "0" keeps its title in the second
+// heading row, while zero quantities under it are blanked.
+TEST_F(SaleStockWindow, ASizeNamedZeroKeepsItsHeading) {
+    Native("UPDATE DictSize SET Size = '0' WHERE FieldName = 'S4' AND Size_Class = "
+           "(SELECT Size_Class FROM Goods WHERE Goods_No = 'G001')");
+    Open("C001", "G001");
+    ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+    FlexGrid& grid = form.fg1();
+    EXPECT_EQ(grid.TextMatrix(1, grid.ColIndex("AS4")), "0");
+    EXPECT_EQ(grid.TextMatrix(1, grid.ColIndex("BS4")), "0");
+    EXPECT_EQ(At("01", "AS4"), "");
+}
+
 TEST_F(SaleStockWindow, HeadingJoinsEqualNeighbouringTitles) {
     Open("C001", "G001");
     FlexGrid& grid = form.fg1();
@@ -160,6 +173,15 @@ TEST_F(SaleStockWindow, LoadFailureIsShownAndTheWindowStaysUsable) {
     form.show();
     form.CmdExit().click();
     EXPECT_FALSE(form.isVisible());
+}
+
+// The load handler's error box names its own statement where GetData's failure reached it.
+TEST_F(SaleStockWindow, LoadErrorBoxShowsTheLoadHandlersOwnLine) {
+    Native("DROP VIEW vGoodsColor");
+    Open("C001", "G001");
+    ASSERT_EQ(Ui().Messages().size(), 1u);
+    const std::string& text = Ui().Messages()[0].text;
+    EXPECT_NE(text.find(" --> GetData[3]\r\n错误行号:6\r\n"), std::string::npos) << text;
 }
 
 }  // namespace

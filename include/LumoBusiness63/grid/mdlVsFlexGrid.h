@@ -34,8 +34,9 @@ bool ProcessKeyPaste(FlexGrid& grid, int keyCode, int shift);
 //! Pastes the clipboard into the selection when every column it would fill is a size column;
 //! otherwise shows "只能粘贴到尺码内!" and pastes nothing. Failures leave with " --> PasteGrid".
 void PasteGrid(FlexGrid& grid);
-//! Blanks zero cells of rows and columns 1 to the last: with sizeColumnsOnly, a size column's
-//! (IsSizeField with the prefix) "0" becomes empty; without it, every "0" becomes one blank.
+//! Blanks zero cells of the data rows (below the fixed rows: a heading keeps its titles, and a size
+//! may be named "0") in columns 1 to the last: with sizeColumnsOnly, a size column's (IsSizeField
+//! with the prefix) "0" becomes empty; without it, every "0" becomes one blank.
 //! Never fails; a cell that cannot be written keeps its text.
 void VFG_ZeroToNull(FlexGrid& grid, bool sizeColumnsOnly, const std::string& prefix) noexcept;
 

@@ -45,11 +45,14 @@ auto WithTrail(const std::string& procedure, Body&& body) -> std::invoke_result_
 //! The six-line text of the error box, lines joined by CR LF.
 std::string ErrorBoxText(const std::string& text, const LumoError& error);
 
-//! Shows the error box for the error being handled (inside a catch block): the critical icon,
-//! one OK button, the title as caption and ErrorBoxText. Outside a catch block, or for an error
-//! numbered 0, it shows nothing and returns false.
-bool ShowErrorBox(const std::string& text, const std::string& title);
-//! The same for a given error.
+//! Shows the error box for the error being handled (inside the catch block of an outermost
+//! handler): the critical icon, one OK button, the title as caption and ErrorBoxText, with the
+//! line where the error reached the handler, its own statement `at`. Outside a catch block, or
+//! for an error numbered 0, it shows nothing and returns false.
+//!     Steps at;
+//!     try { at(1); ...; at(2); ... } catch (...) { ShowErrorBox("程序错误,请重试!", "Form_Load", at); }
+bool ShowErrorBox(const std::string& text, const std::string& title, const Steps& at);
+//! The same for a given error, with the line it carries.
 bool ShowErrorBox(const std::string& text, const std::string& title, const LumoError& error);
 
 }  // namespace LumoBusiness63

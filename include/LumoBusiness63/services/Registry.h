@@ -16,7 +16,7 @@ enum class RegistryRoot : std::uint32_t {
 
 //! The registry file: $QORM_REGISTRY, else /etc/qorm/registry.reg. It is written in the style of
 //! a registry export ("[HKEY_LOCAL_MACHINE\Software\QORM\CNString]" then "\"Catalog\"=\"Shop\""),
-//! UTF-8 or UTF-16 with a byte-order mark.
+//! UTF-16 or UTF-8 with a byte-order mark, or in the code page (GBK by default) without one.
 std::string RegistryFilePath();
 
 //! A value of a key (subKeyPath with "\" between its parts, names without regard to case; an
