@@ -1,14 +1,20 @@
 // Box entry on the large demo database (about 7 s to make, once):
 //  - a collector run of 10,000 boxes (bill type 10, so every box goes through all the goods
-//    tests), time per box, against the same statements sent directly on the connection;
+//    tests), in boxes per second, against the floor: the same statements prepared once straight
+//    on sqlite3 in the same transaction mode; and against them sent directly on the connection;
 //  - a keyed box of 20 lines, from the Enter key to the grid showing its lines.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
@@ -107,6 +113,7 @@ void BM_CollectorRun(benchmark::State& state) {
 void BM_CollectorStatementsDirect(benchmark::State& state) {
     Setup();
     Connection& db = Session().Db();
+    const std::string sizeColumns = SizeColumnList(0);  // once per run, as the run reads it
     auto first = [&](const std::string& sql) {
         auto rs = db.Execute(sql);
         benchmark::DoNotOptimize(rs->Eof() ? Value() : rs->GetValue(0));
@@ -114,7 +121,7 @@ void BM_CollectorStatementsDirect(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 1; i <= CollectedBoxes; ++i) {
             const std::string box = BoxNo(i);
-            auto recorded = db.Execute("SELECT BoxNo, Goods_No, ColorID, Long " + SizeColumnList(0) +
+            auto recorded = db.Execute("SELECT BoxNo, Goods_No, ColorID, Long " + sizeColumns +
                                        "\r\n FROM BoxDetail\r\n WHERE BoxNo = '" + box + "'\r\n");
             if (recorded->Eof()) continue;
             const std::string goods = recorded->Collect("Goods_No").Text();
@@ -131,6 +138,77 @@ void BM_CollectorStatementsDirect(benchmark::State& state) {
     state.counters["per_box"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * CollectedBoxes,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The floor: the same statements prepared once straight on sqlite3 and run in the same
+// transaction mode (each statement by itself), every column of every row read.
+class FloorStatement {
+public:
+    FloorStatement(sqlite3* db, const std::string& sql) {
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~FloorStatement() { sqlite3_finalize(stmt_); }
+    FloorStatement(const FloorStatement&) = delete;
+    FloorStatement& operator=(const FloorStatement&) = delete;
+
+    //! Runs with the texts bound in order; the first row's columns as texts (empty: no row).
+    const std::vector<std::string>& Run(std::initializer_list<const std::string*> values) {
+        int i = 0;
+        for (const std::string* v : values)
+            sqlite3_bind_text(stmt_, ++i, v->data(), static_cast<int>(v->size()), SQLITE_STATIC);
+        first_.clear();
+        bool firstRow = true;
+        while (sqlite3_step(stmt_) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt_); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+                if (firstRow) first_.emplace_back(text ? text : "");
+            }
+            firstRow = false;
+        }
+        sqlite3_reset(stmt_);
+        return first_;
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    std::vector<std::string> first_;
+};
+
+void BM_CollectorFloorSqlite(benchmark::State& state) {
+    const Bench& bench = Setup();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((bench.folder / "Shop.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+        return CompareTextNoCase({static_cast<const char*>(a), static_cast<std::size_t>(n1)},
+                                 {static_cast<const char*>(b), static_cast<std::size_t>(n2)});
+    });
+    {
+        std::string sizes;
+        for (int k = 1, n = GetSizeCount(1); k <= n; ++k) sizes += ", S" + std::to_string(k);
+        FloorStatement recorded(db, "SELECT BoxNo, Goods_No, ColorID, Long" + sizes + " FROM BoxDetail WHERE BoxNo = ?1");
+        FloorStatement registered(db, "SELECT * FROM Boxes WHERE (BoxNo = ?1)");
+        FloorStatement goods(db, "SELECT Goods_No FROM Goods WHERE Goods_No = ?1");
+        FloorStatement color(db, "SELECT Goods_No FROM GoodsColor WHERE Goods_No = ?1 AND ColorId = ?2");
+        FloorStatement length(db, "SELECT Goods_No FROM GoodsLong WHERE Goods_No = ?1 AND Long = ?2");
+        FloorStatement name(db, "SELECT Goods_Name FROM Goods WHERE Goods_No = ?1");
+        FloorStatement colorName(db, "SELECT Color FROM vGoodsColor WHERE Goods_No = ?1 AND ColorID = ?2");
+        for (auto _ : state) {
+            for (int i = 1; i <= CollectedBoxes; ++i) {
+                const std::string box = BoxNo(i);
+                const std::vector<std::string>& line = recorded.Run({&box});
+                if (line.empty()) continue;
+                registered.Run({&box});
+                goods.Run({&line[1]});
+                color.Run({&line[1], &line[2]});
+                length.Run({&line[1], &line[3]});
+                name.Run({&line[1]});
+                benchmark::DoNotOptimize(colorName.Run({&line[1], &line[2]}));
+            }
+        }
+    }
+    sqlite3_close(db);
 }
 
 void PressEnter(QLineEdit& box) {
@@ -161,6 +239,7 @@ void BM_KeyedBoxOf20Lines(benchmark::State& state) {
 
 BENCHMARK(BM_CollectorRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CollectorStatementsDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CollectorFloorSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeyedBoxOf20Lines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
@@ -168,6 +247,10 @@ BENCHMARK(BM_KeyedBoxOf20Lines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return LumoBench::RunWithRatios(argc, argv,
-                                    {{"BM_CollectorRun/iterations:1", "BM_CollectorStatementsDirect/iterations:1", 0}});
+    return LumoBench::RunWithRatios(
+        argc, argv,
+        {{"BM_CollectorRun/iterations:1", "BM_CollectorFloorSqlite/iterations:3", 1.5},
+         {"BM_CollectorRun/iterations:1", "BM_CollectorStatementsDirect/iterations:1", 0}},
+        {{"BM_CollectorRun/iterations:1", CollectedBoxes, "boxes", 10000},
+         {"BM_CollectorFloorSqlite/iterations:3", CollectedBoxes, "boxes", 0}});
 }

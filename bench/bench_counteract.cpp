@@ -1,6 +1,7 @@
 // The counteract of the largest bill of the large demo database: order A99000001, 999 goods lines
 // of five colours each (about 5,000 detail rows), every goods item chosen. Each iteration writes
-// one new bill (A01000008, A01000009, ...) through the whole transaction; the goods chooser's
+// one new bill (A01000008, A01000009, ...) through the whole transaction, after one untimed bill
+// that takes the first write to the fresh database; the goods chooser's
 // part (listing the bill's goods and writing the 999 chosen ones) is timed on its own.
 // The large demo database takes some seconds to make, once per run.
 #include <benchmark/benchmark.h>
@@ -54,11 +55,16 @@ void CounteractBigOrder(benchmark::State& state) {
         Session().Db().Execute("SELECT DISTINCT Goods_No INTO [" + table +
                                "] FROM OrderGoods WHERE OrderID = '" + BigOrder + "'");
     };
-    for (auto _ : state) {
+    const auto writeOne = [&] {
         ui->Clear();
         ui->AnswerNext(MessageResult::Yes);
         ui->AnswerNext(MessageResult::Yes);
-        if (!counteract.Confirm(chooseAll) || counteract.NewBillID().empty()) {
+        return counteract.Confirm(chooseAll) && !counteract.NewBillID().empty();
+    };
+    // The first write to the freshly made database grows its files; that is not the counteract's.
+    if (!writeOne()) state.SkipWithError("the untimed first counteract wrote no bill");
+    for (auto _ : state) {
+        if (!writeOne()) {
             state.SkipWithError(ui->Messages().empty() ? "no bill" : ui->Messages().back().text.c_str());
             break;
         }

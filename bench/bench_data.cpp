@@ -63,6 +63,58 @@ void HandWrittenLoop(benchmark::State& state) {
 }
 BENCHMARK(HandWrittenLoop)->Unit(benchmark::kMillisecond);
 
+// Walking a record set with MoveFirst/MoveNext against reading the same rows by index; the walk
+// must grow linearly with the rows.
+std::shared_ptr<Recordset> WalkSet(long rows) {
+    auto rs = std::make_shared<Recordset>();
+    rs->Fields().Append("N", DataType::Integer, 4);
+    rs->Open();
+    for (long i = 0; i < rows; ++i) {
+        rs->AddNew();
+        rs->SetValue(0, static_cast<int>(i));
+    }
+    rs->Update();
+    return rs;
+}
+
+void WalkWithMoveNext(benchmark::State& state) {
+    auto rs = WalkSet(state.range(0));
+    auto clone = rs->Clone();  // a second cursor on the same rows, as bound grids have
+    long long sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) sum += rs->GetValue(0).AsInteger();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(WalkWithMoveNext)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void WalkFilteredWithMoveNext(benchmark::State& state) {
+    auto rs = WalkSet(state.range(0));
+    rs->SetFilter("N >= 0");
+    long long sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) sum += rs->GetValue(0).AsInteger();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(WalkFilteredWithMoveNext)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void ReadByIndex(benchmark::State& state) {
+    auto rs = WalkSet(state.range(0));
+    long long sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        const long n = rs->ViewCount();
+        for (long i = 0; i < n; ++i) sum += rs->ValueAt(i, 0).AsInteger();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(ReadByIndex)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 constexpr int Lookups = 10000;
 constexpr int LookupRows = 20000;
 
@@ -128,6 +180,9 @@ BENCHMARK(LookupPreparedSqlite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return LumoBench::RunWithRatios(argc, argv,
-                                    {{"FilterTwoConditions", "HandWrittenLoop", 0},
+                                    {{"WalkWithMoveNext/100000", "ReadByIndex/100000", 3},
+                                     {"WalkFilteredWithMoveNext/100000", "ReadByIndex/100000", 3},
+                                     {"WalkWithMoveNext/100000", "WalkWithMoveNext/10000", 12},
+                                     {"FilterTwoConditions", "HandWrittenLoop", 0},
                                      {"LookupThroughExecute", "LookupPreparedSqlite", 1.3}});
 }

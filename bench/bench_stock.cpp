@@ -1,7 +1,7 @@
 // Stock window: ShowStock for a goods item that lies in 60 warehouses of the large demo
 // database, measured from the call to a filled, titled grid. Baseline: the window's query alone,
-// read to its end. Goal: the window (reloaded, or opened afresh) costs at most three times the
-// query.
+// read to its end. Goals: the window (reloaded, or opened afresh) costs at most three times the
+// query, and at most 1.5 times the query written against the colour view's tables.
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
@@ -43,6 +43,27 @@ void StockQuery(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(rows);
 }
 
+// The window's query with the colour view written out as its tables, as a hand-tuned query
+// would read: the floor the window is held to.
+void StockQueryOnTables(benchmark::State& state) {
+    std::string sql = StockSql::StockData(Goods);
+    const std::string view = "LEFT JOIN vGoodsColor D ON A.Goods_No = D.Goods_No AND B.ColorID = D.ColorID";
+    const auto at = sql.find(view);
+    if (at == std::string::npos) {
+        state.SkipWithError("the window's query no longer joins vGoodsColor as expected");
+        return;
+    }
+    sql.replace(at, view.size(),
+                "LEFT JOIN GoodsColor GC ON A.Goods_No = GC.Goods_No AND B.ColorID = GC.ColorID"
+                " LEFT JOIN DictColor D ON D.ColorID = GC.ColorID");
+    long rows = 0;
+    for (auto _ : state) {
+        auto rs = Session().Db().Execute(sql);
+        for (rows = 0; !rs->Eof(); rs->MoveNext()) ++rows;
+    }
+    state.counters["lines"] = static_cast<double>(rows);
+}
+
 void ShowStockReload(benchmark::State& state) {
     host->ShowStock(Goods);
     for (auto _ : state) {
@@ -66,6 +87,7 @@ void ShowStockFirstOpen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(StockQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(StockQueryOnTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowStockReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowStockFirstOpen)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +109,9 @@ int main(int argc, char** argv) {
     std::printf("%s lies in %ld warehouses\n", Goods, warehouses);
     RegisterStockWindows();
     const int result = LumoBench::RunWithRatios(argc, argv,
-                                                {{"ShowStockReload", "StockQuery", 3.0},
+                                                {{"StockQuery", "StockQueryOnTables", 1.5},
+                                                 {"ShowStockReload", "StockQueryOnTables", 1.5},
+                                                 {"ShowStockReload", "StockQuery", 3.0},
                                                  {"ShowStockFirstOpen", "StockQuery", 3.0}});
     CloseStockWindow();
     std::error_code ignored;

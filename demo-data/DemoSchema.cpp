@@ -34,8 +34,10 @@ CREATE VIEW vGoods AS SELECT g.Goods_No, g.Goods_Name, g.HelpRemember, g.Brand, 
   g.Size_Class, g.RetailPrice FROM Goods g LEFT JOIN DictBrand b ON b.Brand = g.Brand;
 CREATE VIEW vGoodsSize AS SELECT g.Goods_No, d.Size_Class, d.Size, d.FieldName, d.DisplayIndex
   FROM Goods g INNER JOIN DictSize d ON d.Size_Class = g.Size_Class;
-CREATE VIEW vGoodsColor AS SELECT gc.Goods_No, gc.ColorID, c.Color
-  FROM GoodsColor gc LEFT JOIN DictColor c ON c.ColorID = gc.ColorID;
+-- The colour name comes from a sub-query, not a join, so that the engine can merge the view into
+-- a query that joins it on the right of a LEFT JOIN instead of building the whole view.
+CREATE VIEW vGoodsColor AS SELECT gc.Goods_No, gc.ColorID,
+  (SELECT c.Color FROM DictColor c WHERE c.ColorID = gc.ColorID) AS Color FROM GoodsColor gc;
 
 CREATE TABLE Customer (Customer_ID varchar(20) NOT NULL PRIMARY KEY, Customer_Na varchar(50),
   Abbrev varchar(20), CustType smallint DEFAULT 1, Zone varchar(10), Address varchar(100),

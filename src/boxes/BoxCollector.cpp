@@ -14,8 +14,8 @@ namespace LumoBusiness63 {
 
 namespace BoxSheetSql {
 
-std::string GatheredBoxRecord(const std::string& boxNo) {
-    return "SELECT BoxNo, Goods_No, ColorID, Long " + SizeColumnList(0) + "\r\n" +
+std::string GatheredBoxRecord(const std::string& boxNo, int sizeCount) {
+    return "SELECT BoxNo, Goods_No, ColorID, Long " + SizeColumnList(sizeCount) + "\r\n" +
            " FROM BoxDetail\r\n" + " WHERE BoxNo = '" + SqlText(boxNo) + "'\r\n";
 }
 
@@ -56,11 +56,13 @@ void BoxSheet::GatherLines(GatherProgress& progress) {
     progress.Begin(collected.RecordCount());
     std::int32_t carry = 0;  // pieces of the box taken last, for the host's callback
     long done = 0;
+    // The size columns are read once per run; a changed size dictionary counts from the next.
+    const int sizeCount = GetSizeCount(1);
     {
         // The window's row-change handling waits for the titles refreshed after the run.
         BusyGuard busy(work_.busy);
         for (; !collected.Eof(); collected.MoveNext()) {
-            GatherLine(carry);
+            GatherLine(sizeCount, carry);
             progress.Step(++done);
         }
     }
@@ -69,12 +71,12 @@ void BoxSheet::GatherLines(GatherProgress& progress) {
     if (work_.refreshSizeTitles) work_.refreshSizeTitles();
 }
 
-void BoxSheet::GatherLine(std::int32_t& carry) {
+void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
     Recordset& collected = *collected_;
     const std::string asRead = collected.Collect(CollectorBoxColumn).Text();
     const std::string box = TrimBlanks(asRead);
     std::string goods, color, length, message;
-    auto recorded = Session().Db().Execute(BoxSheetSql::GatheredBoxRecord(asRead));
+    auto recorded = Session().Db().Execute(BoxSheetSql::GatheredBoxRecord(asRead, sizeCount));
     if (recorded->Eof()) {
         message = "箱号不存在!";
     } else {

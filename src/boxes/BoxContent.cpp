@@ -59,8 +59,10 @@ double CaptionAmount(const std::string& caption) {
 namespace BoxContentSql {
 
 std::string BoxRecord(const std::string& boxNo) {
+    // One answer of the size count for both lists of the statement.
+    const int sizeCount = GetSizeCount(1);
     return "SELECT B.BoxNo, B.Goods_No, G.Goods_name, B.ColorID, GC.Color, B.Long" +
-           SizeColumnList(0) + " , " + SizeSumExpression(0, /*sum=*/false, "", "") +
+           SizeColumnList(sizeCount) + " , " + SizeSumExpression(sizeCount, /*sum=*/false, "", "") +
            " AS Quantity" + " FROM BoxDetail B INNER JOIN Goods G ON B.Goods_No = G.Goods_no" +
            "                  INNER JOIN vGoodsColor GC ON G.Goods_no = GC.Goods_No AND "
            "B.ColorID = GC.ColorID" +

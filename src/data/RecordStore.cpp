@@ -34,10 +34,22 @@ std::shared_ptr<Row> RecordStore::NewRow() {
     return row;
 }
 
+void RecordStore::Drop(Row& row) {
+    if (row.gone) return;
+    row.gone = true;
+    ++dropped;
+}
+
 void RecordStore::Compact() {
     // A removed row stays while a cursor still stands on it, so that the cursor can find its
     // place for the next move.
     std::erase_if(rows, [](const std::shared_ptr<Row>& r) { return r->gone && r.use_count() == 1; });
+    dropped = static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->gone; }));
+}
+
+void RecordStore::CompactIfWasteful() {
+    if (dropped > rows.size() / 2) Compact();
 }
 
 void RecordStore::Notify(const ChangeEvent& e) const {

@@ -35,6 +35,7 @@ struct RecordStore {
     std::uint64_t structureVersion = 1;               // rows added, removed or re-statused
     std::uint64_t valueVersion = 1;                   // any value changed
     Bookmark nextId = 1;
+    std::size_t dropped = 0;                          // gone rows still in `rows`
     std::shared_ptr<Connection> connection;
     std::string source;
     std::vector<Recordset*> cursors;
@@ -43,7 +44,12 @@ struct RecordStore {
     //! -1 when there is no such field.
     int FieldIndex(const std::string& name) const;
     std::shared_ptr<Row> NewRow();
+    //! Removes the row for good; it leaves `rows` at a later compaction.
+    void Drop(Row& row);
+    //! Takes out the gone rows no cursor stands on.
     void Compact();
+    //! Compacts once the gone rows make up half of `rows`, so that a walk costs O(1) per move.
+    void CompactIfWasteful();
     void Notify(const ChangeEvent& e) const;
 };
 

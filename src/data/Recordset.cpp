@@ -442,7 +442,7 @@ void Recordset::Move(long count) {
         pos_ = target;
         current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(target)]);
     }
-    store_->Compact();
+    store_->CompactIfWasteful();
 }
 
 void Recordset::MoveNext() { Move(1); }
@@ -522,7 +522,7 @@ void Recordset::CancelUpdate() {
     editMode_ = EditMode::None;
     if (!row) return;
     if (mode == EditMode::Add) {
-        row->gone = true;
+        store_->Drop(*row);
         ++store_->structureVersion;
         store_->Notify({ChangeEvent::Kind::RowRemoved, row->id, -1});
         MoveLast();
@@ -546,9 +546,9 @@ void Recordset::Delete(Affect affect) {
     Row& row = CurrentRow();
     if (store_->connection && !IsBatchLock(lockType_)) {
         if (!row.IsNew()) WriteImmediate(row, true);
-        row.gone = true;
+        store_->Drop(row);
     } else if (row.IsNew()) {
-        row.gone = true;  // never written anywhere
+        store_->Drop(row);  // never written anywhere
     } else {
         row.status |= RecordStatus::Deleted;  // written by UpdateBatch
     }
@@ -580,7 +580,7 @@ void Recordset::CancelBatch(Affect) {
     for (auto& row : store_->rows) {
         if (row->gone) continue;
         if (row->IsNew()) {
-            row->gone = true;
+            store_->Drop(*row);
             continue;
         }
         if (!row->original.empty()) row->values = row->original;

@@ -217,4 +217,23 @@ TEST_F(Gather, AFailingRunKeepsWhatItTookAndReports) {
     EXPECT_EQ(Bytes(app.File("Box.txt")), ToCodePage("箱号\r\n\"B0002\"\r\n")) << "the taken line is marked";
 }
 
+// A run reads the size count once; a size dictionary changed between two runs of one window is
+// seen by the second. B0005 holds a piece each in S2 and S3, B0001's first line 2, 3 and 1 pieces
+// in S1 to S3.
+TEST_F(Gather, ASizeDictionaryChangedBetweenRunsIsSeenByTheNextRun) {
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB0005\r\n"));
+    Gathers(*form);
+    Session().Db().Execute("UPDATE DictSize SET Posted = 0 WHERE FieldName NOT IN ('S1', 'S2')");
+    ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\n", "Box2.txt"));
+    Gathers(*form);
+    EXPECT_TRUE(ErrorLines(form->Sheet()).empty());
+    EXPECT_EQ(WorkLines(*form), (std::vector<std::string>{"B0005|G004|女士雪纺连衣裙|红色|2",
+                                                          "B0001|G001|男士纯棉衬衫|黑色|5"}));
+    auto lines = form->Sheet().Table().Clone();
+    lines->MoveLast();
+    EXPECT_EQ(lines->Collect("S2"), Value(3));
+    EXPECT_TRUE(lines->Collect("S3").IsNull()) << "a size column past the new count is not copied";
+}
+
 }  // namespace

@@ -95,6 +95,23 @@ TEST_F(OsqlTool, TrustedConnectionAndStopOnError) {
     EXPECT_EQ(RunOsql("-E -S " + folder_.Path().string() + " -d Shop -i " + Script("SELECT 1\nGO\n")).exitCode, 0);
 }
 
+TEST_F(OsqlTool, PrintsEveryResultSetOfABatchInOrder) {
+    const std::string script = Script(
+        "CREATE TABLE T (A int)\nINSERT INTO T VALUES (7)\nINSERT INTO T VALUES (8)\nGO\n"
+        "SELECT 'first' AS One\nUPDATE T SET A = A + 1\nSELECT A AS Two FROM T ORDER BY A\n"
+        "IF 1 = 1 SELECT 'third' AS Three, NULL AS Nothing\nGO\n");
+    const ToolRun run = RunOsql("-E -S " + folder_.Path().string() + " -d Shop -i " + script);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::size_t one = run.output.find(" One  \n -----\n first\n\n(1 row affected)\n");
+    const std::size_t two = run.output.find(" Two \n ----\n 8   \n 9   \n\n(2 rows affected)\n");
+    const std::size_t three = run.output.find(" Three Nothing\n ----- -------\n third NULL   \n\n(1 row affected)\n");
+    ASSERT_NE(one, std::string::npos) << run.output;
+    ASSERT_NE(two, std::string::npos) << run.output;
+    ASSERT_NE(three, std::string::npos) << run.output;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+}
+
 TEST_F(OsqlTool, RefusesBadOptionsAndAMissingServer) {
     EXPECT_EQ(RunOsql("-S " + folder_.Path().string() + " -i x.sql").exitCode, 2);
     const ToolRun missing = RunOsql("-E -S /nonexistent/server -d Shop -i " + Script("SELECT 1\n"));

@@ -171,6 +171,48 @@ TEST(Clone, RecordDeletedThroughACloneLeavesTheOtherCursorOnItUntilAMove) {
     EXPECT_EQ(N(*rs), 3);
 }
 
+// Removed records leave the shared store in bulk, long after their delete: a cursor standing on
+// one, a filtered clone and bookmarks must keep their places across those clean-ups.
+TEST(Clone, CursorsKeepTheirPlacesWhileManyDeletedRecordsAreCleanedUp) {
+    auto rs = Numbers(20);
+    auto standing = rs->Clone();
+    standing->Move(9);  // 10
+    auto filtered = rs->Clone();
+    filtered->SetFilter("N > 15");
+    filtered->MoveNext();  // 17
+    const Bookmark b18 = filtered->BookmarkAt(2);
+
+    standing->Delete();  // 10 is gone but stays current there
+    // Delete 1..14 except 10 through the first cursor; the store cleans up several times.
+    rs->MoveFirst();
+    while (!rs->Eof() && N(*rs) <= 14) {
+        rs->Delete();
+        rs->MoveNext();
+    }
+    EXPECT_EQ(rs->RecordCount(), 6);
+    EXPECT_EQ(N(*rs), 15);
+
+    standing->MoveNext();
+    EXPECT_EQ(N(*standing), 15);
+    standing->MovePrevious();
+    EXPECT_TRUE(standing->Bof());
+
+    EXPECT_EQ(N(*filtered), 17);
+    EXPECT_EQ(filtered->AbsolutePosition(), 2);
+    filtered->MoveNext();
+    EXPECT_EQ(filtered->GetBookmark(), b18);
+    rs->SetBookmark(b18);
+    EXPECT_EQ(N(*rs), 18);
+    EXPECT_EQ(rs->AbsolutePosition(), 4);
+
+    // Deleted records count nowhere, walking either way.
+    std::string forward, backward;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) forward += rs->Collect("N").Text() + " ";
+    for (rs->MoveLast(); !rs->Bof(); rs->MovePrevious()) backward += rs->Collect("N").Text() + " ";
+    EXPECT_EQ(forward, "15 16 17 18 19 20 ");
+    EXPECT_EQ(backward, "20 19 18 17 16 15 ");
+}
+
 TEST(GetString, WritesClipFormatFromTheCurrentRecord) {
     auto rs = Numbers(3);
     rs->MoveLast();

@@ -30,38 +30,54 @@ std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
 }
 
-void PrintRows(Recordset& rs, std::ostream& out) {
+void PrintRows(const QueryResult& result, std::ostream& out) {
+    const std::size_t columns = result.fields.size();
     std::vector<std::size_t> widths;
-    for (int c = 0; c < rs.FieldCount(); ++c) widths.push_back(std::max<std::size_t>(Width(rs.FieldDefinition(c).name), 4));
+    for (const FieldDef& f : result.fields) widths.push_back(std::max<std::size_t>(Width(f.name), 4));
     std::vector<std::vector<std::string>> rows;
-    for (; !rs.Eof(); rs.MoveNext()) {
+    rows.reserve(result.rows.size());
+    for (const auto& values : result.rows) {
         std::vector<std::string> row;
-        for (int c = 0; c < rs.FieldCount(); ++c) {
-            row.push_back(rs.GetValue(c).IsNull() ? "NULL" : rs.GetValue(c).Text());
-            widths[static_cast<std::size_t>(c)] = std::min<std::size_t>(256, std::max(widths[static_cast<std::size_t>(c)], Width(row.back())));
+        row.reserve(columns);
+        for (std::size_t c = 0; c < columns; ++c) {
+            row.push_back(values[c].IsNull() ? "NULL" : values[c].Text());
+            widths[c] = std::min<std::size_t>(256, std::max(widths[c], Width(row.back())));
         }
         rows.push_back(std::move(row));
     }
     std::string header, rule;
-    for (int c = 0; c < rs.FieldCount(); ++c) {
-        header += (c ? " " : "") + Padded(rs.FieldDefinition(c).name, widths[static_cast<std::size_t>(c)]);
-        rule += (c ? " " : "") + std::string(widths[static_cast<std::size_t>(c)], '-');
+    for (std::size_t c = 0; c < columns; ++c) {
+        header += (c ? " " : "") + Padded(result.fields[c].name, widths[c]);
+        rule += (c ? " " : "") + std::string(widths[c], '-');
     }
     out << " " << header << "\n " << rule << "\n";
+    std::string line;
     for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) line += (c ? " " : "") + Padded(row[c], widths[c]);
+        line.clear();
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c) line += ' ';
+            line += row[c];
+            line.append(widths[c] > Width(row[c]) ? widths[c] - Width(row[c]) : 0, ' ');
+        }
         out << " " << line << "\n";
     }
     out << "\n(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << " affected)\n";
 }
 
+// Every result set of the batch in turn; a batch without one reports the rows it changed.
 bool RunBatch(Connection& db, const std::string& batch, const std::string& server, std::ostream& out) {
     try {
-        std::int64_t affected = -1;
-        auto rs = db.Execute(batch, &affected);
-        if (rs->IsOpen()) PrintRows(*rs, out);
-        else if (affected >= 0) out << "(" << affected << (affected == 1 ? " row" : " rows") << " affected)\n";
+        const QueryResult result = db.Driver().Execute(batch);
+        if (result.hasRows) {
+            PrintRows(result, out);
+            for (const QueryResult& next : result.following) {
+                out << "\n";
+                PrintRows(next, out);
+            }
+        } else if (result.recordsAffected >= 0) {
+            const std::int64_t affected = result.recordsAffected;
+            out << "(" << affected << (affected == 1 ? " row" : " rows") << " affected)\n";
+        }
         return true;
     } catch (const LumoError& e) {
         out << "Msg " << e.Number() << ", Level 16, State 1, Server " << server << ", Line 1\n"

@@ -123,7 +123,7 @@ public:
 
 private:
     bool InWorkTable(const std::string& boxNo);
-    void GatherLine(std::int32_t& carry);
+    void GatherLine(int sizeCount, std::int32_t& carry);
     void AddErrorLine(const std::string& box, const std::string& goods, const std::string& color,
                       const std::string& length, const std::string& message);
     void TakeGatheredBox(Recordset& recorded, std::int32_t& carry);
@@ -155,7 +155,7 @@ std::string OpenDeliveries(const std::string& lastSettlement, const std::string&
 std::string gInCheck(const std::string& TableName, const std::string& ColumnName,
                      const std::string& PreValue,
                      const std::vector<std::pair<std::string, std::string>>& more);
-std::string GatheredBoxRecord(const std::string& boxNo);
+std::string GatheredBoxRecord(const std::string& boxNo, int sizeCount);
 std::string RemoveBoxFilter(const std::string& boxNo);
 }  // namespace BoxSheetSql
 

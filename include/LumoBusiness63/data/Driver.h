@@ -16,6 +16,8 @@ struct QueryResult {
     std::vector<FieldDef> fields;
     std::vector<std::vector<Value>> rows;
     std::int64_t recordsAffected = -1;
+    //! The results of the batch's later row-returning statements, in order.
+    std::vector<QueryResult> following;
 };
 
 enum class ParameterDirection { Unknown = 0, Input = 1, Output = 2, InputOutput = 3,
@@ -68,8 +70,9 @@ private:
 class DriverConnection {
 public:
     virtual ~DriverConnection() = default;
-    //! Runs a batch; the result of the first row-returning statement is returned, the affected
-    //! count is that of the last statement that changed rows.
+    //! Runs a batch; the result of the first row-returning statement is returned with those of
+    //! the later ones following it, the affected count is that of the last statement that
+    //! changed rows.
     virtual QueryResult Execute(const std::string& text) = 0;
     virtual QueryResult CallProcedure(const std::string& name,
                                       std::vector<Parameter>& parameters) = 0;

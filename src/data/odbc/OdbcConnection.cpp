@@ -675,8 +675,8 @@ struct OdbcConnection::Impl {
         return r;
     }
 
-    // The results of an executed statement: the first row-returning one, the count of the last
-    // statement that changed rows. SQL Server sends output parameters after all of them.
+    // The results of an executed statement: the first row-returning one with the later ones
+    // following it, the count of the last statement that changed rows. SQL Server sends output parameters after all of them.
     QueryResult Collect(SQLHSTMT stmt, SQLRETURN rc, const std::string& text,
                         const std::map<std::string, std::string>* declared = nullptr) {
         QueryResult result;
@@ -689,6 +689,8 @@ struct OdbcConnection::Impl {
                     const std::int64_t affected = result.recordsAffected;
                     result = ReadRows(stmt, count, declared);
                     result.recordsAffected = affected;
+                } else {
+                    result.following.push_back(ReadRows(stmt, count, declared));
                 }
             } else {
                 SQLLEN n = -1;
@@ -974,6 +976,8 @@ QueryResult OdbcConnection::Execute(const std::string& text) {
                     if (!result.hasRows) {
                         r.recordsAffected = result.recordsAffected;
                         result = std::move(r);
+                    } else {
+                        result.following.push_back(std::move(r));
                     }
                 } else if (r.recordsAffected >= 0) {
                     result.recordsAffected = r.recordsAffected;

@@ -15,6 +15,9 @@ namespace LumoBusiness63::Tsql {
 namespace {
 
 constexpr std::size_t CacheLimit = 2000;
+// What the kept translations may hold; a script's long batches are run once and not kept.
+constexpr std::size_t CacheBudgetBytes = 16u << 20;
+constexpr std::size_t LargestCachedBytes = CacheBudgetBytes / 8;
 constexpr int NestingLimit = 32;
 
 std::string ValuesKey(std::string_view text, const std::vector<Literal>& literals,
@@ -71,6 +74,17 @@ std::string DeclarationFromValues(const ValueCopies& copies, int column) {
         case SQLITE_BLOB: return "varbinary(max)";
         default: return "int";
     }
+}
+
+// Roughly what a translation holds: its instructions with their texts, and the key it is kept by.
+std::size_t Footprint(const Program& program, std::size_t keyBytes) {
+    std::size_t bytes = sizeof(Program) + program.embedded.size() + keyBytes;
+    for (const Instruction& ins : program.code) {
+        bytes += sizeof(Instruction) + ins.sql.sql.size() + ins.sql.params.size() * sizeof(ParamSource) +
+                 ins.targetSql.size() + ins.definition.size();
+        for (const std::string& s : ins.statements) bytes += s.size();
+    }
+    return bytes;
 }
 
 // Both scans must find the same literals; the cache relies on it.
@@ -130,6 +144,7 @@ TsqlRunner::TsqlRunner(SqliteConnection& connection)
 
 void TsqlRunner::Invalidate() {
     cache_.clear();
+    cacheBytes_ = 0;
     schema_.Clear();
     fields_.clear();
 }
@@ -196,12 +211,19 @@ std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text, std::
         literals = lex.literals;  // a form the quick scan reads otherwise: compiled each time
         return program;
     }
-    if (cache_.size() >= CacheLimit) cache_.clear();
+    const bool plain = std::none_of(program->embedded.begin(), program->embedded.end(), [](char e) { return e != 0; });
+    const std::string valuesKey = plain ? std::string() : ValuesKey(text, literals, program->embedded);
+    const std::size_t bytes = Footprint(*program, skeleton.size() + valuesKey.size());
+    if (bytes > LargestCachedBytes) return program;
+    if (cache_.size() >= CacheLimit || cacheBytes_ + bytes > CacheBudgetBytes) {
+        cache_.clear();
+        cacheBytes_ = 0;
+    }
+    cacheBytes_ += bytes;
     CacheEntry& entry = cache_[skeleton];
     entry.embedded = program->embedded;
-    const bool plain = std::none_of(entry.embedded.begin(), entry.embedded.end(), [](char e) { return e != 0; });
     if (plain) entry.plain = program;
-    else entry.byValues[ValuesKey(text, literals, entry.embedded)] = program;
+    else entry.byValues[valuesKey] = program;
     return program;
 }
 
@@ -434,16 +456,26 @@ Value TsqlRunner::Resolve(const ValueRef& ref, Frame& frame) {
 
 // ---- statements ------------------------------------------------------------------------------
 
+// The first row-returning statement gives the batch's result; the later ones follow it.
+void TsqlRunner::KeepResult(Frame& frame, QueryResult result) {
+    std::vector<QueryResult> later = std::move(result.following);
+    result.following.clear();
+    if (!frame.hasResult) {
+        frame.result = std::move(result);
+        frame.hasResult = true;
+    } else {
+        frame.result.following.push_back(std::move(result));
+    }
+    for (QueryResult& r : later) frame.result.following.push_back(std::move(r));
+}
+
 std::size_t TsqlRunner::Query(const Instruction& ins, Frame& frame, std::size_t pc) {
     sqlite3_stmt* stmt = Prepare(ins.sql, frame);
     if (ins.returnsRows) {
         QueryResult r = Read(stmt, ins.sql);
         ApplyTypes(r, ins.sql.columnTypes);
         frame.rowCount = static_cast<std::int64_t>(r.rows.size());
-        if (!frame.hasResult) {
-            frame.result = std::move(r);
-            frame.hasResult = true;
-        }
+        KeepResult(frame, std::move(r));
     } else {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -616,9 +648,8 @@ void TsqlRunner::ExecEngineProcedure(const Instruction& ins, Frame& frame, const
         if (a.output) Assign(frame, a.value.text, parameters[next].value);
         ++next;
     }
-    if (r.hasRows && !frame.hasResult) {
-        frame.result = std::move(r);
-        frame.hasResult = true;
+    if (r.hasRows) {
+        KeepResult(frame, std::move(r));
     } else if (r.recordsAffected >= 0) {
         frame.affected = r.recordsAffected;
     }
@@ -649,10 +680,7 @@ void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, cons
         if (ins.args[i].output) Assign(frame, ins.args[i].value.text, child.variables[targets[i]].value);
     frame.softErrors.insert(frame.softErrors.end(), child.softErrors.begin(), child.softErrors.end());
     frame.lastError = child.softErrors.empty() ? 0 : child.lastError;
-    if (child.hasResult && !frame.hasResult) {
-        frame.result = std::move(child.result);
-        frame.hasResult = true;
-    }
+    if (child.hasResult) KeepResult(frame, std::move(child.result));
     if (child.affected >= 0) frame.affected = child.affected;
     if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(child.returnCode));
 }

@@ -80,6 +80,7 @@ private:
     Value VariableValue(const Frame& frame, const std::string& name) const;
     void Assign(Frame& frame, const std::string& name, const Value& value);
 
+    static void KeepResult(Frame& frame, QueryResult result);
     std::size_t Query(const Instruction& ins, Frame& frame, std::size_t pc);
     std::size_t AssignRows(const Instruction& ins, Frame& frame, std::size_t pc);
     std::size_t SelectInto(const Instruction& ins, Frame& frame, std::size_t pc);
@@ -111,6 +112,7 @@ private:
     std::string msdbSchema_;
     std::string msdbProblem_;
     std::unordered_map<std::string, CacheEntry> cache_;
+    std::size_t cacheBytes_ = 0;  //!< Footprint of the kept translations
     std::unordered_map<std::string, std::shared_ptr<const ProcedurePlan>> procedures_;
     //! Field definitions by SQL text: finding them anew costs more than most look-ups.
     std::unordered_map<std::string, KnownFields> fields_;

@@ -20,8 +20,12 @@ std::string HighestPosition(const std::string& where) {
            IsSizeColumnName + where;
 }
 
+// The statements are kept prepared by the connection: the size count is asked for often.
 Value Count(SqliteConnection& db, const std::string& sql, const std::vector<Value>& values = {}) {
-    return Value(static_cast<int>(db.RunNative(sql, values).rows.front().front().Whole()));
+    sqlite3_stmt* stmt = db.Prepared(sql);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        SqliteConnection::Bind(stmt, static_cast<int>(i + 1), values[i]);
+    return Value(static_cast<int>(db.ReadStatement(stmt, sql).rows.front().front().Whole()));
 }
 
 bool IsSizeColumn(const std::string& column) {
