@@ -1,9 +1,37 @@
 #include "LumoBusiness63/grid/WidgetPlacement.h"
 
+#include <QApplication>
+
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/Twips.h"
 
 namespace LumoBusiness63 {
+
+namespace {
+
+QMargins Measured(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// The window's frame around its inner area. A window not yet shown has no frame to measure; it
+// will get the one the other windows of the application have (the last one seen when none is
+// up), so that a size saved from the outer size comes back to the same outer size.
+QMargins FrameMargins(const QWidget& window) {
+    static QMargins lastSeen;
+    if (window.isVisible()) return lastSeen = Measured(window);
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &window || !other->isVisible() || other->isMinimized() ||
+            other->windowFlags().testFlag(Qt::FramelessWindowHint))
+            continue;
+        if (const QMargins margins = Measured(*other); !margins.isNull()) return lastSeen = margins;
+    }
+    return lastSeen;
+}
+
+}  // namespace
 
 QWidget& WidgetPlacement::Window() const {
     if (!window_) throw LumoError(ErrorNumber::ObjectClosed, "The window is gone");
@@ -17,11 +45,13 @@ long WidgetPlacement::Left() const { return PixelsToTwips(Window().frameGeometry
 long WidgetPlacement::Top() const { return PixelsToTwips(Window().frameGeometry().y(), window_); }
 
 long WidgetPlacement::Width() const {
-    return PixelsToTwips(Window().frameGeometry().width(), window_);
+    const QMargins frame = FrameMargins(Window());
+    return PixelsToTwips(Window().width() + frame.left() + frame.right(), window_);
 }
 
 long WidgetPlacement::Height() const {
-    return PixelsToTwips(Window().frameGeometry().height(), window_);
+    const QMargins frame = FrameMargins(Window());
+    return PixelsToTwips(Window().height() + frame.top() + frame.bottom(), window_);
 }
 
 int WidgetPlacement::State() const {
@@ -43,14 +73,14 @@ void WidgetPlacement::SetTop(long twips) {
 
 void WidgetPlacement::SetWidth(long twips) {
     QWidget& w = Window();
-    const int frame = w.frameGeometry().width() - w.width();
-    w.resize(TwipsToPixels(twips, &w) - frame, w.height());
+    const QMargins frame = FrameMargins(w);
+    w.resize(TwipsToPixels(twips, &w) - frame.left() - frame.right(), w.height());
 }
 
 void WidgetPlacement::SetHeight(long twips) {
     QWidget& w = Window();
-    const int frame = w.frameGeometry().height() - w.height();
-    w.resize(w.width(), TwipsToPixels(twips, &w) - frame);
+    const QMargins frame = FrameMargins(w);
+    w.resize(w.width(), TwipsToPixels(twips, &w) - frame.top() - frame.bottom());
 }
 
 void WidgetPlacement::SetState(int state) {

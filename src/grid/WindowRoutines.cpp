@@ -56,10 +56,15 @@ void EnterToTab(int& keyAscii, bool upperCase) {
 
 void SetTopMost(QWidget* window) {
     if (!window) return;
-    const QRect place = window->geometry();
+    // The outer top-left corner and the inner size, as they were: putting the inner area where
+    // the frame was would move the window by its frame each time.
+    const QPoint place = window->pos();
+    const QSize size = window->size();
+    const bool placed = window->testAttribute(Qt::WA_Moved);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);  // hides the window
-    window->setGeometry(place);
+    window->resize(size);
+    if (placed) window->move(place);
     window->show();
 }
 
