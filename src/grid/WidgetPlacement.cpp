@@ -40,9 +40,19 @@ QWidget& WidgetPlacement::Window() const {
 
 std::string WidgetPlacement::Caption() const { return Window().windowTitle().toStdString(); }
 
-long WidgetPlacement::Left() const { return PixelsToTwips(Window().frameGeometry().x(), window_); }
+long WidgetPlacement::Left() const {
+    const QWidget& w = Window();
+    const int x = w.testAttribute(Qt::WA_WState_Created) ? w.frameGeometry().x()
+                                                          : w.geometry().x() - FrameMargins(w).left();
+    return PixelsToTwips(x, window_);
+}
 
-long WidgetPlacement::Top() const { return PixelsToTwips(Window().frameGeometry().y(), window_); }
+long WidgetPlacement::Top() const {
+    const QWidget& w = Window();
+    const int y = w.testAttribute(Qt::WA_WState_Created) ? w.frameGeometry().y()
+                                                          : w.geometry().y() - FrameMargins(w).top();
+    return PixelsToTwips(y, window_);
+}
 
 long WidgetPlacement::Width() const {
     const QMargins frame = FrameMargins(Window());
@@ -61,14 +71,24 @@ int WidgetPlacement::State() const {
 
 bool WidgetPlacement::Minimised() const { return Window().isMinimized(); }
 
+// A window on the screen is placed by its outer corner. One not yet shown is placed by its inner
+// area, inside the frame it will get, so that routines that keep its inner area keep its place.
 void WidgetPlacement::SetLeft(long twips) {
     QWidget& w = Window();
-    w.move(TwipsToPixels(twips, &w), w.frameGeometry().y());
+    const int x = TwipsToPixels(twips, &w);
+    if (w.testAttribute(Qt::WA_WState_Created))
+        w.move(x, w.frameGeometry().y());
+    else
+        w.setGeometry(x + FrameMargins(w).left(), w.geometry().y(), w.width(), w.height());
 }
 
 void WidgetPlacement::SetTop(long twips) {
     QWidget& w = Window();
-    w.move(w.frameGeometry().x(), TwipsToPixels(twips, &w));
+    const int y = TwipsToPixels(twips, &w);
+    if (w.testAttribute(Qt::WA_WState_Created))
+        w.move(w.frameGeometry().x(), y);
+    else
+        w.setGeometry(w.geometry().x(), y + FrameMargins(w).top(), w.width(), w.height());
 }
 
 void WidgetPlacement::SetWidth(long twips) {

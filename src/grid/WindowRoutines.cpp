@@ -56,15 +56,20 @@ void EnterToTab(int& keyAscii, bool upperCase) {
 
 void SetTopMost(QWidget* window) {
     if (!window) return;
-    // The outer top-left corner and the inner size, as they were: putting the inner area where
-    // the frame was would move the window by its frame each time.
+    // A window on the screen gets back its outer corner and inner size; putting its inner area
+    // where the frame was would move it by its frame each time. One not yet shown has no frame:
+    // its inner area stays where it is.
+    const bool shown = window->testAttribute(Qt::WA_WState_Created);
+    const QRect inner = window->geometry();
     const QPoint place = window->pos();
-    const QSize size = window->size();
-    const bool placed = window->testAttribute(Qt::WA_Moved);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);  // hides the window
-    window->resize(size);
-    if (placed) window->move(place);
+    if (shown) {
+        window->resize(inner.size());
+        window->move(place);
+    } else {
+        window->setGeometry(inner);
+    }
     window->show();
 }
 
