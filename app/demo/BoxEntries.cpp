@@ -121,9 +121,10 @@ std::string RunKeyedBoxes(DemoHost& host, const std::string& screenshot) {
     auto ui = std::make_shared<ScriptedUi>();
     host.BoxCallback().refusedGoods = {"G003"};
     return WithBoxWindow(host, BillType::WareOut, ui, [&](frmBoxes& form) -> std::string {
-        // A printed label (through the sample rule plugin), a box the host cuts short at G003,
-        // then a box already taken and one not in stock.
-        for (const char* box : {"*B-0002*", "B0001", "b0002", "B0010"}) Scan(form, box);
+        // A box the host cuts short at G003, a printed label read through the sample rule plugin
+        // (a whole box: the totals count every line shown), then a box already taken and one
+        // not in stock.
+        for (const char* box : {"B0001", "*B-0002*", "b0002", "B0010"}) Scan(form, box);
         if (form.fg1().Rows() != 5) return "expected B0002 whole and B0001 up to its G003 line";
         if (ui->Messages().size() != 2) return "expected two refusals by the box test";
         return SaveScreenshot(form, screenshot);

@@ -64,10 +64,7 @@ void CounteractChosenBill(DemoHost& host) {
     bills->setEditable(true);
     form->addRow("单据类型", types);
     form->addRow("单据编号", bills);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(OkCancelButtons(dialog));
     QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, [&] {
         FillBills(*bills, static_cast<BillType>(types->currentData().toInt()));
     });
@@ -78,9 +75,9 @@ void CounteractChosenBill(DemoHost& host) {
     const auto type = static_cast<BillType>(types->currentData().toInt());
     const std::string made =
         host.Library().CounteractBill(bills->currentText().toStdString(), type);
-    QMessageBox::information(
-        &host, "CounteractBill",
-        made.empty() ? QString("返回空文本: 没有要定位的单据") : Q("返回新单据编号 " + made));
+    Ui().Message(made.empty() ? "返回空文本: 没有要定位的单据" : "返回新单据编号 " + made,
+                 MessageIcon::Information, MessageButtons::OK, DefaultButton::First,
+                 "CounteractBill");
 }
 
 // Counteracts a bill with the given goods chosen, answering both questions with Yes; the window

@@ -1,5 +1,8 @@
 #include "EntryActions.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <map>
 
 namespace LumoDemo {
@@ -18,6 +21,15 @@ void RegisterEntryAction(const std::string& window, EntryAction action) {
 const EntryAction* FindEntryAction(const std::string& window) {
     auto it = Actions().find(window);
     return it == Actions().end() ? nullptr : &it->second;
+}
+
+QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }
 
 }  // namespace LumoDemo

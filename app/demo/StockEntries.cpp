@@ -61,15 +61,26 @@ public:
         connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
             for (int i = 0; i < list_->count(); ++i)
                 list_->item(i)->setHidden(!list_->item(i)->text().contains(text, Qt::CaseInsensitive));
+            // A choice the filter hides gives way to the first item still shown.
+            if (!list_->currentItem() || list_->currentItem()->isHidden())
+                list_->setCurrentItem(FirstShown());
         });
     }
     QListWidget& List() { return *list_; }
+    QLineEdit& Filter() { return *filter_; }
     std::string Chosen() const {
         const QListWidgetItem* item = list_->currentItem();
-        return item && !item->isHidden() ? item->data(Qt::UserRole).toString().toStdString() : std::string();
+        if (!item || item->isHidden()) item = FirstShown();
+        return item ? item->data(Qt::UserRole).toString().toStdString() : std::string();
     }
 
 private:
+    QListWidgetItem* FirstShown() const {
+        for (int i = 0; i < list_->count(); ++i)
+            if (!list_->item(i)->isHidden()) return list_->item(i);
+        return nullptr;
+    }
+
     QLineEdit* filter_;
     QListWidget* list_;
 };
@@ -91,10 +102,7 @@ std::vector<std::string> ChooseCodes(QWidget* owner, const QString& title,
                          });
     }
     layout->addLayout(lists, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(dialog));
     dialog.resize(360 * static_cast<int>(sources.size()), 480);
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::string> codes;

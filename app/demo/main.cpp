@@ -3,11 +3,16 @@
 //   lumo-demo [--data DIR] --scenario NAME --screenshot FILE   one scripted window run
 //   lumo-demo [--data DIR] --all-scenarios DIR            every scenario, PNGs into DIR
 //   lumo-demo --list-scenarios
+// Without --data the database lives in demo-database/ of the build folder (or $LUMO_DEMO_DATA),
+// the folder `./run demo` uses. Without a display, every run but the interactive one goes
+// offscreen by itself.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "DemoHost.h"
@@ -16,9 +21,34 @@
 
 namespace {
 
+// The host lives in <build>/app/demo/; the database beside the build's other products.
 std::filesystem::path DefaultDataFolder() {
+    if (const char* chosen = std::getenv("LUMO_DEMO_DATA"); chosen && *chosen) return chosen;
+    const std::filesystem::path build =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / "..";
+    if (std::filesystem::exists(build / "CMakeCache.txt"))
+        return std::filesystem::weakly_canonical(build / "demo-database");
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
            "/lumo-demo";
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+// Scripted runs and the informative options need no screen: without one they go offscreen
+// instead of failing to connect to a display.
+void ChoosePlatform(int argc, char** argv) {
+    if (HasDisplay() || std::getenv("QT_QPA_PLATFORM")) return;
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"--scenario", "--screenshot", "--all-scenarios",
+                                   "--list-scenarios", "--help", "-h", "--help-all", "-?"})
+            if (std::strncmp(argv[i], option, std::strlen(option)) == 0) {
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                return;
+            }
 }
 
 int RunScenario(LumoDemo::DemoHost& host, const LumoDemo::Scenario& s, const std::string& png) {
@@ -34,11 +64,21 @@ int RunScenario(LumoDemo::DemoHost& host, const LumoDemo::Scenario& s, const std
 }  // namespace
 
 int main(int argc, char** argv) {
+    ChoosePlatform(argc, argv);
+    if (!HasDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "lumo-demo: no display. Run a scenario offscreen with --scenario NAME "
+                     "--screenshot FILE (see --list-scenarios), or every one with ./run demo.\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("lumo-demo");
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({"data", "Data folder of the demo database.", "DIR"});
+    parser.addOption({"data",
+                      "Data folder of the demo database (default: demo-database/ of the build "
+                      "folder, or $LUMO_DEMO_DATA).",
+                      "DIR"});
     parser.addOption({"scenario", "Run one scripted scenario.", "NAME"});
     parser.addOption({"screenshot", "Where the scenario saves its picture.", "FILE"});
     parser.addOption({"all-scenarios", "Run every scenario, pictures into DIR.", "DIR"});

@@ -5,8 +5,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <cctype>
 
+#include "BusyGuard.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/GridLayout.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
@@ -18,6 +21,8 @@ namespace LumoBusiness63 {
 namespace {
 
 constexpr long FixedColumnWidth = 180;
+// Lines measured when columns are fitted: the newest ones, where taken lines arrive.
+constexpr int MeasuredLines = 200;
 
 QPushButton* NewButton(QWidget* parent, const char* text, const char* name, long left, long width) {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
@@ -73,10 +78,30 @@ void ScanEntryWindow::ShowInGrid(const std::shared_ptr<Recordset>& table,
                                  std::span<const GridColumnTitle> titles) {
     grid_->SetDataSource(table);
     mdlVsFlexGrid::ApplyGridStyle(*grid_);
-    for (int col = 0; col < grid_->Cols(); ++col) grid_->SetColWidth(col, -1);
     grid_->SetColWidth(0, FixedColumnWidth);
     for (const GridColumnTitle& c : titles)
         if (const int col = grid_->ColIndex(c.key); col >= 0) grid_->SetTextMatrix(0, col, c.title);
+    FitColumns(/*growOnly=*/false);
+}
+
+// Columns as wide as their titles and values need, so that the sizes and the quantity of a
+// goods item fit the window: a size column is as wide as its size name and quantities, and one
+// that no line uses stays narrow. A column still showing its field name counts as untitled.
+// Later fits only widen, so that columns do not jump while lines are taken.
+void ScanEntryWindow::FitColumns(bool growOnly) {
+    const int firstLine = std::max(grid_->FixedRows(), grid_->Rows() - MeasuredLines);
+    for (int col = grid_->FixedCols(); col < grid_->Cols(); ++col) {
+        const std::string& key = grid_->ColKey(col);
+        const bool sizeColumn = key.size() > 1 && key[0] == 'S' &&
+                                std::isdigit(static_cast<unsigned char>(key[1]));
+        std::vector<std::string> texts;
+        if (!sizeColumn) texts.push_back(key == "Quantity" ? "00" : "0000");
+        for (int row = 0; row < grid_->FixedRows(); ++row)
+            if (const std::string title = grid_->TextMatrix(row, col); title != key) texts.push_back(title);
+        for (int row = firstLine; row < grid_->Rows(); ++row) texts.push_back(grid_->TextMatrix(row, col));
+        const long needed = TextWidthTwips(*grid_, texts);
+        if (!growOnly || needed > grid_->ColWidth(col)) grid_->SetColWidth(col, needed);
+    }
 }
 
 void ScanEntryWindow::LoadLayout() {
@@ -92,13 +117,34 @@ bool ScanEntryWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (!IsEnterKey(key)) return QDialog::eventFilter(watched, event);
     // The box acts when Enter is released; the press must not reach the dialog's buttons.
-    if (event->type() == QEvent::KeyRelease && !key.isAutoRepeat()) {
-        if (key.modifiers() & Qt::ShiftModifier)
+    if (event->type() == QEvent::KeyRelease && !key.isAutoRepeat())
+        TakeScans({scanBox_->text(), (key.modifiers() & Qt::ShiftModifier) != 0}, key.timestamp());
+    return true;
+}
+
+void ScanEntryWindow::TakeScans(CapturedScan first, unsigned long keyTime) {
+    scans_.push_back(std::move(first));
+    if (taking_) return;
+    BusyGuard taking(taking_);
+    ScanKeyCapture capture(*this, [this](CapturedScan scan) { scans_.push_back(std::move(scan)); },
+                           keyTime);
+    while (!scans_.empty()) {
+        const CapturedScan scan = std::move(scans_.front());
+        scans_.pop_front();
+        scanBox_->setText(scan.text);
+        if (scan.shift)
             RemoveScanned();
         else
             TakeScanned();
     }
-    return true;
+    FitColumns(/*growOnly=*/true);
+    FocusScanBox();
+}
+
+void ScanEntryWindow::FocusScanBox() {
+    if (!scanBox_ || !scanBox_->isEnabled() || !isVisible()) return;
+    if (!isActiveWindow()) activateWindow();
+    scanBox_->setFocus(Qt::OtherFocusReason);
 }
 
 void ScanEntryWindow::OnRowColChange() {
@@ -117,6 +163,7 @@ void ScanEntryWindow::CmdDelete_Click() {
     } catch (...) {
         ShowErrorBox("删除失败,请重试!", "错误", at);
     }
+    FocusScanBox();
 }
 
 void ScanEntryWindow::CmdClear_Click() {
@@ -124,17 +171,17 @@ void ScanEntryWindow::CmdClear_Click() {
     try {
         at(1);
         if (Ui().Message("确认清除当前数据吗?", MessageIcon::Exclamation, MessageButtons::YesNo,
-                         DefaultButton::First, "") != MessageResult::Yes)
-            return;
-        at(2);
-        ClearLines();
-        at(3);
-        ShowCounts();
-        scanBox_->clear();
-        scanBox_->setFocus();
+                         DefaultButton::First, "") == MessageResult::Yes) {
+            at(2);
+            ClearLines();
+            at(3);
+            ShowCounts();
+            scanBox_->clear();
+        }
     } catch (...) {
         ShowErrorBox("清除当前数据失败,请重试!", "错误", at);
     }
+    FocusScanBox();
 }
 
 void ScanEntryWindow::CmdOK_Click() {
@@ -144,6 +191,7 @@ void ScanEntryWindow::CmdOK_Click() {
         SaveLines();
     } catch (...) {
         ShowErrorBox("确定失败,请重试!", "错误", at);
+        FocusScanBox();
         return;
     }
     accept();
@@ -153,17 +201,19 @@ void ScanEntryWindow::CmdOK_Click() {
 
 void ScanEntryWindow::GatherData(bool& gathering, const CollectorSteps& steps) {
     RunCollector(*this, *pb_, gathering, gatherRunning_, steps);
+    FitColumns(/*growOnly=*/true);
+    FocusScanBox();
 }
 
 void ScanEntryWindow::reject() {
-    if (gatherRunning_) return;
+    if (gatherRunning_ || taking_) return;
     Session().operatorCancel = true;
     QDialog::reject();
 }
 
 void ScanEntryWindow::closeEvent(QCloseEvent* event) {
     // A collector run finishes before the window may go.
-    if (gatherRunning_) {
+    if (gatherRunning_ || taking_) {
         event->ignore();
         return;
     }

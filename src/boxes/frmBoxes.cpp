@@ -173,6 +173,7 @@ void frmBoxes::ApplySizeTitles() {
     // lists to empty, since it edits nothing.
     for (const auto& [field, size] : line.titles)
         if (const int col = grid_->ColIndex(field); col >= 0) grid_->SetTextMatrix(0, col, size);
+    FitColumns(/*growOnly=*/true);
 }
 
 void frmBoxes::OnAfterRowColChange(int oldRow, int, int newRow, int) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "LumoBusiness63/grid/ScanKeyCapture.h"
 #include "LumoBusiness63/services/Utilities.h"
 
 namespace LumoBusiness63 {
@@ -63,13 +64,18 @@ QtUi::~QtUi() {
 
 MessageResult QtUi::Message(const std::string& text, MessageIcon icon, MessageButtons buttons,
                             DefaultButton defaultButton, const std::string& title) {
+    ScanKeyCapture* capture = ScanKeyCapture::Current();
     QMessageBox box(QtIcon(icon), ToQt(title), ToQt(text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    capture ? &capture->ScanWindow() : QApplication::activeWindow());
     const std::vector<ButtonKind> kinds = ButtonsOf(buttons);
     for (const ButtonKind& kind : kinds) box.addButton(kind.qt)->setText(QString::fromUtf8(kind.caption));
     const std::size_t preferred = static_cast<std::size_t>(defaultButton) / 256;
     box.setDefaultButton(kinds[std::min(preferred, kinds.size() - 1)].qt);
-    box.exec();
+    // A message in the middle of a scan keeps the scanner's further codes for the window.
+    if (capture)
+        capture->ShowModal(box);
+    else
+        box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
     for (const ButtonKind& kind : kinds)
         if (kind.qt == pressed) return kind.result;

@@ -56,10 +56,20 @@ void EnterToTab(int& keyAscii, bool upperCase) {
 
 void SetTopMost(QWidget* window) {
     if (!window) return;
-    const QRect place = window->geometry();
+    // A window on the screen gets back its outer corner and inner size; putting its inner area
+    // where the frame was would move it by its frame each time. One not yet shown has no frame:
+    // its inner area stays where it is.
+    const bool shown = window->testAttribute(Qt::WA_WState_Created);
+    const QRect inner = window->geometry();
+    const QPoint place = window->pos();
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);  // hides the window
-    window->setGeometry(place);
+    if (shown) {
+        window->resize(inner.size());
+        window->move(place);
+    } else {
+        window->setGeometry(inner);
+    }
     window->show();
 }
 

@@ -5,6 +5,7 @@
 
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/import/clsExcel.h"
@@ -60,6 +61,7 @@ std::string frmShowData::Caption() const { return windowTitle().toStdString(); }
 void frmShowData::RecordSet(std::shared_ptr<Recordset> recordset) {
     grid_->SetDataSource(std::move(recordset));
     mdlVsFlexGrid::ApplyGridStyle(*grid_);
+    FitResultColumns(*grid_);
 }
 
 void frmShowData::ShowModal() { exec(); }

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "GridFit.h"
+#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
-#include "GridFit.h"
+#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridLayout.h"
@@ -115,7 +115,22 @@ void frmStock::GetStockData() {
         if (!goodsNo_.empty()) mdlVsFlexGrid::VFG_ZeroToNull(*grid_, /*sizeColumnsOnly=*/true, "");
         at(5);
         SetGridStyle();
+        at(6);
+        ShowGoodsInCaption();
     });
+}
+
+// The goods item's number and name are hidden in the grid; the caption names the item after the
+// window's own first word, which keys its saved place.
+void frmStock::ShowGoodsInCaption() {
+    std::string caption = Caption;
+    if (!goodsNo_.empty()) caption += " " + goodsNo_;
+    const int name = grid_->ColIndex("Goods_Name");
+    if (name >= 0 && grid_->Rows() > grid_->FixedRows()) {
+        const std::string goodsName = TrimBlanks(grid_->TextMatrix(grid_->FixedRows(), name));
+        if (!goodsName.empty()) caption += " " + goodsName;
+    }
+    setWindowTitle(QString::fromStdString(caption));
 }
 
 void frmStock::SetGridStyle() {
@@ -136,7 +151,7 @@ void frmStock::SetGridStyle() {
     });
 }
 
-std::string frmStock::LayoutFile() const { return windowTitle().toStdString() + ".DAT"; }
+std::string frmStock::LayoutFile() const { return std::string(Caption) + ".DAT"; }
 
 void frmStock::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -1,6 +1,7 @@
 // The result window offscreen: the records in a read-only grid, export, exit, layout.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +59,36 @@ TEST_F(ShowData, ShowsTheRecordsReadOnlyUnderTheCallersCaption) {
     EXPECT_EQ(lines->ValueAt(0, 0).Text(), "G001");
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(around.Shown().empty());  // Enter pressed no button
+}
+
+TEST_F(ShowData, AtItsDesignedSizeEveryColumnShowsWholeAndTheReasonStretchesToTheEdge) {
+    // A collector's refused lines: the reason, last, is the column the operator reads.
+    const std::string reason = "该箱号不属于客户[C001],请重输！ 箱号不存在,请检查!";
+    auto lines = MakeSet({{"箱号"}, {"货号"}, {"颜色编号"}, {"内长"}, {"错误信息"}},
+                         {{"B0005", "G001", "01", "0", reason}, {"B9999", "", "", "", "箱号不存在,请检查!"}});
+    frmShowData form;
+    form.Caption("数据采集错误信息");
+    form.RecordSet(lines);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.size(), QSize(TwipsToPixels(7905, &form), TwipsToPixels(5235, &form)));
+
+    FlexGrid& grid = form.Grid();
+    const QFontMetrics metrics(grid.font());
+    for (int col = grid.FixedCols(); col < grid.Cols(); ++col) {
+        const int left = grid.columnViewportPosition(col);
+        const int width = grid.columnWidth(col);
+        EXPECT_GE(left, 0) << grid.ColKey(col);
+        EXPECT_LE(left + width, grid.viewport()->width()) << grid.ColKey(col) << " is in sight";
+        for (int row = 0; row < grid.Rows(); ++row)
+            EXPECT_GT(width, metrics.horizontalAdvance(QString::fromStdString(grid.TextMatrix(row, col))))
+                << grid.ColKey(col) << " row " << row << " shows whole";
+    }
+    const int last = grid.Cols() - 1;
+    EXPECT_EQ(grid.ColKey(last), "错误信息");
+    EXPECT_GE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width() - 1)
+        << "the reason reaches the right edge";
+    EXPECT_LE(grid.ColWidth(0), PixelsToTwips(20, &grid)) << "the blank fixed column stays narrow";
 }
 
 TEST_F(ShowData, ExportWritesTheGridsRecordsUnderTheCaptionEachTimeAnew) {

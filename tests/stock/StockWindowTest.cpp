@@ -39,7 +39,8 @@ TEST_F(StockWindow, ShowStockReturnsWithTheWindowOpenAboveTheOthers) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isModal());
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(form.windowTitle().toStdString(), "仓库库存分布");
+    EXPECT_EQ(form.windowTitle().toStdString().rfind("仓库库存分布 G001 ", 0), 0u)
+        << "the caption names the goods item: " << form.windowTitle().toStdString();
     EXPECT_EQ(form.fg1().Rows(), 1 + NativeLines("G001"));
     // Every warehouse's lines, with the quantities summed per size.
     long shownS1 = 0;
@@ -144,11 +145,35 @@ TEST_F(StockWindow, ClosingKeepsPlaceAndColumnLayoutForTheNextWindow) {
     FlexGrid& again = Show("G001").fg1();
     EXPECT_EQ(again.ColWidth(again.ColIndex("Warehouse_Na")), 3000);
     EXPECT_EQ(again.ColKey(1), "Color");
-    // The place is applied before the window is first shown, while its frame is not yet known:
-    // the size comes back within a frame's thickness.
     const WidgetPlacement placement(frmStock::OpenInstance());
-    EXPECT_NEAR(placement.Width(), width, 90);
-    EXPECT_NEAR(placement.Height(), height, 90);
+    EXPECT_EQ(placement.Width(), width);
+    EXPECT_EQ(placement.Height(), height);
+}
+
+TEST_F(StockWindow, OpeningAndClosingFiveTimesKeepsThePlaceAndSize) {
+    std::vector<QRect> places;
+    std::vector<std::string> records;
+    const std::string file = library.Path().string() + "/QormRules.INI";
+    for (int i = 0; i < 5; ++i) {
+        frmStock& form = Show(i % 2 ? "G007" : "G001");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        if (i == 0) form.setGeometry(200, 150, 640, 300);
+        QCoreApplication::processEvents();
+        places.push_back(form.frameGeometry());
+        form.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        records.push_back(ReadIni("仓库库存分布", "WindowLocation", file));
+    }
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_EQ(places[i], places[0]) << "opening " << i + 1;
+        EXPECT_EQ(records[i], records[0]) << "closing " << i + 1;
+    }
+}
+
+TEST_F(StockWindow, TheCaptionNamesTheGoodsItemShown) {
+    EXPECT_EQ(Show("G007").windowTitle().toStdString().rfind("仓库库存分布 G007", 0), 0u);
+    const std::string second = Show("G001").windowTitle().toStdString();
+    EXPECT_EQ(second.rfind("仓库库存分布 G001", 0), 0u) << second;
 }
 
 TEST_F(StockWindow, FailedReadShowsTheStockViewError) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/boxes/CollectorWindow.h"
 #include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/grid/ScanKeyCapture.h"
 #include "LumoBusiness63/grid/Twips.h"
 #include "LumoBusiness63/grid/clsResize.h"
 
@@ -32,6 +34,9 @@ struct GridColumnTitle {
 //! (数据采集, 清除, 删除, 确定, 取消) with the progress bar of a collector run, and the closing: a
 //! collector run finishes first, and leaving without OK sets OperatorCancel. The window keeps its
 //! sheet and supplies the sheet's steps through the hooks below.
+//! A scanner's burst is taken whole: codes that arrive while one is being taken (its refusal
+//! message up) wait and are taken in order afterwards, each with its own outcome. After every
+//! code, message and button the focus is back in the scan box.
 class ScanEntryWindow : public QDialog {
     Q_OBJECT
 public:
@@ -76,7 +81,8 @@ protected:
     //! The grid below the window's own controls, the button row and the progress bar. The window
     //! connects 数据采集 and 取消 itself.
     void BuildGridAndButtons(long gridTop, const char* gridTag, const char* cancelName);
-    //! The work table in the grid: every column at its own width but the fixed one, the titles.
+    //! The work table in the grid: the titles, every column as wide as its title and values need
+    //! (a size column a few digits), the fixed one narrow.
     void ShowInGrid(const std::shared_ptr<Recordset>& table,
                     std::span<const GridColumnTitle> titles);
     void LoadLayout();
@@ -88,6 +94,10 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    //! The scan box gets the focus again (when the window can take input).
+    void FocusScanBox();
+    //! Columns as wide as their titles and newest values need; growOnly never narrows one.
+    void FitColumns(bool growOnly);
 
     // ---- the window's sheet
     virtual void TakeScanned() = 0;    //!< Enter in the scan box
@@ -108,12 +118,16 @@ protected:
 
 private:
     void OnRowColChange();
+    //! Takes the scanned code and every code typed while it is being taken, in order.
+    void TakeScans(CapturedScan first, unsigned long keyTime);
 
     const char* moduleId_;
     const char* layoutFile_;
     bool allowEdit_;
     bool unloaded_ = false;
     bool gatherRunning_ = false;
+    bool taking_ = false;
+    std::deque<CapturedScan> scans_;
 };
 
 //! The entry frame's side of a scan-entry window: it sets the properties Business hands over,

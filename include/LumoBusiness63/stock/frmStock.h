@@ -14,7 +14,7 @@ class FlexGrid;
 //! The stock window ("仓库库存分布"): one goods item's stock in every warehouse, one line per
 //! warehouse, colour and length, one column per size of the goods item. It is shown without
 //! blocking the host and stays above the other windows; there is one at a time, and a new goods
-//! number reloads it. Its place is kept in "QormRules.INI" of the library folder and its column
+//! number reloads it. Its caption names the goods item shown ("仓库库存分布 G001 <name>"). Its place is kept in "QormRules.INI" of the library folder and its column
 //! layout in the layout file "仓库库存分布.DAT".
 //!     frmStock* form = frmStock::Instance();   // made and loaded when none is open
 //!     form->Goods_no("G001");                  // reads the stock
@@ -56,8 +56,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    //! The layout file's name: the caption + ".DAT".
+    //! The layout file's name: the window's own caption + ".DAT" (without the goods item).
     std::string LayoutFile() const;
+    void ShowGoodsInCaption();
 
     FlexGrid* grid_;
     std::string goodsNo_;
