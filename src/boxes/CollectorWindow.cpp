@@ -68,8 +68,8 @@ void RunCollector(QWidget& window, QProgressBar& bar, bool& gathering, bool& run
         running = true;
         steps.clone();
         steps.gather(progress);
-        running = false;
         OfferErrorLines(window, steps.errors());
+        running = false;
         gathering = false;
     } catch (...) {
         gathering = false;

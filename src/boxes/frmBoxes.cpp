@@ -79,6 +79,7 @@ void frmBoxes::BuildControls() {
 }
 
 void frmBoxes::Load() {
+    LockReadOnlyBill(/*collectorToo=*/false);
     try {
         resize_.SetForm(this);
         sheet_.OpenWorkTable();
@@ -87,10 +88,6 @@ void frmBoxes::Load() {
         sheet_.ReadSettings();
         SetUpGrid();
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
-        if (!sheet_.Arguments().allowEdit)
-            for (QWidget* control :
-                 std::initializer_list<QWidget*>{scanBox_, cmdClear_, cmdDelete_, cmdOK_})
-                control->setEnabled(false);
         if (sheet_.Arguments().billType == BillType::WareOut)
             for (QLabel* label : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_, lblBalanceAmount_,
                                   lblCreditCaption_, lblCreditAmount_})

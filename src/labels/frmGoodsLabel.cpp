@@ -76,6 +76,7 @@ void frmGoodsLabel::BuildControls() {
 }
 
 void frmGoodsLabel::Load() {
+    LockReadOnlyBill(/*collectorToo=*/true);
     try {
         resize_.SetForm(this);
         sheet_.OpenWorkTable();
@@ -83,10 +84,6 @@ void frmGoodsLabel::Load() {
         sheet_.ReadSettings();
         SetUpGrid();
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
-        if (!sheet_.Arguments().allowEdit)
-            for (QWidget* control : std::initializer_list<QWidget*>{
-                     scanBox_, cmdClear_, cmdDelete_, cmdOK_, cmdGatherData_})
-                control->setEnabled(false);
         if (!(sheet_.IsCartonBill() && sheet_.HasCartonColumn())) {
             txtCartonMark_->hide();
             lblCarton_->hide();
