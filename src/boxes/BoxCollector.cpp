@@ -113,19 +113,19 @@ void BoxSheet::TakeGatheredBox(Recordset& recorded, std::int32_t& carry) {
     Recordset& table = *work_.table;
     const std::string goods = TrimBlanks(recorded.Collect("Goods_No").Text());
     const std::string color = TrimBlanks(recorded.Collect("ColorID").Text());
-    table.AddNew();
-    double pieces = 0;
-    for (int i = 0; i < recorded.FieldCount(); ++i) {
-        const std::string& name = recorded.FieldDefinition(i).name;
-        if (!FieldExists(table, name)) continue;
-        table.Collect(name, recorded.GetValue(i));
-        if (IsSizeField(name, "")) pieces = RoundHalfEven(pieces + recorded.GetValue(i).Number());
-    }
-    carry = static_cast<std::int32_t>(pieces);
-    table.Collect("Goods_Name", Value(GetGoodsInfo(goods, "Goods_Name")));
-    table.Collect("Color", Value(GetColorInfo(color, goods, "Color")));
-    table.Collect("Quantity", Value(carry));
-    table.Update();
+    AddFilledRecord(table, [&] {
+        double pieces = 0;
+        for (int i = 0; i < recorded.FieldCount(); ++i) {
+            const std::string& name = recorded.FieldDefinition(i).name;
+            if (!FieldExists(table, name)) continue;
+            table.Collect(name, recorded.GetValue(i));
+            if (IsSizeField(name, "")) pieces = RoundHalfEven(pieces + recorded.GetValue(i).Number());
+        }
+        carry = static_cast<std::int32_t>(pieces);
+        table.Collect("Goods_Name", Value(GetGoodsInfo(goods, "Goods_Name")));
+        table.Collect("Color", Value(GetColorInfo(color, goods, "Color")));
+        table.Collect("Quantity", Value(carry));
+    });
     gatheredBoxes_->insert(NumberKey(table.Collect("BoxNo").Text()));
 }
 

@@ -107,19 +107,19 @@ bool AddBoxRecord(BoxWork& work, const std::string& boxNo) {
                 if (cancel) return false;
             }
             at(4);
-            table.AddNew();
-            table.Collect("BoxNo", recorded->Collect("BoxNo"));
-            table.Collect("Goods_no", recorded->Collect("Goods_No"));
-            table.Collect("ColorID", recorded->Collect("ColorID"));
-            table.Collect("Long", recorded->Collect("Long"));
-            for (int i = 0; i < recorded->FieldCount(); ++i) {
-                const std::string& name = recorded->FieldDefinition(i).name;
-                if (IsSizeField(name, "")) table.Collect(name, recorded->GetValue(i));
-            }
-            table.Collect("Goods_Name", Value(recorded->Collect("Goods_name").Text()));
-            table.Collect("Color", Value(recorded->Collect("Color").Text()));
-            table.Collect("Quantity", recorded->Collect("Quantity"));
-            table.Update();
+            AddFilledRecord(table, [&] {
+                table.Collect("BoxNo", recorded->Collect("BoxNo"));
+                table.Collect("Goods_no", recorded->Collect("Goods_No"));
+                table.Collect("ColorID", recorded->Collect("ColorID"));
+                table.Collect("Long", recorded->Collect("Long"));
+                for (int i = 0; i < recorded->FieldCount(); ++i) {
+                    const std::string& name = recorded->FieldDefinition(i).name;
+                    if (IsSizeField(name, "")) table.Collect(name, recorded->GetValue(i));
+                }
+                table.Collect("Goods_Name", Value(recorded->Collect("Goods_name").Text()));
+                table.Collect("Color", Value(recorded->Collect("Color").Text()));
+                table.Collect("Quantity", recorded->Collect("Quantity"));
+            });
             if (callback) {
                 at(5);
                 callback->AfterReadBox(work.table, boxNo, goods, color, length, "", before,
@@ -195,21 +195,23 @@ bool AddRecord(BoxWork& work, const std::string& boxNo, const std::string& goods
             if (cancel) return false;
         }
         at(5);
-        if (found) {
+        if (found)
             table.SetBookmark(line->GetBookmark());
-        } else {
+        else
             table.AddNew();
-            table.Collect("BoxNo", Value(boxNo));
-            table.Collect("Goods_No", Value(goodsNo));
-            table.Collect("Goods_Name", Value(GetGoodsInfo(goodsNo, "Goods_Name")));
-            table.Collect("ColorID", Value(colorId));
-            table.Collect("Color", Value(GetColorInfo(colorId, goodsNo, "Color")));
-            table.Collect("Long", Value(length));
-        }
-        at(6);
-        table.Collect(sizeField, Value(table.Collect(sizeField).Number() + 1));
-        table.Collect("Quantity", Value(table.Collect("Quantity").Number() + 1));
-        table.Update();
+        FillRecord(table, [&] {
+            if (!found) {
+                table.Collect("BoxNo", Value(boxNo));
+                table.Collect("Goods_No", Value(goodsNo));
+                table.Collect("Goods_Name", Value(GetGoodsInfo(goodsNo, "Goods_Name")));
+                table.Collect("ColorID", Value(colorId));
+                table.Collect("Color", Value(GetColorInfo(colorId, goodsNo, "Color")));
+                table.Collect("Long", Value(length));
+            }
+            at(6);
+            table.Collect(sizeField, Value(table.Collect(sizeField).Number() + 1));
+            table.Collect("Quantity", Value(table.Collect("Quantity").Number() + 1));
+        });
         at(7);
         Refresh(work.refreshSizeTitles);
         Refresh(work.refreshTotal);

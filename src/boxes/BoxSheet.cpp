@@ -143,14 +143,15 @@ void BoxSheet::RemoveBox(const std::string& text) noexcept {
 
 // ---- totals ----------------------------------------------------------------------------------
 
+// The totals walk a clone: the work table stays on the line the grid highlights, which is the
+// line Delete removes.
 void BoxSheet::RefreshPieceCount() {
     BusyGuard busy(work_.busy);
-    Recordset& table = *work_.table;
+    auto lines = work_.table->Clone();
     std::int64_t sum = 0;
-    if (table.RecordCount() > 0) table.MoveFirst();
-    for (; !table.Eof(); table.MoveNext())
+    for (; !lines->Eof(); lines->MoveNext())
         sum = static_cast<std::int64_t>(
-            RoundHalfEven(static_cast<double>(sum) + table.Collect("Quantity").Number()));
+            RoundHalfEven(static_cast<double>(sum) + lines->Collect("Quantity").Number()));
     work_.totals.pieceCount = static_cast<long>(sum);
 }
 
@@ -158,18 +159,18 @@ void BoxSheet::ShowAmount() noexcept {
     Steps at;
     try {
         at(1);
-        Recordset& table = *work_.table;
+        // The host's callback gets each line on a clone of the work table.
+        auto lines = work_.table->Clone();
         const std::shared_ptr<IBox> callback = Session().boxCallback;
         float dpPrice = 0, unitPrice = 0, balancePrice = 0;  // carried from line to line
         double tag = 0, settlement = 0;
-        if (table.RecordCount() > 0) table.MoveFirst();
         at(2);
-        for (; !table.Eof(); table.MoveNext()) {
-            const double pieces = table.Collect("Quantity").Number();
+        for (; !lines->Eof(); lines->MoveNext()) {
+            const double pieces = lines->Collect("Quantity").Number();
             if (callback)
-                callback->AfterReadBox(work_.table, "", TrimBlanks(table.Collect("Goods_No").Text()),
-                                       TrimBlanks(table.Collect("ColorID").Text()),
-                                       TrimBlanks(table.Collect("Long").Text()), "",
+                callback->AfterReadBox(lines, "", TrimBlanks(lines->Collect("Goods_No").Text()),
+                                       TrimBlanks(lines->Collect("ColorID").Text()),
+                                       TrimBlanks(lines->Collect("Long").Text()), "",
                                        static_cast<std::int32_t>(RoundHalfEven(pieces)), dpPrice,
                                        unitPrice, balancePrice);
             tag += pieces * static_cast<double>(dpPrice);
@@ -178,8 +179,6 @@ void BoxSheet::ShowAmount() noexcept {
         at(3);
         work_.totals.dpAmount = CurrencyCaption(tag);
         work_.totals.balanceAmount = CurrencyCaption(settlement);
-        at(4);
-        MoveFirstSafe(table);
     } catch (...) {
         ShowErrorBox("显示金额失败,请重试!", "ShowAmount", at);
     }
@@ -240,9 +239,13 @@ void BoxSheet::ClearLines() {
 }
 
 void BoxSheet::Save() {
-    work_.table->UpdateBatch();
+    // Whatever can refuse the rewrite does so before the table is written.
+    std::optional<CollectorRewrite> rewrite;
     if (!gatherPath_.empty() && collected_)
-        RewriteCollectorFile(gatherPath_, gatherEncoding_, *collected_);
+        rewrite = PrepareCollectorRewrite(gatherPath_, gatherEncoding_, *collected_);
+    work_.table->UpdateBatch();
+    written_ = true;
+    if (rewrite) WriteCollectorRewrite(*rewrite);
 }
 
 bool BoxSheet::gInCheck(const std::string& TableName, const std::string& ColumnName,

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/Utilities.h"
 
@@ -129,6 +131,12 @@ std::string QuotedValue(const std::string& value) {
     return out + "\"";
 }
 
+// A heading goes bare, as the collector writes it, unless the reader would split it or take its
+// quotes away.
+std::string HeadingText(const std::string& name) {
+    return name.find_first_of(",\"") == std::string::npos ? name : QuotedValue(name);
+}
+
 }  // namespace
 
 CollectorFormatError::CollectorFormatError(long line, std::string problem)
@@ -175,20 +183,26 @@ std::shared_ptr<Recordset> CollectedLines(const CollectorFile& file) {
     return lines;
 }
 
-void RewriteCollectorFile(const std::string& path, CollectorEncoding encoding,
-                          Recordset& collectedLines) {
-    const std::string target = ResolveFileName(path);
+CollectorRewrite PrepareCollectorRewrite(const std::string& path, CollectorEncoding encoding,
+                                         Recordset& collectedLines) {
+    CollectorRewrite rewrite;
+    rewrite.path = ResolveFileName(path);
+    const std::filesystem::path target(rewrite.path);
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::error_code ec;
-    std::filesystem::copy_file(target, target + ".txt",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw LumoError(PathFileAccessError, "Path/File access error: " + target + ".txt");
+    const bool present = std::filesystem::exists(target, ec);
+    // The old file is read for its copy and replaced; a file that has gone is written anew.
+    if (present ? ::access(target.c_str(), R_OK | W_OK) != 0
+                : !std::filesystem::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+        throw LumoError(PathFileAccessError, "Path/File access error: " + rewrite.path);
 
     std::vector<int> columns;
     std::string text;
     for (int i = 0; i < collectedLines.FieldCount(); ++i) {
         const std::string& name = collectedLines.FieldDefinition(i).name;
         if (EqualsNoCase(name, "tag")) continue;
-        text += (columns.empty() ? "" : ",") + name;
+        text += (columns.empty() ? "" : ",") + HeadingText(name);
         columns.push_back(i);
     }
     text += "\r\n";
@@ -199,14 +213,29 @@ void RewriteCollectorFile(const std::string& path, CollectorEncoding encoding,
             text += (k == 0 ? "" : ", ") + QuotedValue(untaken->GetValue(columns[k]).Text());
         text += "\r\n";
     }
-    const std::string bytes = encoding == CollectorEncoding::Utf8WithBom
-                                  ? std::string(Utf8Bom) + text
-                                  : ToCodePage(text, Unmappable::Fail);
-    std::filesystem::remove(target, ec);
+    rewrite.bytes = encoding == CollectorEncoding::Utf8WithBom ? std::string(Utf8Bom) + text
+                                                               : ToCodePage(text, Unmappable::Fail);
+    return rewrite;
+}
+
+void WriteCollectorRewrite(const CollectorRewrite& rewrite) {
+    const std::string& target = rewrite.path;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec)) {
+        std::filesystem::copy_file(target, target + ".txt",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) throw LumoError(PathFileAccessError, "Path/File access error: " + target + ".txt");
+        std::filesystem::remove(target, ec);
+    }
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    out << rewrite.bytes;
     out.close();
     if (!out) throw LumoError(PathFileAccessError, "Path/File access error: " + target);
+}
+
+void RewriteCollectorFile(const std::string& path, CollectorEncoding encoding,
+                          Recordset& collectedLines) {
+    WriteCollectorRewrite(PrepareCollectorRewrite(path, encoding, collectedLines));
 }
 
 }  // namespace LumoBusiness63

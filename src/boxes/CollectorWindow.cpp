@@ -73,9 +73,9 @@ void RunCollector(QWidget& window, QProgressBar& bar, bool& gathering, bool& run
         steps.clone();
         at(4);
         steps.gather(progress);
-        running = false;
         at(5);
         OfferErrorLines(window, steps.errors());
+        running = false;
         gathering = false;
     } catch (...) {
         gathering = false;

@@ -47,6 +47,14 @@ ScanEntryWindow::ScanEntryWindow(const char* moduleId, const char* caption, cons
 
 ScanEntryWindow::~ScanEntryWindow() = default;
 
+void ScanEntryWindow::LockReadOnlyBill(bool collectorToo) {
+    if (allowEdit_) return;
+    for (QWidget* control : {static_cast<QWidget*>(scanBox_), static_cast<QWidget*>(cmdClear_),
+                             static_cast<QWidget*>(cmdDelete_), static_cast<QWidget*>(cmdOK_)})
+        control->setEnabled(false);
+    if (collectorToo) cmdGatherData_->setEnabled(false);
+}
+
 void ScanEntryWindow::WatchScanBox(QLineEdit* box) {
     scanBox_ = box;
     scanBox_->installEventFilter(this);
@@ -185,6 +193,13 @@ void ScanEntryWindow::CmdClear_Click() {
 }
 
 void ScanEntryWindow::CmdOK_Click() {
+    // A click that reaches the window while a collector run takes lines must not close it under
+    // the run.
+    if (gatherRunning_) {
+        Ui().Message("数据采集尚未结束,请稍候!", MessageIcon::Information, MessageButtons::OK,
+                     DefaultButton::First, "数据采集");
+        return;
+    }
     Steps at;
     try {
         at(1);
@@ -207,7 +222,8 @@ void ScanEntryWindow::GatherData(bool& gathering, const CollectorSteps& steps) {
 
 void ScanEntryWindow::reject() {
     if (gatherRunning_ || taking_) return;
-    Session().operatorCancel = true;
+    // An OK that wrote the lines and failed after it leaves them in the table: not cancelled.
+    Session().operatorCancel = !LinesWritten();
     QDialog::reject();
 }
 
@@ -217,7 +233,7 @@ void ScanEntryWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Session().operatorCancel = true;
+    Session().operatorCancel = !LinesWritten();
     QDialog::closeEvent(event);
 }
 

@@ -80,6 +80,7 @@ void frmBoxes::BuildControls() {
 
 void frmBoxes::Load() {
     Steps at;
+    LockReadOnlyBill(/*collectorToo=*/false);
     try {
         at(1);
         resize_.SetForm(this);
@@ -94,10 +95,6 @@ void frmBoxes::Load() {
         SetUpGrid();
         at(6);
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
-        if (!sheet_.Arguments().allowEdit)
-            for (QWidget* control :
-                 std::initializer_list<QWidget*>{scanBox_, cmdClear_, cmdDelete_, cmdOK_})
-                control->setEnabled(false);
         if (sheet_.Arguments().billType == BillType::WareOut)
             for (QLabel* label : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_, lblBalanceAmount_,
                                   lblCreditCaption_, lblCreditAmount_})

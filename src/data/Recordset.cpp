@@ -400,6 +400,7 @@ void Recordset::MoveFirst() {
     currentGone_ = false;
     pos_ = view_.empty() ? -1 : 0;
     current_ = view_.empty() ? nullptr : OwnerOf(*store_, view_[0]);
+    NotifyMoved();
 }
 
 void Recordset::MoveLast() {
@@ -409,6 +410,7 @@ void Recordset::MoveLast() {
     currentGone_ = false;
     pos_ = view_.empty() ? 0 : static_cast<long>(view_.size()) - 1;
     current_ = view_.empty() ? nullptr : OwnerOf(*store_, view_.back());
+    NotifyMoved();
 }
 
 void Recordset::Move(long count) {
@@ -443,6 +445,7 @@ void Recordset::Move(long count) {
         current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(target)]);
     }
     store_->CompactIfWasteful();
+    NotifyMoved();
 }
 
 void Recordset::MoveNext() { Move(1); }
@@ -460,6 +463,7 @@ void Recordset::SetBookmark(Bookmark bookmark) {
     pos_ = i;
     currentGone_ = false;
     current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(i)]);
+    NotifyMoved();
 }
 
 long Recordset::IndexOfBookmark(Bookmark bookmark) const {
@@ -646,12 +650,14 @@ void Recordset::Find(const std::string& criteria, long skipRecords, SearchDirect
             pos_ = i;
             currentGone_ = false;
             current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(i)]);
+            NotifyMoved();
             return;
         }
     }
     currentGone_ = false;
     current_.reset();
     pos_ = direction == SearchDirection::Forward ? size : -1;
+    NotifyMoved();
 }
 
 std::shared_ptr<Recordset> Recordset::Clone(LockType lock) {
@@ -689,6 +695,7 @@ std::string Recordset::GetString(long rows, const std::string& columnDelimiter,
         pos_ = end;
         current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(end)]);
     }
+    NotifyMoved();
     return out;
 }
 
@@ -707,6 +714,11 @@ void Recordset::Unsubscribe(int token) {
 void Recordset::Notify(const ChangeEvent& e) {
     const auto copy = listeners_;
     for (const auto& [token, fn] : copy) fn(e);
+}
+
+void Recordset::NotifyMoved() {
+    if (listeners_.empty()) return;
+    Notify({ChangeEvent::Kind::Moved, current_ && !currentGone_ ? current_->id : 0, -1});
 }
 
 }  // namespace LumoBusiness63

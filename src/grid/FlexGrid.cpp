@@ -73,6 +73,7 @@ FlexGrid::FlexGrid(QWidget* parent)
     });
     connect(model_, &FlexGridModel::DataRefreshed, this, &FlexGrid::OnDataRefreshed);
     connect(model_, &FlexGridModel::RecordsMoved, this, &FlexGrid::FollowCurrentRecord);
+    connect(model_, &FlexGridModel::CurrentRecordMoved, this, &FlexGrid::FollowMovedRecord);
     const auto done = [this] {
         --structureChanging_;
         OnStructureChanged();
@@ -271,6 +272,15 @@ void FlexGrid::FollowCurrentRecord() {
     }
     const int col = std::clamp(col_, 0, Cols() - 1);
     // Called while the record set announces a change: the grid must not move the record set.
+    MoveCursorTo(row, col, row, col, /*moveRecord=*/false);
+}
+
+void FlexGrid::FollowMovedRecord() {
+    const int row = model_->RowOfCurrentRecord();
+    // On its row already: the grid itself moved the record, and keeps its selection. Past either
+    // end the highlight stays where it was.
+    if (row < 0 || row == row_) return;
+    const int col = std::clamp(col_, 0, Cols() - 1);
     MoveCursorTo(row, col, row, col, /*moveRecord=*/false);
 }
 

@@ -293,11 +293,17 @@ bool FlexGridModel::FollowSimpleChange(const ChangeEvent& change) {
         }
         case ChangeEvent::Kind::Reset:
             return false;
+        case ChangeEvent::Kind::Moved:
+            return true;  // no row changes
     }
     return false;
 }
 
 void FlexGridModel::OnRecordsetChange(const ChangeEvent& change) {
+    if (change.kind == ChangeEvent::Kind::Moved) {
+        emit CurrentRecordMoved();
+        return;
+    }
     if (change.kind == ChangeEvent::Kind::Reset) {
         RebuildRecords();
         return;

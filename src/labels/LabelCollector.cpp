@@ -79,16 +79,16 @@ void LabelSheet::GatherLine() {
         callback->BeforeReadGoodsLabel(collected_, label, goods, color, length, size, 1, cancel);
     }
     Recordset& table = *table_;
-    table.AddNew();
-    table.Collect("LabelNo", Value(TrimmedText(*recorded, "LabelNo")));
-    table.Collect("Goods_No", Value(goods));
-    table.Collect("Goods_Name", Value(TrimmedText(*recorded, "Goods_name")));
-    table.Collect("ColorID", Value(color));
-    table.Collect("Color", Value(TrimmedText(*recorded, "Color")));
-    table.Collect("Long", Value(length));
-    table.Collect("Size", Value(size));
-    table.Collect("Quantity", Value(recorded->Collect("Quantity").Number()));
-    table.Update();
+    AddFilledRecord(table, [&] {
+        table.Collect("LabelNo", Value(TrimmedText(*recorded, "LabelNo")));
+        table.Collect("Goods_No", Value(goods));
+        table.Collect("Goods_Name", Value(TrimmedText(*recorded, "Goods_name")));
+        table.Collect("ColorID", Value(color));
+        table.Collect("Color", Value(TrimmedText(*recorded, "Color")));
+        table.Collect("Long", Value(length));
+        table.Collect("Size", Value(size));
+        table.Collect("Quantity", Value(recorded->Collect("Quantity").Number()));
+    });
     gatheredLabels_->insert(NumberKey(table.Collect("LabelNo").Text()));
     collected.Collect("Tag", Value(1));
     collected.Update();

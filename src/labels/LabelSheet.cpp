@@ -43,6 +43,13 @@ void RequireConvertibleShape(Recordset& table, const std::string& name) {
                         JoinedNames(table));
 }
 
+// Without size positions the conversion's first statement would add no column and fail.
+void RequireSizeColumns(int n) {
+    if (n > 0) return;
+    throw LumoError(ErrorNumber::InvalidArgument, "尺码字典中没有尺码列(GetSizeCount = " +
+                                                      std::to_string(n) + ")");
+}
+
 }  // namespace
 
 namespace GoodsLabelSql {
@@ -168,18 +175,18 @@ bool LabelSheet::AddLabelRecord(const std::string& labelNo, const std::string& c
                 if (cancel) return false;
             }
             at(4);
-            table.AddNew();
-            if (FieldExists(table, "CartonMark"))
-                table.Collect("CartonMark", Value(TrimBlanks(cartonText)));
-            table.Collect("LabelNo", recorded->Collect("LabelNo"));
-            table.Collect("Goods_no", recorded->Collect("Goods_No"));
-            table.Collect("Goods_Name", Value(recorded->Collect("Goods_name").Text()));
-            table.Collect("ColorID", recorded->Collect("ColorID"));
-            table.Collect("Color", Value(recorded->Collect("Color").Text()));
-            table.Collect("Long", recorded->Collect("Long"));
-            table.Collect("Size", recorded->Collect("Size"));
-            table.Collect("Quantity", recorded->Collect("Quantity"));
-            table.Update();
+            AddFilledRecord(table, [&] {
+                if (FieldExists(table, "CartonMark"))
+                    table.Collect("CartonMark", Value(TrimBlanks(cartonText)));
+                table.Collect("LabelNo", recorded->Collect("LabelNo"));
+                table.Collect("Goods_no", recorded->Collect("Goods_No"));
+                table.Collect("Goods_Name", Value(recorded->Collect("Goods_name").Text()));
+                table.Collect("ColorID", recorded->Collect("ColorID"));
+                table.Collect("Color", Value(recorded->Collect("Color").Text()));
+                table.Collect("Long", recorded->Collect("Long"));
+                table.Collect("Size", recorded->Collect("Size"));
+                table.Collect("Quantity", recorded->Collect("Quantity"));
+            });
         }
         at(5);
         if (table.RecordCount() > 0) table.MoveLast();
@@ -215,7 +222,15 @@ bool LabelSheet::DeleteCurrentLine() {
 void LabelSheet::ClearLines() { DeleteAllRecords(*table_, /*clearFilter=*/true); }
 
 void LabelSheet::Save() {
+    // A table the conversion cannot take is refused before anything is written.
+    WithTrail("ConvertToSizeColumns", [&](Steps& at) {
+        at(1);
+        RequireConvertibleShape(*table_, arguments_.dataTable);
+        at(2);
+        RequireSizeColumns(GetSizeCount(1));
+    });
     table_->UpdateBatch();
+    written_ = true;
     ConvertToSizeColumns();
 }
 

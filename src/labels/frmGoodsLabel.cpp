@@ -77,6 +77,7 @@ void frmGoodsLabel::BuildControls() {
 
 void frmGoodsLabel::Load() {
     Steps at;
+    LockReadOnlyBill(/*collectorToo=*/true);
     try {
         at(1);
         resize_.SetForm(this);
@@ -90,10 +91,6 @@ void frmGoodsLabel::Load() {
         SetUpGrid();
         at(6);
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
-        if (!sheet_.Arguments().allowEdit)
-            for (QWidget* control : std::initializer_list<QWidget*>{
-                     scanBox_, cmdClear_, cmdDelete_, cmdOK_, cmdGatherData_})
-                control->setEnabled(false);
         at(7);
         if (!(sheet_.IsCartonBill() && sheet_.HasCartonColumn())) {
             txtCartonMark_->hide();

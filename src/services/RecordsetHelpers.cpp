@@ -96,6 +96,10 @@ void DeleteAllRecords(Recordset& rs, bool clearFilter) noexcept {
     });
 }
 
+void CancelPendingRecord(Recordset& rs) noexcept {
+    Ignoring([&] { rs.CancelUpdate(); });
+}
+
 void DeleteFilteredRecords(Recordset& rs, const std::string& filter) noexcept {
     std::optional<Bookmark> remembered;
     Ignoring([&] {

@@ -78,4 +78,19 @@ TEST(ApplyBoxRules, AFailingComponentLeavesTheNumber) {
     Components::Unregister(BoxRulesProgId);
 }
 
+// What a failing component wrote before it failed is no box number: the keyed one stays.
+TEST(ApplyBoxRules, AComponentThatFailsAfterWritingLeavesTheNumber) {
+    struct WritesThenFails : BoxRulesComponent {
+        void ProcessBoxNo(std::string& boxNo) override {
+            boxNo = "B9999";
+            throw std::runtime_error("site rule broken");
+        }
+    };
+    std::string box = "B0001";
+    Components::Register(BoxRulesProgId, [] { return std::make_shared<WritesThenFails>(); });
+    mdlBoxes::ApplyBoxRules(box);
+    Components::Unregister(BoxRulesProgId);
+    EXPECT_EQ(box, "B0001");
+}
+
 }  // namespace

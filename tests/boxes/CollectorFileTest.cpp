@@ -134,6 +134,24 @@ TEST_F(CollectorFileTest, TheRewriteKeepsTheUntakenLinesAndACopyOfTheOldFile) {
     EXPECT_EQ(lines->GetFilter(), "") << "the collected lines keep their own filter";
 }
 
+// A heading with a comma or a quote written bare reads back as other columns; the rewrite
+// quotes it so that names and values come back exactly as they were read.
+TEST_F(CollectorFileTest, TheRewriteReadsBackExactlyWithCommasAndQuotesInHeadings) {
+    const std::string path = Write(ToCodePage(
+        "箱号,\"备注,说明\",\"他说\"\"好\"\"\",数量\r\n"
+        "B0001,\"a,b\", x ,1\r\nB0002,\"\",\"y\"\"\",2\r\n"));
+    const CollectorFile file = ReadCollectorFile(path);
+    ASSERT_EQ(file.names, (std::vector<std::string>{"箱号", "备注,说明", "他说\"好\"", "数量"}));
+    auto lines = CollectedLines(file);
+    RewriteCollectorFile(path, file.encoding, *lines);
+    const CollectorFile back = ReadCollectorFile(path);
+    EXPECT_EQ(back.names, file.names);
+    EXPECT_EQ(back.records, file.records);
+    const std::string bytes = Bytes(path);
+    EXPECT_EQ(bytes.substr(0, bytes.find('\r')), ToCodePage("箱号,\"备注,说明\",\"他说\"\"好\"\"\",数量"))
+        << "plain headings stay bare";
+}
+
 TEST_F(CollectorFileTest, AUtf8FileIsRewrittenInUtf8) {
     const std::string path = Write("\xEF\xBB\xBF箱号\r\nB0001€\r\n");
     const CollectorFile file = ReadCollectorFile(path);

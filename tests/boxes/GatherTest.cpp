@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include "BoxWindowFixture.h"
 #include "LumoBusiness63/import/frmShowData.h"
@@ -234,6 +236,85 @@ TEST_F(Gather, ASizeDictionaryChangedBetweenRunsIsSeenByTheNextRun) {
     lines->MoveLast();
     EXPECT_EQ(lines->Collect("S2"), Value(3));
     EXPECT_TRUE(lines->Collect("S3").IsNull()) << "a size column past the new count is not copied";
+}
+
+// A gathered box that fails between adding its line and saving it (a work table without Color)
+// must not leave the half-filled line for OK to write.
+TEST_F(Gather, AGatheredBoxThatFailsHalfWayLeavesNoPendingLine) {
+    Session().Db().Execute("DROP TABLE BoxWork");
+    Session().Db().Execute(
+        "CREATE TABLE BoxWork (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
+        "ColorID varchar(10), Long varchar(10), S1 int, S2 int, S3 int, S4 int, S5 int, S6 int, "
+        "S7 int, S8 int, S9 int, S10 int, Quantity int)");
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\n"));
+    Gathers(*form);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "数据采集出错,请重试!");
+    EXPECT_EQ(form->Sheet().Table().RecordCount(), 0);
+    form->CmdOK().click();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"0"});
+}
+
+// A click on OK that reaches the window while the run still takes lines must not close it under
+// the run: it is refused with a message, the run completes, and a later OK saves.
+TEST_F(Gather, OkDuringTheRunIsRefusedAndTheRunCompletes) {
+    const std::string path = CollectorFile(TenLines);
+    auto form = Open();
+    ui->ChooseNext(path);
+    ui->AnswerNext(MessageResult::OK);  // the refusal
+    ui->AnswerNext(MessageResult::No);  // do not show the error lines
+    // Delivered with the window's messages processed as the run begins.
+    QTimer::singleShot(0, form.get(), [&form] { QTest::mouseClick(&form->CmdOK(), Qt::LeftButton); });
+    Gathers(*form);
+    ASSERT_EQ(ui->Messages().size(), 2u);
+    EXPECT_EQ(ui->Messages()[0].text, "数据采集尚未结束,请稍候!");
+    EXPECT_EQ(ui->Messages()[0].title, "数据采集");
+    EXPECT_EQ(ui->Messages()[1].text, "有部分数据未导入到系统,是否查看错误信息?");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(WorkLines(*form).size(), 7u);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"0"});
+    form->CmdOK().click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"7"});
+}
+
+// A collector file that has gone since the run must not make every OK fail: the refused lines go
+// into a new file of the same name.
+TEST_F(Gather, OkWritesANewCollectorFileWhenTheOldOneHasGone) {
+    const std::string path = CollectorFile(TenLines);
+    auto form = Open();
+    ui->ChooseNext(path);
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    std::filesystem::remove(path);
+    form->CmdOK().click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Session().operatorCancel);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"7"});
+    EXPECT_EQ(Bytes(path), ToCodePage("箱号,备注\r\n\"B0003\", \"丙\"\r\n\"B0006\", \"戊\"\r\n\"B0041\", \"辛\"\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
+}
+
+// When the collector file cannot be rewritten (its folder has gone), OK fails before it writes
+// anything, so that a Cancel after it says "cancelled" of a table that holds nothing.
+TEST_F(Gather, AnOkThatCannotRewriteTheFileWritesNothing) {
+    const std::filesystem::path stick = app.Path() / "stick";
+    std::filesystem::create_directories(stick);
+    const std::string path = (stick / "Box.txt").string();
+    std::ofstream(path, std::ios::binary) << ToCodePage(TenLines);
+    auto form = Open();
+    ui->ChooseNext(path);
+    ui->AnswerNext(MessageResult::No);
+    Gathers(*form);
+    std::filesystem::remove_all(stick);
+    form->CmdOK().click();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(ui->Messages().size(), 2u);
+    EXPECT_EQ(ui->Messages()[1].text.substr(0, ui->Messages()[1].text.find('\r')), "确定失败,请重试!");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"0"});
+    form->CmdCancel().click();
+    EXPECT_TRUE(Session().operatorCancel);
 }
 
 }  // namespace

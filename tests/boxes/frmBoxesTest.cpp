@@ -7,6 +7,7 @@
 
 #include "BoxWindowFixture.h"
 #include "LumoBusiness63/Business.h"
+#include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/services/SessionContext.h"
 
@@ -22,6 +23,21 @@ std::vector<std::string> BoxNumbers(frmBoxes& form) {
     auto rs = form.Sheet().Table().Clone();
     for (; !rs->Eof(); rs->MoveNext()) boxes.push_back(rs->Collect("BoxNo").Text());
     return boxes;
+}
+
+//! The work table's lines as box, goods item, colour and pieces.
+std::vector<std::string> WorkLines(frmBoxes& form) {
+    std::vector<std::string> lines;
+    auto rs = form.Sheet().Table().Clone();
+    for (; !rs->Eof(); rs->MoveNext())
+        lines.push_back(rs->Collect("BoxNo").Text() + "|" + rs->Collect("Goods_No").Text() + "|" +
+                        rs->Collect("ColorID").Text() + "|" + rs->Collect("Quantity").Text());
+    return lines;
+}
+
+void ClickRow(FlexGrid& grid, int row) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.Model().index(row, grid.ColIndex("Goods_No"))).center());
 }
 
 TEST_F(BoxWindow, AKeyedBoxIsTakenUpperCasedAndTrimmedWithItsTotals) {
@@ -213,6 +229,106 @@ TEST_F(BoxWindow, AFailingLoadShowsItsErrorBoxAndTheWindowStillOpens) {
     form.show();
     Scan(form, "B0001");  // reported, not a crash
     EXPECT_EQ(ui->Messages().size(), 2u);
+}
+
+// A bill the host opened read-only must stay read-only when loading fails part-way (a missing
+// table, a table without Quantity): an OK left enabled would write scanned boxes into it.
+TEST_F(BoxWindow, AReadOnlyBillStaysLockedWhenItsLoadingFails) {
+    Session().Db().Execute("CREATE TABLE NoQuantity (BoxNo varchar(20), Goods_No varchar(20))");
+    Session().Db().Execute("INSERT INTO NoQuantity VALUES ('B0009', 'G001')");
+    for (const char* table : {"NoSuchTable", "NoQuantity"}) {
+        frmBoxes form(BoxWindowArguments{BillType::Order, table, /*allowEdit=*/false, "", "", ""});
+        form.Load();
+        ASSERT_FALSE(ui->Messages().empty());
+        EXPECT_EQ(ui->Messages().back().title, "Form_Load") << table;
+        for (QWidget* control : std::initializer_list<QWidget*>{&form.TxtBoxNo(), &form.CmdClear(),
+                                                                &form.CmdDelete(), &form.CmdOK()})
+            EXPECT_FALSE(control->isEnabled()) << table << ": " << control->objectName().toStdString();
+        EXPECT_TRUE(form.CmdGatherData().isEnabled()) << table;
+    }
+}
+
+// A box whose lines do not fit the work table (fewer size columns than the size count) fails
+// between adding a line and saving it: the half-filled line must go, or OK writes it and the box
+// counts as taken.
+TEST_F(BoxWindow, ABoxThatFailsHalfWayLeavesNoPendingLine) {
+    Session().Db().Execute("DROP TABLE BoxWork");
+    Session().Db().Execute(
+        "CREATE TABLE BoxWork (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
+        "ColorID varchar(10), Color varchar(20), Long varchar(10), S1 int, S2 int, S3 int, Quantity int)");
+    auto form = Open();
+    Scan(*form, "B0001");
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].title, "TxtBoxNo_KeyUp");
+    EXPECT_EQ(form->Sheet().Table().RecordCount(), 0);
+    EXPECT_EQ(form->fg1().Rows(), 1);
+    Scan(*form, "B0001");
+    ASSERT_EQ(ui->Messages().size(), 2u);
+    EXPECT_EQ(ui->Messages()[1].title, "TxtBoxNo_KeyUp") << "the box does not count as taken";
+    form->CmdOK().click();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"0"});
+}
+
+// Delete removes the work table's current line, so the grid must highlight that line after
+// every scan, click, key, delete and the walks that refresh the totals; once they drifted apart,
+// Delete removed nothing or another line.
+TEST_F(BoxWindow, DeleteRemovesTheHighlightedLine) {
+    auto box = std::make_shared<RecordingBox>();
+    box->dpPrice = 10;
+    Session().boxCallback = box;
+    auto form = Open(BillType::WareOut);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    FlexGrid& grid = form->fg1();
+    Recordset& table = form->Sheet().Table();
+    const auto expectHighlightIsCurrent = [&](const char* after) {
+        EXPECT_GE(table.CurrentIndex(), 0) << after;
+        EXPECT_EQ(grid.Row() - grid.FixedRows(), table.CurrentIndex()) << after;
+    };
+    Scan(*form, "B0001");
+    Scan(*form, "B0002");
+    ASSERT_EQ(grid.Rows(), 6);
+    expectHighlightIsCurrent("two scans");
+    std::vector<std::string> expected = WorkLines(*form);
+    const auto deleteHighlighted = [&](const char* line) {
+        ASSERT_GE(grid.Row(), 1) << line;
+        expected.erase(expected.begin() + (grid.Row() - 1));
+        QTest::mouseClick(&form->CmdDelete(), Qt::LeftButton);
+        EXPECT_EQ(WorkLines(*form), expected) << line;
+        expectHighlightIsCurrent(line);
+    };
+    deleteHighlighted("the line scanned last");
+    ClickRow(grid, 3);
+    EXPECT_EQ(grid.Row(), 3);
+    deleteHighlighted("a clicked line");
+    deleteHighlighted("the line that took its place");
+    QTest::keyClick(&grid, Qt::Key_Up);
+    deleteHighlighted("a line reached by key");
+    long pieces = 0;
+    for (const std::string& line : expected) pieces += std::stol(line.substr(line.rfind('|') + 1));
+    EXPECT_EQ(Text(form->lblPieceCount()), std::to_string(pieces));
+    EXPECT_EQ(Text(form->LblDpAmount()), CurrencyCaption(10.0 * pieces));
+}
+
+// Printed labels reach the register through the site's rule component on the keyed path; a rule
+// component that fails leaves the number as the operator keyed it, even if it wrote to it first.
+TEST_F(BoxWindow, TheBoxRuleComponentRewritesKeyedBoxesAndAFailingOneLeavesThem) {
+    Components::SetPluginFolder(LUMO_BOX_RULES_PLUGIN_DIR);
+    auto form = Open();
+    Scan(*form, " *b-0001* ");
+    EXPECT_EQ(BoxNumbers(*form), std::vector<std::string>(3, "B0001"));
+    struct RewritesThenFails : BoxRulesComponent {
+        void ProcessBoxNo(std::string& boxNo) override {
+            boxNo = "B0004";
+            throw std::runtime_error("site rule broken");
+        }
+    };
+    Components::Register(BoxRulesProgId, [] { return std::make_shared<RewritesThenFails>(); });
+    Scan(*form, "B0002");
+    Components::Unregister(BoxRulesProgId);
+    const std::vector<std::string> boxes = BoxNumbers(*form);
+    EXPECT_EQ(boxes.back(), "B0002");
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "B0004"), 0);
+    EXPECT_TRUE(ui->Messages().empty());
 }
 
 TEST_F(BoxWindow, gInCheckAsksTheDatabase) {

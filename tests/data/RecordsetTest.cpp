@@ -336,6 +336,28 @@ TEST(Notifications, ReportInsertsChangesRemovalsAndResets) {
     EXPECT_EQ(seen, (std::vector<K>{K::RowInserted, K::RowChanged, K::RowRemoved, K::Reset}));
 }
 
+// A grid bound to a record set shows the record set's current record; it learns of moves made
+// without it only from the record set that moved (a clone keeps its own position).
+TEST(Notifications, ReportMovesToTheMovingRecordSetOnly) {
+    auto rs = Numbers(3);
+    auto clone = rs->Clone();
+    std::vector<Bookmark> moved, movedClone;
+    rs->Subscribe([&](const ChangeEvent& e) {
+        if (e.kind == ChangeEvent::Kind::Moved) moved.push_back(e.row);
+    });
+    clone->Subscribe([&](const ChangeEvent& e) {
+        if (e.kind == ChangeEvent::Kind::Moved) movedClone.push_back(e.row);
+    });
+    const Bookmark first = rs->BookmarkAt(0), second = rs->BookmarkAt(1), last = rs->BookmarkAt(2);
+    rs->MoveLast();
+    rs->MovePrevious();
+    rs->SetBookmark(first);
+    rs->Find("N = 3");
+    rs->MoveNext();  // past the last record: no current record
+    EXPECT_EQ(moved, (std::vector<Bookmark>{last, second, first, last, 0}));
+    EXPECT_TRUE(movedClone.empty());
+}
+
 TEST(ClosedRecordset, RefusesWorkWithAClearError) {
     auto rs = Numbers(1);
     rs->Close();

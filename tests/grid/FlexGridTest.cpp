@@ -88,6 +88,35 @@ TEST_F(ShownGrid, TheBoundRecordFollowsTheCursorAndTheCursorFollowsANewRecord) {
     EXPECT_EQ(grid.TextMatrix(4, 1), "G4");
 }
 
+// A window that moves its work table itself (to the first line after a run, to the next line
+// after a delete) must find the grid highlighting that line, or Delete removes another one.
+TEST_F(ShownGrid, TheCursorFollowsRecordMovesMadeWithoutIt) {
+    Show(GoodsLines({"G1", "G2", "G3", "G4"}));
+    CheckedModel checked(&grid.Model());
+    recordset->MoveLast();
+    EXPECT_EQ(grid.Row(), 4);
+    recordset->MoveFirst();
+    EXPECT_EQ(grid.Row(), 1);
+    recordset->MoveNext();
+    EXPECT_EQ(grid.Row(), 2);
+    recordset->Find("Goods_No = 'G4'");
+    EXPECT_EQ(grid.Row(), 4);
+    recordset->SetBookmark(recordset->BookmarkAt(2));
+    EXPECT_EQ(grid.Row(), 3);
+    recordset->Clone()->MoveFirst();
+    EXPECT_EQ(grid.Row(), 3) << "a clone moves on its own";
+
+    // The grid moving the record keeps the operator's selection whole.
+    grid.Select(1, 1, 4, 2);
+    EXPECT_EQ(CurrentGoods(), "G1");
+    EXPECT_EQ(grid.RowSel(), 4);
+    Click(2, 1);
+    Click(3, 2, Qt::ShiftModifier);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.RowSel(), 3);
+    EXPECT_EQ(CurrentGoods(), "G2");
+}
+
 TEST_F(ShownGrid, ACursorMoveNotifiesOldAndNewCellsOnceAndKeepsTheRecordInADeletion) {
     Show(GoodsLines({"G1", "G2"}));
     std::vector<std::vector<int>> moves;

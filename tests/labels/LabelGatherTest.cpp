@@ -151,4 +151,21 @@ TEST_F(LabelGather, AFailingRunShowsItsErrorBox) {
     EXPECT_FALSE(form->PB().isVisible());
 }
 
+// The run ends on the work table's first line: the grid must highlight it, or Delete removes
+// a line other than the highlighted one.
+TEST_F(LabelGather, AfterARunTheHighlightedLineIsTheOneDeleted) {
+    auto form = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Scan(*form, "L0001");
+    ui->ChooseNext(CollectorFile("标签\r\nL0002\r\nL0010\r\n"));
+    Gathers(*form);
+    FlexGrid& grid = form->fg1();
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(form->Sheet().Table().CurrentIndex(), 0);
+    EXPECT_EQ(grid.Row(), 1);
+    QTest::mouseClick(&form->CmdDelete(), Qt::LeftButton);
+    EXPECT_EQ(LabelNumbers(*form), (std::vector<std::string>{"L0002", "L0010"}));
+    EXPECT_EQ(grid.Row() - 1, form->Sheet().Table().CurrentIndex());
+}
+
 }  // namespace

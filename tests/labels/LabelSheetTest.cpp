@@ -123,7 +123,8 @@ TEST_F(LabelSheetTest, OkConvertsTheTableIntoSizeColumns) {
         << "the temporary table is dropped";
 }
 
-TEST_F(LabelSheetTest, ATableWithoutCartonMarkTakesLabelsButOkFailsClearlyAndKeepsThem) {
+// The conversion's checks run before the batch: a table it cannot take gets nothing written.
+TEST_F(LabelSheetTest, ATableWithoutCartonMarkTakesLabelsButOkFailsClearlyBeforeWriting) {
     Session().Db().Execute("DROP TABLE LabelWork");
     CreateWorkTable("LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
                     "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int");
@@ -139,7 +140,9 @@ TEST_F(LabelSheetTest, ATableWithoutCartonMarkTakesLabelsButOkFailsClearlyAndKee
         EXPECT_NE(e.Description().find("它的列是 LabelNo, Goods_No"), std::string::npos) << e.Description();
         EXPECT_NE(e.Source().find("ConvertToSizeColumns"), std::string::npos) << e.Source();
     }
-    EXPECT_EQ(Rows("SELECT LabelNo, Quantity FROM LabelWork"), std::vector<std::string>{"L0001|1"});
+    EXPECT_TRUE(Rows("SELECT LabelNo, Quantity FROM LabelWork").empty());
+    EXPECT_FALSE(sheet->Written());
+    EXPECT_EQ(sheet->LineCount(), 1) << "the line stays in the window";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM pragma_table_info('LabelWork')"), std::vector<std::string>{"8"});
 }
 

@@ -137,7 +137,9 @@ TEST_F(LabelWindow, AReadOnlyBillDisablesEntryAndTheCollectorToo) {
     EXPECT_TRUE(form->cmdCancel().isEnabled());
 }
 
-TEST_F(LabelWindow, OkWithATableOfTheWrongShapeReportsAndStaysOpen) {
+// OK checks the table's shape before it writes: a table the conversion cannot take gets no
+// lines, so that a Cancel after the refused OK says "cancelled" of a table that holds nothing.
+TEST_F(LabelWindow, OkWithATableOfTheWrongShapeWritesNothingAndStaysOpen) {
     Session().Db().Execute("DROP TABLE LabelWork");
     CreateWorkTable("LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
                     "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int");
@@ -150,8 +152,44 @@ TEST_F(LabelWindow, OkWithATableOfTheWrongShapeReportsAndStaysOpen) {
     EXPECT_EQ(text.substr(0, text.find('\r')), "确定失败,请重试!");
     EXPECT_NE(text.find("CartonMark, LabelNo"), std::string::npos) << text;
     EXPECT_EQ(ui->Messages()[0].title, "错误");
-    EXPECT_EQ(Rows("SELECT LabelNo FROM LabelWork"), std::vector<std::string>{"L0001"}) << "the lines are kept";
-    EXPECT_EQ(LabelNumbers(*form), std::vector<std::string>{"L0001"});
+    EXPECT_TRUE(Rows("SELECT LabelNo FROM LabelWork").empty()) << "nothing written";
+    EXPECT_EQ(LabelNumbers(*form), std::vector<std::string>{"L0001"}) << "the scanned lines stay in the window";
+    form->cmdCancel().click();
+    EXPECT_TRUE(Session().operatorCancel);
+}
+
+// When OK wrote the lines and then failed (the conversion meets a database it cannot use), the
+// table holds them: leaving the window afterwards must not report the bill as cancelled.
+TEST_F(LabelWindow, LeavingAfterAnOkThatWroteTheLinesIsNotReportedAsCancelled) {
+    auto form = Open();
+    Scan(*form, "L0001");
+    Native("ALTER TABLE Goods RENAME TO GoodsAway");
+    form->CmdOK().click();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "确定失败,请重试!");
+    EXPECT_EQ(Rows("SELECT LabelNo FROM LabelWork"), std::vector<std::string>{"L0001"});
+    form->cmdCancel().click();
+    EXPECT_FALSE(Session().operatorCancel);
+}
+
+// A label whose line does not fit the work table (no Color) fails between adding the line and
+// saving it, keyed or gathered: the half-filled line must go, or OK writes it.
+TEST_F(LabelWindow, ALabelThatFailsHalfWayLeavesNoPendingLine) {
+    Session().Db().Execute("DROP TABLE LabelWork");
+    CreateWorkTable("CartonMark varchar(20), LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
+                    "ColorID varchar(10), Long varchar(10), Size varchar(10), Quantity int");
+    auto form = Open();
+    Scan(*form, "L0001");
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].title, "TxtGoodsLabelNo_KeyUp");
+    EXPECT_EQ(form->Sheet().Table().RecordCount(), 0) << "keyed";
+    ui->ChooseNext(CollectorFile("标签\r\nL0002\r\n"));
+    QTest::mouseClick(&form->CmdGatherData(), Qt::LeftButton);
+    ASSERT_EQ(ui->Messages().size(), 2u);
+    EXPECT_EQ(ui->Messages()[1].text.substr(0, ui->Messages()[1].text.find('\r')), "数据采集出错,请重试!");
+    EXPECT_EQ(form->Sheet().Table().RecordCount(), 0) << "gathered";
+    EXPECT_EQ(form->fg1().Rows(), 1);
 }
 
 TEST_F(LabelWindow, TheGridLayoutIsSavedAtUnloadAndRestoredAtLoad) {
@@ -163,6 +201,18 @@ TEST_F(LabelWindow, TheGridLayoutIsSavedAtUnloadAndRestoredAtLoad) {
     EXPECT_TRUE(std::filesystem::exists(library.Path() / "Data" / "Form" / "货品标签.DAT"));
     auto form = Open();
     EXPECT_EQ(form->fg1().ColWidth(form->fg1().ColIndex("Goods_Name")), 2400);
+}
+
+// A bill the host opened read-only must stay read-only when loading fails part-way.
+TEST_F(LabelWindow, AReadOnlyBillStaysLockedWhenItsLoadingFails) {
+    frmGoodsLabel form(LabelWindowArguments{BillType::Order, "NoSuchTable", /*allowEdit=*/false, "", "", ""});
+    form.Load();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].title, "Form_Load");
+    for (QWidget* control : std::initializer_list<QWidget*>{&form.TxtGoodsLabelNo(), &form.CmdClear(),
+                                                            &form.CmdDelete(), &form.CmdOK(),
+                                                            &form.CmdGatherData()})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 }
 
 TEST_F(LabelWindow, AFailingLoadShowsItsErrorBoxAndTheWindowStillOpens) {

@@ -84,9 +84,10 @@ public:
     BoxTestResult TestBoxAndAnnounce(const std::string& boxNo);
 
     // ---- totals
-    //! Walks the work table (busy) and adds up the lines' pieces; leaves it past its last line.
+    //! Adds up the lines' pieces (busy), walking a clone: the work table keeps its current line.
     void RefreshPieceCount();
-    //! Recomputes both amounts over all lines through AfterReadBox; shows its own error box.
+    //! Recomputes both amounts over all lines through AfterReadBox, which gets each line on a
+    //! clone of the work table; the work table keeps its current line. Shows its own error box.
     void ShowAmount() noexcept;
     //! Balance less open deliveries of the window's customer. Failures: " --> GetUsableCredit".
     double GetUsableCredit();
@@ -98,8 +99,11 @@ public:
     bool DeleteCurrentLine();
     //! CmdClear after the operator agreed: every line removed, totals at 0.
     void ClearLines();
-    //! CmdOK: writes the work table in one batch, then rewrites the collector file.
+    //! CmdOK: makes the collector file's rewrite ready, writes the work table in one batch, then
+    //! rewrites the file. A file that cannot be rewritten fails before the table is written.
     void Save();
+    //! True once Save wrote the work table, also when the rewrite after it failed.
+    bool Written() const { return written_; }
 
     // ---- collector run
     //! Reads the chosen file (blank path: nothing chosen) and writes its folder into AppPath
@@ -133,6 +137,7 @@ private:
     BoxWork work_;
     ErrorSound sound_;
     std::string creditCaption_ = "0.00";
+    bool written_ = false;
 
     CollectorFile opened_;
     std::string openedPath_;

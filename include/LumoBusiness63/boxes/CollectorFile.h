@@ -51,10 +51,25 @@ CollectorFile ReadCollectorFile(const std::string& path);
 //! one record per file record with TAG = 0.
 std::shared_ptr<Recordset> CollectedLines(const CollectorFile& file);
 
-//! Rewrites a collector file after OK: copies it to path + ".txt" (replacing an earlier copy),
-//! then writes the names of the collected columns other than "tag" joined by "," and, for every
-//! collected line still marked Tag = 0, its values in double quotes (inner quotes doubled)
-//! joined by ", "; lines end in CR LF. The collected lines keep their filter and position.
+//! A collector file's rewrite made ready: the file as found and its new content, encoded.
+struct CollectorRewrite {
+    std::string path;
+    std::string bytes;
+};
+
+//! Makes the rewrite after OK ready without touching anything: the names of the collected
+//! columns other than "tag" joined by "," (a name with a comma or a double quote in double
+//! quotes, inner quotes doubled) and, for every collected line still marked Tag = 0, its values
+//! in double quotes (inner quotes doubled) joined by ", "; lines end in CR LF. Throws LumoError
+//! 75 when the file cannot be rewritten (its folder has gone or may not be written, the file may
+//! not be read or written) and LumoError 5 when a value has no form in the file's encoding. The
+//! collected lines keep their filter and position.
+CollectorRewrite PrepareCollectorRewrite(const std::string& path, CollectorEncoding encoding,
+                                         Recordset& collectedLines);
+//! Copies the file to path + ".txt" (replacing an earlier copy; a file that has gone has no
+//! copy) and writes the prepared content in its place. Throws LumoError 75.
+void WriteCollectorRewrite(const CollectorRewrite& rewrite);
+//! Prepares and writes the rewrite in one step.
 void RewriteCollectorFile(const std::string& path, CollectorEncoding encoding,
                           Recordset& collectedLines);
 

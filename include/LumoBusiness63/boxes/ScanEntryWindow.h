@@ -55,12 +55,13 @@ public:
     //! emptied and focused. A failure shows "清除当前数据失败,请重试!".
     void CmdClear_Click();
     //! 确定: writes the work table back and closes. A failure shows "确定失败,请重试!" and the
-    //! window stays.
+    //! window stays. While a collector run is in progress it is refused with "数据采集尚未结束,
+    //! 请稍候!".
     void CmdOK_Click();
 
 public slots:
-    //! Esc and 取消: leaves without writing and sets OperatorCancel; nothing while a collector
-    //! run is in progress.
+    //! Esc and 取消: leaves without writing and sets OperatorCancel (false when an earlier OK
+    //! wrote the lines before it failed); nothing while a collector run is in progress.
     void reject() override;
     //! Unloading: the work table is let go (pending changes dropped unless OK wrote them) and
     //! the grid layout saved.
@@ -76,6 +77,9 @@ protected:
     ScanEntryWindow(const char* moduleId, const char* caption, const char* layoutFile,
                     bool allowEdit, QWidget* parent);
 
+    //! On a read-only bill: the scan box, 清除, 删除 and 确定 (and 数据采集 when asked) are
+    //! disabled. Loading does it first, so that no failure of loading leaves the bill editable.
+    void LockReadOnlyBill(bool collectorToo);
     //! The scan box; its Enter keys come to TakeScanned and RemoveScanned.
     void WatchScanBox(QLineEdit* box);
     //! The grid below the window's own controls, the button row and the progress bar. The window
@@ -105,6 +109,8 @@ protected:
     virtual bool DeleteCurrentLine() = 0;
     virtual void ClearLines() = 0;
     virtual void SaveLines() = 0;
+    //! True once SaveLines wrote the work table, also when it failed after that.
+    virtual bool LinesWritten() const = 0;
     //! The counts above the grid, after lines were taken or removed.
     virtual void ShowCounts() = 0;
     virtual std::shared_ptr<Recordset> WorkTable() const = 0;

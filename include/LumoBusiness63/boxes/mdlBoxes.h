@@ -20,8 +20,8 @@ public:
 namespace mdlBoxes {
 
 //! Passes the box-number text through a fresh instance of "LumoBoxRules.Validate". When the
-//! component is absent or fails, the text keeps what it had (or what the component wrote into
-//! it before failing). Never fails.
+//! component is absent or fails, the text keeps what it had, also when the component wrote to it
+//! before failing. Never fails.
 void ApplyBoxRules(std::string& boxNoText) noexcept;
 
 }  // namespace mdlBoxes

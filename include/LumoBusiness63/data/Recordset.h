@@ -52,9 +52,11 @@ inline constexpr int ExecuteNoRecords = 0x80;
 //! A bookmark names one record for the life of the records it belongs to; clones share them.
 using Bookmark = std::uint64_t;
 
-//! What changed in the records a record set shows.
+//! What changed in the records a record set shows. Moved goes only to the listeners of the record
+//! set whose current record changed by a move (not by adding, deleting or filtering, which the
+//! other kinds report); its row is the new current record, 0 at BOF or EOF.
 struct ChangeEvent {
-    enum class Kind { RowInserted, RowRemoved, RowChanged, Reset };
+    enum class Kind { RowInserted, RowRemoved, RowChanged, Reset, Moved };
     Kind kind;
     Bookmark row = 0;
     int field = -1;  //!< the changed field for RowChanged, -1 when several or unknown
@@ -234,6 +236,7 @@ private:
     void FinishEdit();
     void WriteImmediate(Row& row, bool isDelete);
     void Notify(const ChangeEvent& e);
+    void NotifyMoved();
     void ResetCursorToFirst();
     void AttachStore(std::shared_ptr<RecordStore> store);
     Row* FindRow(Bookmark bookmark) const;

@@ -27,8 +27,8 @@ enum class FlexSelectionMode { Free = 0, ByRow = 1, ByColumn = 2 };
 //! The grid of the library's windows: a table of fixed rows (row 0 holds the titles), fixed
 //! columns (column 0 the row numbers), frozen columns and data cells, either its own (unbound) or
 //! the records of a record set (bound). Bound, an edit writes to the record, every change of the
-//! records shows at once (also one made through a clone), and the record set's current record
-//! follows the grid's current row. Row, Col, RowSel and ColSel name the selection as the windows
+//! records shows at once (also one made through a clone), the record set's current record
+//! follows the grid's current row, and the current row follows the record set's own moves. Row, Col, RowSel and ColSel name the selection as the windows
 //! use them: (Row, Col) is the cell the selection started from, (RowSel, ColSel) its other
 //! corner. Widths and positions are in twips. Key notifications carry the platform's key codes
 //! and shift states (KeyCodes.h); handlers cancel by setting the key or the flag they receive.
@@ -234,6 +234,7 @@ private:
     void OnStructureChanged();
     void OnDataRefreshed();
     void FollowCurrentRecord();
+    void FollowMovedRecord();
     void ClampCursor();
     void MoveCursorTo(int row, int col, int rowSel, int colSel, bool moveRecord);
     void ShowSelection();

@@ -122,6 +122,8 @@ signals:
     void DataRefreshed();
     //! Records were inserted into or removed from the bound rows.
     void RecordsMoved();
+    //! The bound record set moved to another current record by itself.
+    void CurrentRecordMoved();
 
 private:
     struct Column {

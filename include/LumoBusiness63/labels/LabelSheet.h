@@ -90,9 +90,13 @@ public:
     bool DeleteCurrentLine();
     //! CmdClear after the operator agreed: every line removed.
     void ClearLines();
-    //! CmdOK: writes the pending lines in one batch, then converts the table into size columns.
-    //! A failure of the conversion leaves the written lines unconverted and the table as it was.
+    //! CmdOK: checks that the table can be converted (its shape, at least one size column),
+    //! writes the pending lines in one batch, then converts the table into size columns. A table
+    //! that cannot be converted fails before anything is written; a failure of the conversion
+    //! itself leaves the written lines unconverted.
     void Save();
+    //! True once Save wrote the pending lines, also when the conversion after it failed.
+    bool Written() const { return written_; }
     //! The conversion at OK, in one transaction on the session connection: checks that the table
     //! has exactly the columns CartonMark, LabelNo, Goods_No, Goods_Name, ColorID, Color, Long,
     //! Size, Quantity in this order, adds S1..Sn, places each line's pieces in the column of its
@@ -124,6 +128,7 @@ private:
     LabelTestBill bill_;
     std::shared_ptr<Recordset> table_;
     bool gathering_ = false;
+    bool written_ = false;
     ErrorSound sound_;
 
     CollectorFile opened_;

@@ -62,6 +62,7 @@ private:
     bool DeleteCurrentLine() override { return sheet_.DeleteCurrentLine(); }
     void ClearLines() override { sheet_.ClearLines(); }
     void SaveLines() override { sheet_.Save(); }
+    bool LinesWritten() const override { return sheet_.Written(); }
     //! The number of lines (not their pieces).
     void ShowCounts() override;
     std::shared_ptr<Recordset> WorkTable() const override { return sheet_.TablePtr(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumoBusiness63/data/Recordset.h"
@@ -45,6 +46,27 @@ void DeleteAllRecords(Recordset& rs, bool clearFilter) noexcept;
 //! was current (where it is still there); nothing is deleted when the filter cannot be set. Never
 //! fails.
 void DeleteFilteredRecords(Recordset& rs, const std::string& filter) noexcept;
+//! Cancels the current record's pending edit, or the record being added; never fails.
+void CancelPendingRecord(Recordset& rs) noexcept;
+//! Fills the current record through fill() and saves it with Update. A failure cancels the
+//! record's pending edit (or the record being added), so that nothing half-filled stays pending
+//! for a later Update or UpdateBatch, and reaches the caller.
+template <class Fill>
+void FillRecord(Recordset& rs, Fill&& fill) {
+    try {
+        fill();
+        rs.Update();
+    } catch (...) {
+        CancelPendingRecord(rs);
+        throw;
+    }
+}
+//! Appends a record and fills it as FillRecord does: a failure leaves no new record.
+template <class Fill>
+void AddFilledRecord(Recordset& rs, Fill&& fill) {
+    rs.AddNew();
+    FillRecord(rs, std::forward<Fill>(fill));
+}
 //! target becomes a new, open, empty local record set with one VarChar(50) field per field of
 //! source, same names and order. Failures leave with " --> GetTitleRecordset".
 void GetTitleRecordset(Recordset& source, std::shared_ptr<Recordset>& target);
