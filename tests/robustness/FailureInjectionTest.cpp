@@ -201,24 +201,29 @@ protected:
         return rs;
     }
     std::string Dump() { return LumoTest::DatabaseDump(*native); }
+
+    //! Fails each statement of the batch in turn; returns how many statements it sends.
+    int SweepUpdateBatch(Recordset& rs) {
+        return LumoTest::SweepEveryStatement(
+            *connection, [&] { return Dump(); },
+            [&] {
+                try {
+                    rs.UpdateBatch();
+                    return true;
+                } catch (const LumoError& e) {
+                    EXPECT_NE(e.Description().find(Injected), std::string::npos) << e.Description();
+                    return false;
+                }
+            },
+            [](const LumoTest::SweepRun&) {});
+    }
 };
 
 TEST_F(BatchFailure, InsertsUpdatesAndDeletesOnAKeyedTable) {
     const auto before = Scalar("SELECT group_concat(ColorID || '=' || Color, ',') FROM "
                                "(SELECT * FROM DictColor ORDER BY ColorID)").Text();
     auto rs = PendingColours();
-    const int statements = LumoTest::SweepEveryStatement(
-        *connection, [&] { return Dump(); },
-        [&] {
-            try {
-                rs->UpdateBatch();
-                return true;
-            } catch (const LumoError& e) {
-                EXPECT_NE(e.Description().find(Injected), std::string::npos) << e.Description();
-                return false;
-            }
-        },
-        [](const LumoTest::SweepRun&) {});
+    const int statements = SweepUpdateBatch(*rs);
     EXPECT_GE(statements, 4) << "the begin and three row writes at least";
     const auto after = Scalar("SELECT group_concat(ColorID || '=' || Color, ',') FROM "
                               "(SELECT * FROM DictColor ORDER BY ColorID)").Text();
@@ -239,18 +244,7 @@ TEST_F(BatchFailure, ATableWithoutKeyFindsItsRowsByValue) {
     rs->AddNew();
     rs->Collect("Name", Value(std::string("c")));
     rs->Update();
-    const int statements = LumoTest::SweepEveryStatement(
-        *connection, [&] { return Dump(); },
-        [&] {
-            try {
-                rs->UpdateBatch();
-                return true;
-            } catch (const LumoError& e) {
-                EXPECT_NE(e.Description().find(Injected), std::string::npos) << e.Description();
-                return false;
-            }
-        },
-        [](const LumoTest::SweepRun&) {});
+    const int statements = SweepUpdateBatch(*rs);
     EXPECT_GE(statements, 4);
     EXPECT_EQ(Scalar("SELECT group_concat(Name || Quantity, ',') FROM (SELECT Name, IFNULL(Quantity, '-') "
                      "AS Quantity FROM Loose ORDER BY Name, Quantity)").Text(),
