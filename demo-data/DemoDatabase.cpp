@@ -44,7 +44,9 @@ void Generate(SqliteConnection& connection, Scale scale) {
 void RemoveDatabaseFile(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    std::filesystem::remove(path.string() + "-journal", ignored);
+    // A write-ahead log left beside the file would be read into the next database of that name.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        std::filesystem::remove(path.string() + suffix, ignored);
 }
 
 // The small database built once per process, removed with its folder at exit.

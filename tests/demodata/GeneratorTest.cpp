@@ -42,6 +42,24 @@ TEST(DemoGeneratorTest, CreateReplacesAnExistingFileAndRejectsUnknownScales) {
     EXPECT_THROW(DemoData::ParseScale("medium"), LumoError);
 }
 
+TEST(DemoGeneratorTest, ACopiedDatabaseIgnoresAWriteAheadLogLeftBesideTheFile) {
+    LumoTest::DemoFolder folder;
+    const auto path = DemoData::CopySmallDemoDatabase(folder.Path(), "Shop");
+    const std::string wal = path.string() + "-wal";
+    {
+        auto db = Connection::Open(DemoData::DemoConnectionString(folder.Path(), "Shop"));
+        db->Execute("UPDATE Goods SET Goods_Name = 'left in the log' WHERE Goods_No = 'G001'");
+        // A process that ends without closing leaves its log behind: keep a copy of it.
+        std::filesystem::copy_file(wal, folder.Path() / "kept-wal");
+    }
+    DemoData::CopySmallDemoDatabase(folder.Path(), "Shop");
+    std::filesystem::copy_file(folder.Path() / "kept-wal", wal,
+                               std::filesystem::copy_options::overwrite_existing);
+    DemoData::CopySmallDemoDatabase(folder.Path(), "Shop");
+    auto db = Connection::Open(DemoData::DemoConnectionString(folder.Path(), "Shop"));
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM Goods WHERE Goods_Name = 'left in the log'"), 0);
+}
+
 class DemoSampleTest : public LumoTest::DemoDatabaseTest {
 protected:
     //! "status/flag/supplier/warehouse/customer" of a box or label row.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LumoBusiness63/counteract/BillCounteract.h"
+#include "LumoBusiness63/data/LumoError.h"
 #include "demodata/DemoFixture.h"
 
 namespace {
@@ -21,14 +22,17 @@ public:
     ~Worker() {
         if (pipe_) pclose(pipe_);
     }
+    //! The next line printed, waiting for it; empty at the end.
+    std::string NextLine() {
+        char buffer[4096];
+        if (!pipe_ || !fgets(buffer, sizeof buffer, pipe_)) return {};
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        return line;
+    }
     std::vector<std::string> Lines() {
         std::vector<std::string> lines;
-        char buffer[4096];
-        while (pipe_ && fgets(buffer, sizeof buffer, pipe_)) {
-            std::string line(buffer);
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-            lines.push_back(line);
-        }
+        for (std::string line = NextLine(); !line.empty(); line = NextLine()) lines.push_back(line);
         return lines;
     }
 
@@ -55,8 +59,8 @@ TEST_F(Concurrency, TwoProcessesCounteractingUnderOnePrefixNeverShareOrLoseANumb
         }
     }
     EXPECT_EQ(made.size() + static_cast<std::size_t>(refused), 200u) << "every attempt answers";
-    // Until writers queue for the lock, a counteract that meets the other's write is refused.
-    EXPECT_FALSE(made.empty());
+    // Writers queue for the lock within the command time-out, so no attempt is refused.
+    EXPECT_EQ(refused, 0);
 
     std::set<std::string> written;
     auto rs = native->Execute("SELECT OrderID FROM Orders WHERE Remark = '冲减单据[A01000005]'");
@@ -68,6 +72,21 @@ TEST_F(Concurrency, TwoProcessesCounteractingUnderOnePrefixNeverShareOrLoseANumb
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Orders o WHERE Remark = '冲减单据[A01000005]' AND NOT EXISTS "
                      "(SELECT 1 FROM OrderGoods g WHERE g.OrderID = o.OrderID)").Whole(), 0)
         << "no bill without its goods line";
+}
+
+TEST_F(Concurrency, AWriteLockHeldPastTheCommandTimeoutEndsInATimeOutAndWritesNothing) {
+    Worker holder(folder.Path().string() + " Shop hold 5");
+    ASSERT_EQ(holder.NextLine(), "holding");
+    auto db = LumoBusiness63::Connection::Open(ConnectionString());
+    db->CommandTimeout(1);
+    try {
+        db->Execute("UPDATE Options SET Data = 'changed'");
+        ADD_FAILURE() << "the write went through the other's lock";
+    } catch (const LumoBusiness63::LumoError& e) {
+        EXPECT_EQ(e.Number(), LumoBusiness63::ErrorNumber::Timeout) << e.Description();
+    }
+    EXPECT_TRUE(holder.Lines().empty()) << "the other process ended well";
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Options WHERE Data = 'changed'").Whole(), 0);
 }
 
 }  // namespace

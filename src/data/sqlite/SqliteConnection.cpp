@@ -278,6 +278,12 @@ bool SqliteConnection::Accepts(const ConnectionStringParts& parts) {
     return EqualsNoCase(parts.Get("Provider"), "SQLite");
 }
 
+namespace {
+bool IsFilePath(const std::string& path) {
+    return !path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0;
+}
+}  // namespace
+
 std::unique_ptr<DriverConnection> SqliteConnection::Create(const ConnectionStringParts& parts) {
     return AsLumoError([&] { return CreateConnection(parts); });
 }
@@ -323,6 +329,9 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string serverFo
     sqlite3_progress_handler(db_, ProgressInterval, &SqliteConnection::OnProgress, this);
     sqlite3_create_collation(db_, "TSQL", SQLITE_UTF8, nullptr, &CompareTsql);
     RunNative("PRAGMA foreign_keys=OFF; PRAGMA synchronous=NORMAL;");
+    // With the write-ahead log, readers no longer lock the file for every statement and never wait
+    // for a writer; the database folder must then be on this machine, not on a network share.
+    if (IsFilePath(path)) RunNative("PRAGMA journal_mode=WAL;");
     static std::once_flag proceduresRegistered;
     std::call_once(proceduresRegistered, RegisterBusinessProcedures);
     if (!nativeDialect) runner_ = MakeBusinessDialectRunner(*this);
