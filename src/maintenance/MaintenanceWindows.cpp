@@ -8,6 +8,7 @@
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/maintenance/frmBackup.h"
 #include "LumoBusiness63/maintenance/frmRestore.h"
+#include "LumoBusiness63/maintenance/frmUpdate.h"
 
 namespace LumoBusiness63 {
 
@@ -40,6 +41,7 @@ void Register(const char* name) {
 void RegisterMaintenanceWindows() {
     Register<frmBackup>("frmBackup");
     Register<frmRestore>("frmRestore");
+    Register<frmUpdate>("frmUpdate");
 }
 
 }  // namespace LumoBusiness63
