@@ -7,6 +7,7 @@
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/maintenance/frmBackup.h"
+#include "LumoBusiness63/maintenance/frmClearData.h"
 #include "LumoBusiness63/maintenance/frmRestore.h"
 #include "LumoBusiness63/maintenance/frmUpdate.h"
 
@@ -42,6 +43,7 @@ void RegisterMaintenanceWindows() {
     Register<frmBackup>("frmBackup");
     Register<frmRestore>("frmRestore");
     Register<frmUpdate>("frmUpdate");
+    Register<frmClearData>("frmClearData");
 }
 
 }  // namespace LumoBusiness63
