@@ -74,6 +74,8 @@ std::string CommentText(std::string text) {
 
 }  // namespace
 
+int RelativeWeekDay(int weekIndex) { return (weekIndex + 1) % 7 + 1; }
+
 BackupOptions BackupOptions::Defaults(const DateTime& now) {
     BackupOptions o;
     o.startTime = now;
@@ -150,8 +152,12 @@ std::vector<std::string> ScheduleParameters(const BackupOptions& o) {
         } else {
             if (o.weekSN < 0 || o.weekSN >= static_cast<int>(WeekSNValues().size()))
                 throw LumoError(InvalidPropertyValue, "Invalid property value: CmbWeekSN has no selection");
+            if (o.week < 0 || o.week >= static_cast<int>(WeekDayItems().size()))
+                throw LumoError(InvalidPropertyValue, "Invalid property value: CmbWeek has no selection");
+            // The job schedule numbers the days from Sunday (1) to Saturday (7); the list starts
+            // with Monday.
             type = "@freq_type=32";
-            interval = "@freq_interval=" + std::to_string(o.week);
+            interval = "@freq_interval=" + std::to_string(RelativeWeekDay(o.week));
             relative = "@freq_relative_interval=" + std::to_string(WeekSNValues()[static_cast<std::size_t>(o.weekSN)]);
             recurrence = "@freq_recurrence_factor=" + o.months2;
         }

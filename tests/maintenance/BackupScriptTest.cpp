@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                          o.week = 4;    // 星期五
                      },
                      {"@freq_type=32,", "@active_start_date = 20240301,", "@active_start_time = 080500,",
-                      "@freq_interval=4,", "@freq_subday_type=1,", "@freq_subday_interval=0,",
+                      "@freq_interval=6,", "@freq_subday_type=1,", "@freq_subday_interval=0,",
                       "@freq_relative_interval=4,", "@freq_recurrence_factor=2,", "@active_end_date =99991231,",
                       "@active_end_time = 235959"}},
         ScheduleCase{"MonthlyLastSunday",
@@ -133,13 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
                          o.backupType = 2;
                          o.monthMode = 1;
                          o.weekSN = 4;  // 最后一个
-                         o.week = 6;
+                         o.week = 6;    // 星期日
                      },
                      {"@freq_type=32,", "@active_start_date = 20240301,", "@active_start_time = 080500,",
-                      "@freq_interval=6,", "@freq_subday_type=1,", "@freq_subday_interval=0,",
+                      "@freq_interval=1,", "@freq_subday_type=1,", "@freq_subday_interval=0,",
                       "@freq_relative_interval=16,", "@freq_recurrence_factor=1,", "@active_end_date =99991231,",
                       "@active_end_time = 235959"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The list index of CmbWeek (Monday 0) is no day of the Agent's schedule, which counts Sunday 1
+// to Saturday 7 (a Monday of 0 is refused, a Tuesday of 1 would run on Sundays).
+TEST(BackupJobScript, MonthlyRelativeDayUsesTheAgentsNumbering) {
+    const int expected[] = {2, 3, 4, 5, 6, 7, 1};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(RelativeWeekDay(i), expected[i]) << WeekDayItems()[static_cast<std::size_t>(i)];
+}
 
 TEST(BackupJobScript, NoFrequencySelectedSendsNothing) {
     BackupOptions o = DailySample();

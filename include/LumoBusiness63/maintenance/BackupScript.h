@@ -54,6 +54,10 @@ const std::vector<std::string>& WeekDayItems();
 //! The weekly bit of each weekday box: 2, 4, 8, 16, 32, 64, 1.
 const std::vector<int>& WeekDayValues();
 
+//! The day of the monthly relative schedule (freq_interval of freq_type 32) for a CmbWeek index:
+//! the Agent counts Sunday 1 to Saturday 7, so "星期一" (0) gives 2 and "星期日" (6) gives 1.
+int RelativeWeekDay(int weekIndex);
+
 //! The backup statement. direct: to be run as it is; otherwise to stand inside the N'...'
 //! literal of the job script, its own quotes doubled. The catalog is bracketed with "]"
 //! doubled and the file name (trimmed) has its quotes doubled, once more in the nested copy.
