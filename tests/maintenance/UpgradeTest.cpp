@@ -213,13 +213,16 @@ TEST_F(UpgradeTest, FailingScriptRollsBackAllButQueryToolScripts) {
 TEST_F(UpgradeTest, ParaLenScriptRunsAfterTheCommitAndToolFailuresAreReported) {
     WritePackage({{6, "OSQL", "SELECT * FROM NoSuchTable"},
                   {7, "osql-updateparalen", "CREATE TABLE Early (a int)"},
-                  {8, "OSQL-UpdateParaLen", "CREATE TABLE ParaLen (a int)\r\n*GO*\r\nINSERT INTO ParaLen VALUES (8)"},
+                  {8, "OSQL-UpdateParaLen",
+                   "CREATE TABLE ParaLen (a int, b varchar(10))\r\n*GO*\r\nINSERT INTO ParaLen VALUES (8, N'全部')"},
                   {9, "", "CREATE TABLE T9 (a int)"}});
     DatabaseUpgrade upgrade;
     upgrade.Run();
     EXPECT_TRUE(Table("T9"));
     EXPECT_FALSE(Table("Early")) << "only the last one's script runs";
     EXPECT_EQ(Scalar("SELECT a FROM ParaLen").Whole(), 8);
+    // The script file is in the code page; the tool reads it back as the same text.
+    EXPECT_EQ(Scalar("SELECT b FROM ParaLen").Text(), "全部");
     EXPECT_EQ(DatabaseUpgrade::Level(), 9);
     EXPECT_EQ(upgrade.FailedToolScripts(), std::vector<int>{6});
     const std::string log = ReadText(AppPath() + "UpdateDB.log");
