@@ -167,8 +167,10 @@ TEST_F(EngineBackupTest, DamagedBackupIsRefusedAndTheDatabaseStays) {
     EXPECT_EQ(LumoTest::DumpDifference(before, LumoTest::DatabaseDump(*native)), "");
 }
 
+// The file name's quote is doubled twice in the job script, so that the job's step is the plain
+// backup statement of that very file.
 TEST_F(EngineBackupTest, ScheduledBackupLeavesOneJobWhoseStepIsTheBackup) {
-    BackupOptions o = Now(BackupFile());
+    BackupOptions o = Now(BackupFile("job o'k.bak"));
     o.scheduled = true;
     o.backupType = 1;
     o.weekDays[0] = o.weekDays[4] = true;
@@ -182,13 +184,13 @@ TEST_F(EngineBackupTest, ScheduledBackupLeavesOneJobWhoseStepIsTheBackup) {
                               "JOIN sysjobschedules c ON c.job_id = j.job_id");
     ASSERT_FALSE(jobs->Eof());
     EXPECT_EQ(jobs->GetValue(0).Text(), "Backup by CorvaneSoft");
-    EXPECT_EQ(jobs->GetValue(1).Text(), GetBackupScript("Shop", BackupFile(), /*direct=*/true));
+    EXPECT_EQ(jobs->GetValue(1).Text(), GetBackupScript("Shop", BackupFile("job o'k.bak"), /*direct=*/true));
     EXPECT_EQ(jobs->GetValue(2).Whole(), 8);
     EXPECT_EQ(jobs->GetValue(3).Whole(), 2 + 32);
     EXPECT_EQ(jobs->GetValue(4).Whole(), 80500);
     jobs->MoveNext();
     EXPECT_TRUE(jobs->Eof()) << "one job only";
-    EXPECT_FALSE(std::filesystem::exists(BackupFile())) << "the job is only created";
+    EXPECT_FALSE(std::filesystem::exists(BackupFile("job o'k.bak"))) << "the job is only created";
 }
 
 TEST(RestoreConnection, StringsFromTheRegistryValues) {

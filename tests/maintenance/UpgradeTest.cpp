@@ -164,6 +164,14 @@ TEST_F(UpgradeTest, LevelFiveRunsRowsSixAndSeven) {
     EXPECT_FALSE(connection->InTransaction());
 }
 
+TEST_F(UpgradeTest, OperatorWithQuoteIsRecordedAsItIs) {
+    Session().operatorNo = "O'Neil";
+    WritePackage({{6, "", "CREATE TABLE T6 (a int)"}});
+    DatabaseUpgrade upgrade;
+    upgrade.Run();
+    EXPECT_EQ(Scalar("SELECT UpDateUser FROM UpDateLog WHERE UpDateID = 6").Text(), "O'Neil");
+}
+
 TEST_F(UpgradeTest, SkipRowEndsTheRun) {
     WritePackage({{6, "", "CREATE TABLE T6 (a int)"}, {7, "SKIP", "CREATE TABLE T7 (a int)"},
                   {8, "", "CREATE TABLE T8 (a int)"}});
