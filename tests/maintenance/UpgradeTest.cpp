@@ -348,3 +348,17 @@ TEST_F(UpgradeTest, FailureAtAnyStatementLeavesTheDatabaseWhole) {
         [&](const LumoTest::SweepRun&) { EXPECT_EQ(MustUpdate(), "1"); });
     EXPECT_GT(statements, 5);
 }
+
+TEST_F(UpgradeTest, FailedCommitLeavesTheDatabaseAndTheFlag) {
+    WritePackage({{6, "", "CREATE TABLE T6 (a int)"}, {7, "", "DELETE FROM Customer"}});
+    LumoTest::FailTheCommit(*connection, [&] { return LumoTest::DatabaseDump(*native); }, [&] {
+        try {
+            DatabaseUpgrade upgrade;
+            upgrade.Run();
+            return true;
+        } catch (const LumoError&) {
+            return false;
+        }
+    });
+    EXPECT_EQ(MustUpdate(), "1");
+}
