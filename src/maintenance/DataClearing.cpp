@@ -150,8 +150,8 @@ bool DataClearing::Clear(const std::vector<ClearNode>& nodes, const std::vector<
             const bool known = std::any_of(groups_.begin(), groups_.end(),
                                            [&](const ClearGroup& g) { return g.id == node.id; });
             if (known) ClearGroupTables(node.id, rightsReset, dictSize);
+            if (view.progress) view.progress(static_cast<int>(i) + 1);
         }
-        if (view.progress) view.progress(static_cast<int>(i) + 1);
     }
     if (dictSize) {
         if (view.wait) view.wait(1000);

@@ -246,7 +246,10 @@ TEST_F(ClearWindow, ClearsTheTickedGroupAfterTheQuestion) {
     EXPECT_EQ(MessageTexts(), "确认清除数据吗? | 初始化成功!");
     EXPECT_EQ(Rows("OrderGoods"), 0);
     EXPECT_FALSE(form.PB().isVisible());
-    EXPECT_EQ(form.PB().value(), static_cast<int>(form.Nodes().size()));
+    EXPECT_EQ(form.PB().maximum(), static_cast<int>(form.Nodes().size()));
+    const auto& nodes = form.Nodes();
+    EXPECT_EQ(form.PB().value(), std::find(nodes.begin(), nodes.end(), form.Node(3)) - nodes.begin() + 1)
+        << "the bar stands at the last ticked node";
     EXPECT_EQ(form.LblMsgText().text().toStdString(), "订货单据");
 }
 

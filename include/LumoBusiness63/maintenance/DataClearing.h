@@ -61,7 +61,7 @@ class DataClearing {
 public:
     struct View {
         std::function<void(int index, const std::string& caption)> nodeStarted;  //!< a ticked node's turn
-        std::function<void(int value)> progress;                                 //!< the bar's value
+        std::function<void(int value)> progress;  //!< the bar's value: a ticked node's number, from 1
         std::function<void()> repaint;
         std::function<void(int milliseconds)> wait;  //!< the pauses around the size columns
     };
