@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "Agent.h"
 #include "AgentSchedule.h"
@@ -82,21 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+DateTime TomorrowDate() {
+    const DateTime t = DateTime::FromUnixMilliseconds(DateTime::Now().DatePart().UnixMilliseconds() + 86400000LL);
+    return t.DatePart();
+}
+
 class AgentRunTest : public LumoTest::MaintenanceTest {
 protected:
     //! Creates the backup job through the backup window's procedure, starting today at 00:00:00.
-    void CreateJob(int type, const std::string& file) {
+    void CreateJob(const std::string& file, const std::function<void(LumoBusiness63::BackupOptions&)>& form) {
         using namespace LumoBusiness63;
         BackupOptions o = BackupOptions::Defaults(DateTime::Now());
         o.fileName = file;
         o.scheduled = true;
-        o.backupType = type;
-        o.weekDays.fill(true);
         o.startTime = DateTime::Now().DatePart();
+        form(o);
         RunBackup(o, "Shop", AppPath() + "Setting.ini");
     }
-    DateTime Tomorrow(int hour, int minute) {
-        const DateTime t = DateTime::FromUnixMilliseconds(DateTime::Now().DatePart().UnixMilliseconds() + 86400000LL);
+    static DateTime Tomorrow(int hour, int minute) {
+        const DateTime t = TomorrowDate();
         return DateTime::FromParts(t.Year(), t.Month(), t.Day(), hour, minute, 0);
     }
     long long History(int status) {
@@ -109,15 +114,50 @@ protected:
     }
 };
 
+struct RunForm {
+    const char* name;
+    std::function<void(LumoBusiness63::BackupOptions&)> set;
+};
+
+// Each form the backup window writes, set so that tomorrow is a day of the schedule.
+std::vector<RunForm> FormsRunningTomorrow() {
+    const DateTime t = TomorrowDate();
+    const int weekday = static_cast<int>((t.DayNumber() + 4) % 7);  // 0 Sunday
+    const int listIndex = (weekday + 6) % 7;                         // CmbWeek: 0 Monday
+    const int occurrence = (t.Day() - 1) / 7;                        // 0 first ... 4 fifth
+    return {
+        {"daily", [](LumoBusiness63::BackupOptions& o) { o.backupType = 0; }},
+        {"weekly",
+         [listIndex](LumoBusiness63::BackupOptions& o) {
+             o.backupType = 1;
+             o.weekDays[static_cast<std::size_t>(listIndex)] = true;
+         }},
+        {"monthly on a day",
+         [t](LumoBusiness63::BackupOptions& o) {
+             o.backupType = 2;
+             o.monthMode = 0;
+             o.daySN = std::to_string(t.Day());
+         }},
+        {"monthly on a weekday",
+         [listIndex, occurrence](LumoBusiness63::BackupOptions& o) {
+             o.backupType = 2;
+             o.monthMode = 1;
+             o.week = listIndex;
+             o.weekSN = occurrence >= 4 ? 4 : occurrence;  // a fifth weekday is the last
+         }},
+    };
+}
+
 }  // namespace
 
-TEST_F(AgentRunTest, DueJobRunsOnceAndRecordsItsOutcome) {
-    for (int type : {0, 1}) {
-        SCOPED_TRACE(type);
-        const std::string file = appFolder.File("agent" + std::to_string(type) + ".bak");
-        CreateJob(type, file);
+TEST_F(AgentRunTest, DueJobRunsOnceAndRecordsItsOutcomeForEachForm) {
+    int n = 0;
+    for (const RunForm& form : FormsRunningTomorrow()) {
+        SCOPED_TRACE(form.name);
+        const std::string file = appFolder.File("agent" + std::to_string(++n) + ".bak");
+        CreateJob(file, form.set);
         // Created today after midnight: the first run is tomorrow at 00:00.
-        EXPECT_TRUE(RunDueJobs(folder.Path().string(), DateTime::FromParts(2020, 1, 1)).empty());
+        EXPECT_TRUE(RunDueJobs(folder.Path().string(), DateTime::Now()).empty());
         EXPECT_FALSE(std::filesystem::exists(file));
         const auto runs = RunDueJobs(folder.Path().string(), Tomorrow(0, 1));
         ASSERT_EQ(runs.size(), 1u);
@@ -125,13 +165,12 @@ TEST_F(AgentRunTest, DueJobRunsOnceAndRecordsItsOutcome) {
         EXPECT_TRUE(runs[0].succeeded) << runs[0].message;
         EXPECT_TRUE(std::filesystem::exists(file));
         EXPECT_TRUE(RunDueJobs(folder.Path().string(), Tomorrow(0, 2)).empty()) << "already run";
-        std::filesystem::remove(file);
     }
-    EXPECT_EQ(History(1), 2);
+    EXPECT_EQ(History(1), 4);
 }
 
 TEST_F(AgentRunTest, FailingStepIsRecordedAsFailed) {
-    CreateJob(0, appFolder.File("missing-folder/x.bak"));
+    CreateJob(appFolder.File("missing-folder/x.bak"), [](LumoBusiness63::BackupOptions& o) { o.backupType = 0; });
     const auto runs = RunDueJobs(folder.Path().string(), Tomorrow(0, 1));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_FALSE(runs[0].succeeded);
