@@ -118,16 +118,29 @@ TEST_F(BackupWindow, ScheduledBackupThroughTheWindow) {
     EXPECT_EQ(again.CmbWeekSN().currentIndex(), 2);
 }
 
-TEST_F(BackupWindow, BusinessBackupDataOpensTheWindow) {
+TEST_F(BackupWindow, EachMaintenanceEntryOpensItsWindow) {
     RegisterMaintenanceWindows();
-    bool shown = false;
-    LumoTest::WhenModal<frmBackup>([&](frmBackup& form) {
-        shown = true;
-        form.CmdCancel().click();
-    });
-    Business business;
-    business.BackupData();
-    EXPECT_TRUE(shown);
+    Session().softType = "01";
+    const std::pair<void (Business::*)(), const char*> entries[] = {{&Business::BackupData, "frmBackup"},
+                                                                    {&Business::RestoreData, "frmRestore"},
+                                                                    {&Business::UpdateData, "frmUpdate"},
+                                                                    {&Business::ClearData, "frmClearData"}};
+    for (auto [entry, window] : entries) {
+        SCOPED_TRACE(window);
+        std::string shown;
+        LumoTest::WhenModal<QDialog>([&](QDialog& form) {
+            shown = form.objectName().toStdString();
+            form.reject();
+        });
+        auto keep = connection;
+        {
+            Business business;
+            Session().connection = keep;
+            (business.*entry)();
+        }
+        EXPECT_EQ(shown, window);
+        EXPECT_TRUE(ui->Messages().empty()) << MessageTexts();
+    }
 }
 
 using RestoreWindow = MaintenanceTest;
