@@ -85,6 +85,22 @@ TEST(ConnectionBatches, SplitsAtGoEndingALine) {
     EXPECT_TRUE(ConnectionBatches("  \r\n").empty());
 }
 
+TEST(UpgradeSettings, ReadFromTheLibrarysQormIniWithDefaults) {
+    LumoTest::TempDir library;
+    LumoTest::ScopedEnv path("LUMO_LIBRARY_PATH", library.Path().string() + "/");
+    UpgradeSettings defaults = UpgradeSettings::Read();
+    EXPECT_EQ(defaults.packagePassword, "kq80467kq");
+    EXPECT_EQ(defaults.queryToolTimeoutSeconds, 1800);
+    EXPECT_EQ(PackageConnectionString("/opt/qorm/", defaults.packagePassword),
+              "Provider=MSDASQL.1;Persist Security Info=False;User ID=Admin;PassWord=kq80467kq;"
+              "Data Source=MS Access Database;Initial Catalog=/opt/qorm/UpdateDB.MDB");
+    WriteIni("s3cret", "PackagePassword", "Update");
+    WriteIni("90", "QueryToolTimeout", "Update");
+    const UpgradeSettings set = UpgradeSettings::Read();
+    EXPECT_EQ(set.packagePassword, "s3cret");
+    EXPECT_EQ(set.queryToolTimeoutSeconds, 90);
+}
+
 // ---- the upgrade on the demo database --------------------------------------------------------
 
 namespace {
