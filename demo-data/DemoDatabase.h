@@ -26,6 +26,11 @@ std::filesystem::path CopySmallDemoDatabase(const std::filesystem::path& serverF
 std::string DemoConnectionString(const std::filesystem::path& serverFolder,
                                   const std::string& catalog);
 
+//! Writes the sample upgrade package (an SQLite file with the table UpDateScript) to the path,
+//! replacing it: a script below the demo database's level 5, the pending scripts 6 and 7, and a
+//! "SKIP" row 8. Throws LumoError when the file cannot be written.
+void WriteSampleUpgradePackage(const std::filesystem::path& path);
+
 //! Reads "small" or "large"; throws LumoError for anything else.
 Scale ParseScale(const std::string& text);
 

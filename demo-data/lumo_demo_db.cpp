@@ -1,4 +1,5 @@
 // lumo-demo-db create <server folder> <catalog> [--scale small|large]
+// lumo-demo-db package <file>      the sample upgrade package (UpdateDB.MDB)
 #include <cstring>
 #include <iostream>
 
@@ -8,7 +9,8 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: lumo-demo-db create <server folder> <catalog> [--scale small|large]\n";
+    std::cerr << "usage: lumo-demo-db create <server folder> <catalog> [--scale small|large]\n"
+                 "       lumo-demo-db package <file>\n";
     return 2;
 }
 
@@ -16,6 +18,16 @@ int Usage() {
 
 int main(int argc, char** argv) {
     using namespace LumoBusiness63;
+    if (argc == 3 && std::strcmp(argv[1], "package") == 0) {
+        try {
+            DemoData::WriteSampleUpgradePackage(argv[2]);
+            std::cout << argv[2] << "\n";
+            return 0;
+        } catch (const LumoError& e) {
+            std::cerr << "lumo-demo-db: " << e.Description() << "\n";
+            return 1;
+        }
+    }
     if (argc != 4 && argc != 6) return Usage();
     if (std::strcmp(argv[1], "create") != 0) return Usage();
     try {

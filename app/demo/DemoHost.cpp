@@ -11,6 +11,7 @@
 
 #include "DemoDatabase.h"
 #include "EntryActions.h"
+#include "MaintenanceEntries.h"
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/data/Connection.h"
 
@@ -36,7 +37,9 @@ DemoHost::DemoHost(const std::filesystem::path& dataFolder, QWidget* parent)
     box_ = std::make_shared<DemoBox>();
     label_ = std::make_shared<DemoGoodsLabel>();
     const std::string connectionString = DemoData::DemoConnectionString(dataFolder_, Catalog);
-    business_->ConnectionString(connectionString);
+    PrepareMaintenanceSettings(dataFolder_);
+    // The upgrade's query tool reads the login from the host's connection string.
+    business_->ConnectionString(connectionString + ";Integrated Security=SSPI");
     business_->Connect(Connection::Open(connectionString));
     business_->SetBox(box_);
     business_->SetGoodsLabel(label_);
@@ -66,7 +69,7 @@ QWidget* DemoHost::BuildSessionPanel() {
     auto* form = new QFormLayout(box);
     operator_ = AddField(form, "操作员", Sample::Operator);
     zone_ = AddField(form, "区域", Sample::Zone);
-    softType_ = AddField(form, "软件类型", "BL");
+    softType_ = AddField(form, "软件类型", "01");
     customer_ = AddField(form, "客户(店铺)", Sample::Customer);
     receiptMode_ = AddField(form, "收货方式", "大货");
     backDate_ = AddField(form, "返修日期", "2024-03-01");

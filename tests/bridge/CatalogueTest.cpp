@@ -169,7 +169,7 @@ const QueryCase QueryCases[] = {
      "SELECT ID, ParentID, Depth, Caption, IsVisible, CONVERT(Varchar(1000), SoftExplain) AS SoftExplain FROM "
      "InitTable  WHERE isVisible = 1  ORDER BY ParentID,ID",
      {{"1", "0"}, {"4", "0"}, {"8", "0"}, {"9", "0"}, {"10", "0"}, {"11", "0"}, {"15", "0"}, {"2", "1"}, {"5", "1"},
-      {"3", "4"}, {"6", "4"}, {"7", "4"}, {"13", "4"}, {"14", "9"}}},
+      {"3", "4"}, {"6", "4"}, {"7", "4"}, {"13", "4"}, {"14", "9"}, {"16", "14"}}},
     {"8_4_3_PriceBatchTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'PB#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {{"PB#1"}}},
     {"8_4_3_PriceTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'P#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
     {"8_4_3_WareHistoryTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'HStock#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1",

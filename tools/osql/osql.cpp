@@ -13,6 +13,7 @@
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
+#include "LumoBusiness63/services/CodePage.h"
 #include "OsqlScript.h"
 
 using namespace LumoBusiness63;
@@ -86,12 +87,29 @@ bool RunBatch(Connection& db, const std::string& batch, const std::string& serve
     }
 }
 
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// The script as text: UTF-16LE or UTF-8 after a byte-order mark, UTF-8 when the bytes are valid
+// UTF-8, else the ANSI code page that the library writes scripts in (SaveFile).
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::invalid_argument("cannot open the script file " + path);
     std::ostringstream text;
     text << in.rdbuf();
-    return text.str();
+    const std::string bytes = text.str();
+    if (bytes.rfind("\xFF\xFE", 0) == 0) return FromUtf16Le(std::string_view(bytes).substr(2));
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return bytes.substr(3);
+    return IsUtf8(bytes) ? bytes : FromCodePage(bytes);
 }
 
 }  // namespace
