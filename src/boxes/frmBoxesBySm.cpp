@@ -27,6 +27,7 @@ namespace {
 constexpr const char* Caption = "箱(散码)";
 constexpr const char* ModuleId = "frmBoxesBySm";
 constexpr long GridTop = 660;
+constexpr long RowNumberWidth = 450;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -117,7 +118,11 @@ void frmBoxesBySm::SetGridProp() {
         auto first = table.Clone();
         firstGoods = TrimBlanks(first->Collect("Goods_No").Text());
     }
+    titledGoods_.reset();
     SetSizeTitles(*grid_, firstGoods, /*hide=*/false);
+    titledGoods_ = firstGoods;
+    // Row numbers up to three digits.
+    grid_->SetColWidth(0, RowNumberWidth);
     for (const ColumnLook& c : Columns) {
         const int col = grid_->ColIndex(c.key);
         if (col < 0) continue;
@@ -230,8 +235,13 @@ void frmBoxesBySm::SetGoodsSizeTitle() {
     if (!sheet_.TablePtr()) return;
     Recordset& table = sheet_.Table();
     const bool onLine = !table.Bof() && !table.Eof() && !(table.Status() & RecordStatus::Deleted);
+    const std::string goods = onLine ? TrimBlanks(table.Collect("Goods_No").Text()) : "";
+    // Pieces of one goods item come in runs: its titles stay up, and the scan costs no relayout.
+    if (titledGoods_ == goods) return;
+    titledGoods_.reset();
     // Every size column is titled blank first; a line's goods item titles its own sizes.
-    SetSizeTitles(*grid_, onLine ? TrimBlanks(table.Collect("Goods_No").Text()) : "", /*hide=*/false);
+    SetSizeTitles(*grid_, goods, /*hide=*/false);
+    titledGoods_ = goods;
 }
 
 // ---- the grid controller's events ------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "LumoBusiness63/boxes/LooseCodeSheet.h"
@@ -85,6 +86,8 @@ private:
     QLineEdit* txtBoxNo_ = nullptr;
     QLabel* lblQuantity_ = nullptr;
     bool validatingBox_ = false;
+    //! The goods item whose size titles the grid shows.
+    std::optional<std::string> titledGoods_;
 };
 
 //! Registers "frmBoxesBySm" with EntryWindows, so that Business::ShowBoxBySm opens it.
