@@ -167,8 +167,10 @@ bool frmBoxesBySm::eventFilter(QObject* watched, QEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            // Leaving without saving needs no valid box.
-            if (!isVisible() || QApplication::focusWidget() == cmdCancel_) return;
+            // Leaving without saving needs no valid box, and a box that has the cursor back
+            // (a scan tested it and refused it) is not left.
+            const QWidget* now = QApplication::focusWidget();
+            if (!isVisible() || now == cmdCancel_ || now == txtBoxNo_) return;
             TxtBoxNo_Validate();
         },
         Qt::QueuedConnection);
@@ -188,7 +190,8 @@ bool frmBoxesBySm::TxtBoxNo_Validate() {
         at(2);
         const LooseBoxCheck check = sheet_.CheckBoxNo(box);
         passed = check.passed;
-        if (!passed)
+        if (passed) validatedBox_ = box;
+        else
             Ui().Message(check.message, MessageIcon::Information, MessageButtons::OK,
                          DefaultButton::First, "提示");
     } catch (...) {
@@ -210,8 +213,12 @@ void frmBoxesBySm::TakeScanned() {
         // A box number typed but not yet tested (the scanner was faster than the operator
         // leaving the box) is tested first: no piece goes into a box the register refuses.
         at(2);
-        if (!TrimBlanks(barcode).empty() && !Blank(*txtBoxNo_) && !TxtBoxNo_Validate()) {
+        if (!TrimBlanks(barcode).empty() && !Blank(*txtBoxNo_) &&
+            txtBoxNo_->text().toStdString() != validatedBox_ && !TxtBoxNo_Validate()) {
             scanBox_->clear();
+            // After the scan the cursor goes back to the box number, which needs correcting.
+            QMetaObject::invokeMethod(
+                txtBoxNo_, [box = txtBoxNo_] { box->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
             return;
         }
         at(3);
@@ -327,6 +334,7 @@ void frmBoxesBySm::CmdClear_Click() {
         lblQuantity_->setText("0");
         SetGoodsSizeTitle();
         txtBoxNo_->clear();
+        validatedBox_.clear();
         txtBoxNo_->setFocus(Qt::OtherFocusReason);
     } catch (...) {
         ShowErrorBox("清除当前数据失败,请重试!", "错误", at);

@@ -191,6 +191,21 @@ TEST_F(LooseCodeWindow, BadBarcodesShowTheirReasonAndCountNothing) {
     EXPECT_EQ(form->TxtBarcode().text(), "");
 }
 
+TEST_F(LooseCodeWindow, AScanIntoABoxNumberNotYetTestedTestsItFirst) {
+    auto form = Open();
+    form->TxtBoxNo().setText("B0034");  // typed, the box never left
+    Scan(*form, DemoData::Sample::Barcode);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{NotInStock});
+    EXPECT_TRUE(Lines(*form).empty());
+    QApplication::processEvents();
+    EXPECT_TRUE(form->TxtBoxNo().hasFocus());
+    form->TxtBoxNo().setText("b0030");
+    Scan(*form, DemoData::Sample::Barcode);
+    Scan(*form, DemoData::Sample::Barcode);
+    EXPECT_EQ(Lines(*form), std::vector<std::string>{"B0030|G001|01|0|2|||2"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{NotInStock});
+}
+
 TEST_F(LooseCodeWindow, TheBarcodeSectionOptionsCutTheScannedCode) {
     Native("UPDATE Options SET Data = '3' WHERE Name = 'BarcodeStartNum'");
     Native("UPDATE Options SET Data = '15' WHERE Name = 'BarcodeEndNum'");

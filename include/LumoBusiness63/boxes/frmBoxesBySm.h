@@ -86,6 +86,8 @@ private:
     QLineEdit* txtBoxNo_ = nullptr;
     QLabel* lblQuantity_ = nullptr;
     bool validatingBox_ = false;
+    //! The box number the register last passed, as the box shows it.
+    std::string validatedBox_;
     //! The goods item whose size titles the grid shows.
     std::optional<std::string> titledGoods_;
 };
