@@ -89,8 +89,12 @@ void cVsFlexGrid::Attach(FlexGrid& grid) {
         connect(&grid, &FlexGrid::KeyDownEdit, this, &cVsFlexGrid::OnKeyDownEdit);
         connect(&grid, &FlexGrid::DblClick, this, &cVsFlexGrid::OnDblClick);
         connect(&grid, &FlexGrid::LostFocus, this, &cVsFlexGrid::OnLostFocus);
-        // Row numbers are written again whenever the rows are read again.
+        // Row numbers are written again whenever the rows are read again, and when rows went
+        // (the rows below a deleted one move up).
         connect(&grid, &FlexGrid::AfterDataRefresh, this, [this] { mdlVsFlexGrid::RenumberRows(*grid_); });
+        connect(&grid.Model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (grid_) mdlVsFlexGrid::RenumberRows(*grid_);
+        });
         at(2);
         mdlVsFlexGrid::ApplyGridStyle(grid);
         at(3);

@@ -109,6 +109,8 @@ TEST_P(ControllerDeletes, AsTheSelectionTheAnswerAndTheWindowDecide) {
     QTest::keyClick(grid, c.key, c.modifiers);
     EXPECT_EQ(GoodsOf(*records), c.left);
     EXPECT_EQ(events, c.events);
+    for (int row = 1; row < grid->Rows(); ++row)
+        EXPECT_EQ(grid->TextMatrix(row, 0), std::to_string(row)) << "rows below a deleted one move up";
     ASSERT_EQ(ui->Messages().size(), c.asked ? 1u : 0u);
     if (!c.asked) return;
     const auto& question = ui->Messages()[0];
