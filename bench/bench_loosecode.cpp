@@ -54,9 +54,10 @@ const Bench& Setup() {
         auto native = Connection::Open(connection + ";Dialect=SQLite");
         native->Execute("INSERT INTO Boxes (BoxNo, BoxStatus, Flag, Supply_No, Warehouse_No) "
                         "VALUES ('BENCHSM', 11, 0, 'S01', 'W01')");
-        // Pieces of some forty goods items, several of each line, in a scanning order.
+        // A box as a packing bench fills it: sixty kinds of piece (a few goods items, each in
+        // several colours and sizes), scanned round and round.
         auto rs = native->Execute("SELECT BarCode, Goods_No, ColorID, Long, Size FROM Barcode "
-                                  "WHERE Goods_No LIKE 'LM%' ORDER BY BarCode LIMIT 250");
+                                  "WHERE Goods_No LIKE 'LM%' ORDER BY BarCode LIMIT 60");
         std::vector<Piece> kinds;
         for (; !rs->Eof(); rs->MoveNext())
             kinds.push_back({rs->GetValue(0).Text(), rs->GetValue(1).Text(), rs->GetValue(2).Text(),
@@ -106,6 +107,7 @@ void BM_ScanThousandPiecesInTheWindow(benchmark::State& state) {
             QApplication::processEvents();  // the grid and the total show the piece
         }
         if (form.Sheet().GetTotalQuantity() != Pieces) state.SkipWithError("pieces were not counted");
+        state.counters["lines"] = static_cast<double>(form.Sheet().Table().RecordCount());
     }
     state.counters["per_piece"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * Pieces,
