@@ -47,6 +47,27 @@ inline constexpr const char* Color = "01";
 inline constexpr const char* Long = "0";
 inline constexpr const char* Size = "M";               //!< column S1 of G001
 inline constexpr const char* Barcode = "1234567890123";  //!< G001 / 01 / 0 / M
+//! A barcode of the register with the piece it names.
+struct LoosePiece {
+    const char* barcode;
+    const char* goods;
+    const char* color;
+    const char* length;
+    const char* size;
+};
+//! Barcodes of goods items that no longer exist (G998, G999): loose-code entry refuses them with
+//! "货号[...]不存在!".
+inline constexpr LoosePiece RemovedGoodsPieces[] = {
+    {"2000000099901", "G999", "01", "0", "M"},
+    {"2000000099902", "G999", "02", "0", "L"},
+    {"2000000099801", "G998", "01", "0", "XL"},
+};
+//! The goods item the demo host's callback refuses on loose-code entry, and barcodes of its pieces.
+inline constexpr const char* RefusedLooseGoods = "G006";
+inline constexpr LoosePiece RefusedPieces[] = {
+    {"2000000000601", "G006", "01", "0", "F"},
+    {"2000000000605", "G006", "05", "0", "F"},
+};
 inline constexpr const char* Customer = "C001";
 inline constexpr const char* OtherCustomer = "C002";
 inline constexpr const char* Warehouse = "W01";

@@ -111,6 +111,12 @@ void WriteColorsLongsBarcodes(DemoContext& c, const std::vector<GoodsInfo>& all)
                     barcodes.Row(Code("69", ++serial, 11), g.code, color, length, s.size);
     }
     barcodes.Row(Sample::Barcode, Sample::Goods, Sample::Color, Sample::Long, Sample::Size);
+    // Pieces still labelled with goods items that were removed from the dictionary, and pieces of
+    // the goods item the demo host's callback refuses on loose-code entry.
+    for (const Sample::LoosePiece& piece : Sample::RemovedGoodsPieces)
+        barcodes.Row(piece.barcode, piece.goods, piece.color, piece.length, piece.size);
+    for (const Sample::LoosePiece& piece : Sample::RefusedPieces)
+        barcodes.Row(piece.barcode, piece.goods, piece.color, piece.length, piece.size);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // Box entry in the demo host: a panel that creates the bill's box work table, chooses the bill
 // type and the codes ShowBox checks, lets the sample callback refuse a goods item, opens ShowBox
-// and lists what OK wrote. Two scenarios take their pictures: keyed boxes with refusals, and a
-// collector run with refused lines.
+// and lists what OK wrote; a second panel does the same for loose-code entry (ShowBoxBySm). The
+// scenarios take their pictures: keyed boxes with refusals, a collector run with refused lines,
+// a box filled piece by piece, and the goods look-up narrowed by a search text.
 #include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <fstream>
 #include <optional>
 
@@ -12,7 +19,9 @@
 #include "DemoHost.h"
 #include "EntryActions.h"
 #include "LumoBusiness63/boxes/frmBoxes.h"
+#include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
 #include "LumoBusiness63/import/frmShowData.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
@@ -88,6 +97,56 @@ void ShowBoxPanel(DemoHost& host) {
     panel.exec();
 }
 
+//! The loose-code entry panel: AllowEdit, the goods item the host's callback refuses, the window,
+//! then OperatorCancel and what the work table holds. The table lives as long as the panel.
+class LooseCodePanel : public QDialog {
+public:
+    explicit LooseCodePanel(DemoHost& host) : QDialog(&host), host_(host) {
+        setWindowTitle("散码录入箱演示 (ShowBoxBySm)");
+        auto* layout = new QVBoxLayout(this);
+        auto* form = new QFormLayout;
+        refused_ = new QLineEdit(Sample::RefusedLooseGoods);
+        allowEdit_ = new QCheckBox("允许修改 (AllowEdit)");
+        allowEdit_->setChecked(true);
+        form->addRow("主机拒收货号", refused_);
+        form->addRow(allowEdit_);
+        layout->addLayout(form);
+        auto* open = new QPushButton("打开散码录入箱窗口");
+        connect(open, &QPushButton::clicked, this, [this] { OpenWindow(); });
+        layout->addWidget(open);
+        result_ = new QLabel;
+        layout->addWidget(result_);
+        lines_ = new QPlainTextEdit;
+        lines_->setReadOnly(true);
+        layout->addWidget(lines_);
+        resize(460, 380);
+    }
+
+private:
+    void OpenWindow() {
+        host_.ApplySession();
+        if (!table_) table_.emplace(BoxTableColumns());
+        host_.BoxCallback().refusedGoods.clear();
+        if (const std::string refused = refused_->text().trimmed().toStdString(); !refused.empty())
+            host_.BoxCallback().refusedGoods.insert(refused);
+        host_.Library().ShowBoxBySm(table_->Name(), allowEdit_->isChecked());
+        result_->setText(QString("OperatorCancel = %1").arg(host_.Library().OperatorCancel() ? "true" : "false"));
+        lines_->setPlainText(Q(BoxListing(table_->Name())));
+    }
+
+    DemoHost& host_;
+    QLineEdit* refused_;
+    QCheckBox* allowEdit_;
+    QLabel* result_;
+    QPlainTextEdit* lines_;
+    std::optional<HostWorkTable> table_;
+};
+
+void ShowLooseCodePanel(DemoHost& host) {
+    LooseCodePanel panel(host);
+    panel.exec();
+}
+
 // ---- scenarios ---------------------------------------------------------------------------------
 
 //! Types a box number and releases Enter, as a scanner does.
@@ -154,8 +213,91 @@ std::string RunCollector(DemoHost& host, const std::string& screenshot) {
     });
 }
 
+//! The first barcode of the register for a piece.
+std::string BarcodeOf(const std::string& goods, const std::string& color, const std::string& size) {
+    auto rs = Session().Db().Execute("SELECT BarCode FROM Barcode WHERE Goods_No = '" + goods +
+                                     "' AND ColorID = '" + color + "' AND Long = '0' AND Size = '" +
+                                     size + "' ORDER BY BarCode");
+    return rs->Eof() ? std::string() : rs->GetValue(0).Text();
+}
+
+std::string RunLooseCode(DemoHost& host, const std::string& screenshot) {
+    host.ApplySession();
+    auto ui = std::make_shared<ScriptedUi>();
+    const auto previousUi = SetUi(ui);
+    host.BoxCallback().refusedGoods = {Sample::RefusedLooseGoods};
+    const HostWorkTable table(BoxTableColumns());
+    std::string error = "ShowBoxBySm opened no loose-code window";
+    WhenModal<frmBoxesBySm>([&](frmBoxesBySm& form) {
+        error = [&]() -> std::string {
+            form.setWindowState(Qt::WindowNoState);
+            form.resize(1000, 420);
+            QApplication::processEvents();
+            form.TxtBoxNo().setText("B0001");
+            if (!form.TxtBoxNo_Validate()) return "the box B0001 was refused";
+            // Pieces of two goods items, one the host refuses and one unknown barcode.
+            for (const std::string& code :
+                 {std::string(Sample::Barcode), std::string(Sample::Barcode), BarcodeOf("G001", "01", "L"),
+                  BarcodeOf("G001", "02", "XL"), std::string(Sample::RefusedPieces[0].barcode),
+                  std::string("6999999999999"), BarcodeOf("G003", "04", "30"), BarcodeOf("G003", "04", "30")}) {
+                form.TxtBarcode().setText(Q(code));
+                PressEnter(form.TxtBarcode());
+            }
+            // A size corrected by hand: three pieces of M on the first line.
+            FlexGrid& grid = form.fg1();
+            grid.setFocus();
+            grid.Select(1, grid.ColIndex("S1"));
+            if (!grid.EditCell()) return "the size cell did not open for editing";
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (!editor) return "no cell editor";
+            editor->setText("3");
+            PressEnter(*editor);
+            QApplication::processEvents();
+            if (form.LblQuantity().text() != "7") return "expected 7 pieces, not " + form.LblQuantity().text().toStdString();
+            if (ui->Messages().size() != 1 || ui->Messages()[0].text != "没有此条形码!")
+                return "expected the unknown barcode's message only";
+            grid.Select(1, grid.ColIndex("S1"));
+            return SaveScreenshot(form, screenshot);
+        }();
+        form.cmdCancel().click();
+    });
+    host.Library().ShowBoxBySm(table.Name(), true);
+    SetUi(previousUi);
+    host.BoxCallback().refusedGoods.clear();
+    return error;
+}
+
+std::string RunGoodsLookup(DemoHost& host, const std::string& screenshot) {
+    host.ApplySession();
+    frmGraduallyInputByGoods lookup;
+    lookup.SetGoods_no("");
+    std::string error = "the goods look-up did not open";
+    WhenModal<frmGraduallyInputByGoods>([&](frmGraduallyInputByGoods& shown) {
+        shown.TxtGoods_No().setText("LM24");
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(&shown.TxtGoods_No(), &down);
+        }
+        error = shown.fgGoods().Rows() > 2 ? SaveScreenshot(shown, screenshot)
+                                           : "the search LM24 found too few goods";
+        PressEnter(shown.TxtGoods_No());
+    });
+    lookup.ShowModal();
+    if (error.empty() && lookup.Goods_no().rfind("LM24", 0) != 0) return "the choice was not an LM24 goods item";
+    return error;
+}
+
 const bool registered = [] {
     RegisterEntryAction("frmBoxes", ShowBoxPanel);
+    RegisterEntryAction("frmBoxesBySm", ShowLooseCodePanel);
+    RegisterScenario({"loose-code-entry",
+                      "A box filled piece by piece from loose barcodes: one piece refused by the host, one "
+                      "unknown barcode, one size corrected by hand (ShowBoxBySm)",
+                      RunLooseCode});
+    RegisterScenario({"goods-lookup",
+                      "The goods look-up window narrowed by the search text LM24, the third goods item "
+                      "highlighted",
+                      RunGoodsLookup});
     RegisterScenario({"boxes-keyed",
                       "Delivery boxes typed and scanned: a printed label, a box cut short by the host, "
                       "two refused by the box test (ShowBox)",

@@ -113,7 +113,7 @@ void ScanEntryWindow::FitColumns(bool growOnly) {
 }
 
 void ScanEntryWindow::LoadLayout() {
-    LoadGridLayout(*grid_, moduleId_, layoutFile_, /*restoreGridSize=*/true);
+    if (layoutFile_) LoadGridLayout(*grid_, moduleId_, layoutFile_, /*restoreGridSize=*/true);
 }
 
 // ---- the scan box --------------------------------------------------------------------------
@@ -251,7 +251,8 @@ void ScanEntryWindow::Unload() noexcept {
         if (const std::shared_ptr<Recordset> table = WorkTable()) table->Close();
     } catch (...) {
     }
-    SaveGridLayout(*grid_, moduleId_, layoutFile_);
+    // A window without a layout file keeps no layout.
+    if (layoutFile_) SaveGridLayout(*grid_, moduleId_, layoutFile_);
 }
 
 }  // namespace LumoBusiness63

@@ -4,6 +4,7 @@
 #include "LumoBusiness63/grid/QtUi.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/boxes/frmBoxes.h"
+#include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/counteract/frmCounteract.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
 #include "LumoBusiness63/maintenance/MaintenanceWindows.h"
@@ -22,6 +23,7 @@ struct LibraryRegistration {
         RegisterStockWindows();
         RegisterCounteract();
         RegisterBoxWindows();
+        RegisterLooseCodeWindow();
         RegisterGoodsLabelWindow();
         RegisterMaintenanceWindows();
     }

@@ -149,6 +149,27 @@ TEST_F(DemoSampleTest, SampleValuesOfTheStatementsExist) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('PB#1', 'HStock#202312')").Whole(), 2);
 }
 
+TEST_F(DemoSampleTest, LoosePiecesHaveBarcodesAndTheDocumentedOnesRefuse) {
+    // Every piece with stock can be scanned.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM StockDetail D JOIN Stock S ON S.StockCode = D.StockCode "
+                     "JOIN vGoodsSize Z ON Z.Goods_No = S.Goods_No WHERE NOT EXISTS (SELECT * FROM Barcode B "
+                     "WHERE B.Goods_No = S.Goods_No AND B.ColorID = D.ColorID AND B.Long = D.Long "
+                     "AND B.Size = Z.Size)")
+                  .Whole(),
+              0);
+    EXPECT_GT(Scalar("SELECT COUNT(*) FROM StockDetail").Whole(), 0);
+    for (const auto& piece : Sample::RemovedGoodsPieces) {
+        EXPECT_EQ(State(std::string("SELECT Goods_No, Size FROM Barcode WHERE BarCode = '") + piece.barcode + "'"),
+                  std::string(piece.goods) + "/" + piece.size);
+        EXPECT_EQ(Scalar(std::string("SELECT COUNT(*) FROM Goods WHERE Goods_No = '") + piece.goods + "'").Whole(), 0);
+    }
+    for (const auto& piece : Sample::RefusedPieces)
+        EXPECT_EQ(State(std::string("SELECT B.Goods_No, Z.FieldName FROM Barcode B JOIN vGoodsSize Z ON "
+                                    "Z.Goods_No = B.Goods_No AND Z.Size = B.Size WHERE B.BarCode = '") +
+                        piece.barcode + "'"),
+                  std::string(Sample::RefusedLooseGoods) + "/S1");
+}
+
 TEST_F(DemoSampleTest, BrandRightsOfTheSampleOperators) {
     const auto allowed = [&](const char* user, const char* goods) {
         return Scalar(std::string("SELECT COUNT(*) FROM RightBrand A INNER JOIN Goods B ON "

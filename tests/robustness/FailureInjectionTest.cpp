@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/data/FailureInjection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/BillNumbers.h"
@@ -179,6 +180,41 @@ TEST_F(BoxOkFailure, WritingTheScannedBoxes) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork WHERE BoxNo = 'B0009'"), std::vector<std::string>{"0"});
     EXPECT_EQ(Rows("SELECT COUNT(DISTINCT BoxNo) FROM BoxWork"), std::vector<std::string>{"2"});
+}
+
+// ---- loose-code box entry: OK ----------------------------------------------------------------
+
+class LooseCodeOkFailure : public LumoTest::BoxesTest {};
+
+TEST_F(LooseCodeOkFailure, WritingTheCountedPiecesKeepsEveryLineUntilItSucceeds) {
+    Native("INSERT INTO BoxWork (BoxNo, Goods_No, ColorID, Long, S1, Quantity) VALUES ('B0009','G001','01','0',1,1)");
+    frmBoxesBySm form({/*allowEdit=*/true, "BoxWork"});
+    form.Load();
+    form.show();
+    form.fg1().SetRow(1);
+    form.CmdDelete().click();  // the earlier line goes: a delete in the batch
+    form.TxtBoxNo().setText("B0001");
+    for (const char* code : {DemoData::Sample::Barcode, DemoData::Sample::Barcode, DemoData::Sample::RefusedPieces[0].barcode}) {
+        form.TxtBarcode().setText(code);
+        QTest::keyClick(&form.TxtBarcode(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(ui->Messages().empty()) << ui->Messages().front().text;
+    const int statements = LumoTest::SweepEveryStatement(
+        *connection, [&] { return LumoTest::DatabaseDump(*native); },
+        [&] {
+            ui->Clear();
+            form.CmdOK().click();
+            return !form.isVisible();
+        },
+        [&](const LumoTest::SweepRun&) {
+            ExpectErrorBox(*ui, "确定失败,请重试!");
+            EXPECT_EQ(LumoTest::AllFieldLines(form.Sheet().Table()).size(), 2u) << "every pending line stays";
+        });
+    EXPECT_GT(statements, 2);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(Session().operatorCancel);
+    EXPECT_EQ(Rows("SELECT BoxNo, Goods_No, S1, Quantity FROM BoxWork ORDER BY Goods_No"),
+              (std::vector<std::string>{"B0001|G001|2|2", "B0001|G006|1|1"}));
 }
 
 // ---- the record set's batch ------------------------------------------------------------------

@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "LumoBusiness63/boxes/BoxTest.h"
+#include "LumoBusiness63/boxes/LooseCodeSheet.h"
 #include "LumoBusiness63/boxes/mdlBarCodeShow.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
 #include "LumoBusiness63/labels/LabelTest.h"
 #include "LumoBusiness63/services/BillNumbers.h"
 #include "LumoBusiness63/services/Lookups.h"
@@ -88,6 +90,13 @@ protected:
                  return yesNo(TestBox(v, boxBill, [](const std::string&) { return false; }).passed);
              }},
             {"box in a factory receipt", [=](const std::string& v) { return yesNo(ExistWareReceipt(v)); }},
+            {"loose-code box number", [](const std::string& v) { return LooseCodeSheet().CheckBoxNo(v).message; }},
+            {"loose-code barcode", [](const std::string& v) {
+                 return std::to_string(static_cast<int>(LooseCodeSheet().ReadBarcode("B0001", v)));
+             }},
+            {"goods search text", [](const std::string& v) {
+                 return std::to_string(Session().Db().Execute(GoodsLookupSql::FindGoodsData(v))->RecordCount());
+             }},
             {"goods label", [=](const std::string& v) {
                  return yesNo(TestGoodsLabel(v, labelBill, [](const std::string&) { return false; }).passed);
              }},

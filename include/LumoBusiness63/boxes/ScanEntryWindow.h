@@ -74,6 +74,7 @@ protected:
     static constexpr long GridLeft = 120;
     static constexpr long BelowGrid = 550;
 
+    //! A null layoutFile: the window loads and saves no grid layout.
     ScanEntryWindow(const char* moduleId, const char* caption, const char* layoutFile,
                     bool allowEdit, QWidget* parent);
 
