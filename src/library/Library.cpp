@@ -5,6 +5,7 @@
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/counteract/frmCounteract.h"
+#include "LumoBusiness63/import/frmImportData.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
 #include "LumoBusiness63/stock/StockWindows.h"
 
@@ -20,6 +21,7 @@ struct LibraryRegistration {
         });
         RegisterStockWindows();
         RegisterCounteract();
+        RegisterImportWindows();
         RegisterBoxWindows();
         RegisterGoodsLabelWindow();
     }
