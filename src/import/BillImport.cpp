@@ -2,13 +2,16 @@
 #include "LumoBusiness63/import/BillImport.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
+#include "GoodsDictionary.h"
 #include "ImportStaging.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
+#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/services/Utilities.h"
 
@@ -76,20 +79,13 @@ struct BillImport::Merge {
         lengthField = detail->Fields().IndexOf("Long");
     }
 
-    template <class Check>
-    bool Cached(std::unordered_map<std::string, bool>& cache, const std::string& key, Check check) {
-        auto it = cache.find(key);
-        if (it != cache.end()) return it->second;
-        return cache[key] = check();
-    }
-
     std::shared_ptr<Recordset> goods, detail;
     int goodsCol, colourCol, lengthCol, sizeCol, quantityCol;
     std::vector<Mapped> options, prices;
     int mainIdField, goodsIdField, goodsNoField, detailIdField, colourField, lengthField;
     int counter = 0;
     std::unordered_map<std::string, long> goodsLines, detailRows;  // key -> staged row
-    std::unordered_map<std::string, bool> goodsOk, colourOk, lengthOk, sizeOk;
+    GoodsDictionary dictionary;
     std::unordered_map<std::string, int> sizeFields;
 };
 
@@ -165,17 +161,13 @@ std::optional<std::string> BillImport::JudgeInfo(Merge& m, const Row& row) {
     return WithTrail("JudgeInfo", [&](Steps& at) -> std::optional<std::string> {
         at(1);
         const std::string& goods = row.goods;
-        if (!m.Cached(m.goodsOk, goods, [&] { return GoodsExists(goods, true); }))
-            return "货号[" + goods + "]不存在";
+        if (!m.dictionary.Exists(goods)) return "货号[" + goods + "]不存在";
         at(2);
-        if (!m.Cached(m.colourOk, goods + '\x1f' + row.colour, [&] { return GoodsColorExists(goods, row.colour); }))
-            return "货号[" + goods + "]没有颜色[" + row.colour + "]";
+        if (!m.dictionary.HasColour(goods, row.colour)) return "货号[" + goods + "]没有颜色[" + row.colour + "]";
         at(3);
-        if (!m.Cached(m.lengthOk, goods + '\x1f' + row.length, [&] { return GoodsLongExists(goods, row.length); }))
-            return "货号[" + goods + "]没有内长[" + row.length + "]";
+        if (!m.dictionary.HasLength(goods, row.length)) return "货号[" + goods + "]没有内长[" + row.length + "]";
         at(4);
-        if (!m.Cached(m.sizeOk, goods + '\x1f' + row.size, [&] { return GoodsSizeExists(goods, row.size); }))
-            return "货号[" + goods + "]没有尺码[" + row.size + "]";
+        if (!m.dictionary.HasSize(goods, row.size)) return "货号[" + goods + "]没有尺码[" + row.size + "]";
         return std::nullopt;
     });
 }
@@ -217,7 +209,7 @@ void BillImport::MergeRow(Merge& m, Recordset& source, const Row& row) {
         const std::string sizeKey = row.goods + '\x1f' + row.size;
         auto field = m.sizeFields.find(sizeKey);
         if (field == m.sizeFields.end())
-            field = m.sizeFields.emplace(sizeKey, m.detail->Fields().IndexOf(GetFieldOfSize(row.goods, row.size))).first;
+            field = m.sizeFields.emplace(sizeKey, m.detail->Fields().IndexOf(m.dictionary.FieldOfSize(row.goods, row.size))).first;
         at(5);
         long detailRow;
         if (auto it = m.detailRows.find(detailKey); it != m.detailRows.end()) {
@@ -247,6 +239,17 @@ void BillImport::Import(Recordset& source, ImportView& view) {
         at(2);
         Merge m(request_, source);
         at(3);
+        // The dictionary answers for every goods item of the file, read at once.
+        {
+            std::unordered_set<std::string> seen;
+            std::vector<std::string> goods;
+            if (m.goodsCol >= 0)
+                for (long r = 0; r < source.ViewCount(); ++r) {
+                    std::string g = TrimBlanks(source.ValueAt(r, m.goodsCol).Text());
+                    if (seen.insert(g).second) goods.push_back(std::move(g));
+                }
+            m.dictionary.Load(goods, Session().operatorNo);
+        }
         const long total = source.RecordCount();
         long done = 0;
         MoveFirstSafe(source);
