@@ -50,7 +50,8 @@ struct Mapped {
 // One import's working state: the staged record sets, the keys of their lines and the
 // dictionary answers already asked.
 struct BillImport::Row {
-    std::string goods, colour, length, size;
+    std::string goods, colour, length, size;  // as read, trimmed
+    std::string goodsKey, colourKey, lengthKey, sizeKey;  // folded for comparing
     const Value* quantity = nullptr;
 };
 
@@ -161,13 +162,13 @@ std::optional<std::string> BillImport::JudgeInfo(Merge& m, const Row& row) {
     return WithTrail("JudgeInfo", [&](Steps& at) -> std::optional<std::string> {
         at(1);
         const std::string& goods = row.goods;
-        if (!m.dictionary.Exists(goods)) return "货号[" + goods + "]不存在";
+        if (!m.dictionary.Exists(row.goodsKey)) return "货号[" + goods + "]不存在";
         at(2);
-        if (!m.dictionary.HasColour(goods, row.colour)) return "货号[" + goods + "]没有颜色[" + row.colour + "]";
+        if (!m.dictionary.HasColour(row.goodsKey, row.colourKey)) return "货号[" + goods + "]没有颜色[" + row.colour + "]";
         at(3);
-        if (!m.dictionary.HasLength(goods, row.length)) return "货号[" + goods + "]没有内长[" + row.length + "]";
+        if (!m.dictionary.HasLength(row.goodsKey, row.lengthKey)) return "货号[" + goods + "]没有内长[" + row.length + "]";
         at(4);
-        if (!m.dictionary.HasSize(goods, row.size)) return "货号[" + goods + "]没有尺码[" + row.size + "]";
+        if (!m.dictionary.HasSize(row.goodsKey, row.sizeKey)) return "货号[" + goods + "]没有尺码[" + row.size + "]";
         return std::nullopt;
     });
 }
@@ -179,7 +180,7 @@ std::optional<std::string> BillImport::JudgeInfo(Merge& m, const Row& row) {
 void BillImport::MergeRow(Merge& m, Recordset& source, const Row& row) {
     WithTrail("ImportData", [&](Steps& at) {
         at(1);
-        std::string key = ToUpperAscii(row.goods);
+        std::string key = row.goodsKey;
         for (const Mapped& o : m.options) key += '\x1f' + ToUpperAscii(TextAt(source, o.column));
         for (const Mapped& p : m.prices)
             key += '\x1f' + NumberText(NumericValueOfText(TextAt(source, p.column)));
@@ -203,20 +204,20 @@ void BillImport::MergeRow(Merge& m, Recordset& source, const Row& row) {
             m.goodsLines.emplace(std::move(key), line);
         }
         at(3);
-        const std::string lineId = m.goods->ValueAt(line, m.goodsIdField).Text();
-        std::string detailKey = lineId + '\x1f' + ToUpperAscii(row.colour) + '\x1f' + ToUpperAscii(row.length);
+        const Value& lineId = m.goods->ValueAt(line, m.goodsIdField);
+        std::string detailKey = std::to_string(line) + '\x1f' + row.colourKey + '\x1f' + row.lengthKey;
         at(4);
-        const std::string sizeKey = row.goods + '\x1f' + row.size;
+        const std::string sizeKey = row.goodsKey + '\x1f' + row.sizeKey;
         auto field = m.sizeFields.find(sizeKey);
         if (field == m.sizeFields.end())
-            field = m.sizeFields.emplace(sizeKey, m.detail->Fields().IndexOf(m.dictionary.FieldOfSize(row.goods, row.size))).first;
+            field = m.sizeFields.emplace(sizeKey, m.detail->Fields().IndexOf(m.dictionary.FieldOfSize(row.goodsKey, row.sizeKey))).first;
         at(5);
         long detailRow;
         if (auto it = m.detailRows.find(detailKey); it != m.detailRows.end()) {
             detailRow = it->second;
         } else {
             AddFilledRecord(*m.detail, [&] {
-                m.detail->SetValue(m.detailIdField, Value(lineId));
+                m.detail->SetValue(m.detailIdField, lineId);
                 m.detail->SetValue(m.colourField, Value(row.colour));
                 m.detail->SetValue(m.lengthField, Value(row.length));
             });
@@ -224,8 +225,8 @@ void BillImport::MergeRow(Merge& m, Recordset& source, const Row& row) {
             m.detailRows.emplace(std::move(detailKey), detailRow);
         }
         at(6);
-        const double sum = NumericValueOfText(m.detail->ValueAt(detailRow, field->second).Text()) +
-                           NumericValueOfText(row.quantity->Text());
+        // Both read as decimal numbers (a number's value is that of its text; empty counts as 0).
+        const double sum = m.detail->ValueAt(detailRow, field->second).Number() + row.quantity->Number();
         m.detail->SetValueAt(detailRow, field->second, Value(sum));
     });
 }
@@ -246,7 +247,7 @@ void BillImport::Import(Recordset& source, ImportView& view) {
             if (m.goodsCol >= 0)
                 for (long r = 0; r < source.ViewCount(); ++r) {
                     std::string g = TrimBlanks(source.ValueAt(r, m.goodsCol).Text());
-                    if (seen.insert(g).second) goods.push_back(std::move(g));
+                    if (seen.insert(GoodsDictionary::Fold(g)).second) goods.push_back(std::move(g));
                 }
             m.dictionary.Load(goods, Session().operatorNo);
         }
@@ -261,6 +262,10 @@ void BillImport::Import(Recordset& source, ImportView& view) {
                 row.colour = TextAt(source, m.colourCol);
                 row.length = TextAt(source, m.lengthCol);
                 row.size = TextAt(source, m.sizeCol);
+                row.goodsKey = GoodsDictionary::Fold(row.goods);
+                row.colourKey = GoodsDictionary::Fold(row.colour);
+                row.lengthKey = GoodsDictionary::Fold(row.length);
+                row.sizeKey = GoodsDictionary::Fold(row.size);
                 row.quantity = &Required(source, m.quantityCol, "数量");
                 // The quantity must fit a 32-bit integer; an empty one counts as 0.
                 if (!row.quantity->IsNull()) (void)row.quantity->ToLong();

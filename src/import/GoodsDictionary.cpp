@@ -10,13 +10,18 @@ namespace {
 
 constexpr std::size_t ChunkSize = 300;
 
-std::string Fold(const std::string& text) {
-    std::string s = ToUpperAscii(text);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+std::string Key(const std::string& a, const std::string& b) {
+    std::string key;
+    key.reserve(a.size() + b.size() + 1);
+    key += a;
+    key += '\x1f';
+    key += b;
+    return key;
 }
 
-std::string Key(const std::string& a, const std::string& b) { return Fold(a) + '\x1f' + Fold(b); }
+std::string FoldedKey(const std::string& a, const std::string& b) {
+    return Key(GoodsDictionary::Fold(a), GoodsDictionary::Fold(b));
+}
 
 // Runs the statement for each chunk of the goods numbers: "{goods}" stands for the quoted list.
 template <class Row>
@@ -34,6 +39,12 @@ void ForChunks(const std::vector<std::string>& goods, const std::string& stateme
 
 }  // namespace
 
+std::string GoodsDictionary::Fold(const std::string& text) {
+    std::string s = ToUpperAscii(text);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 void GoodsDictionary::Load(const std::vector<std::string>& goods, const std::string& operatorNo) {
     if (goods.empty()) return;
     const std::string user = SqlText(operatorNo);
@@ -46,16 +57,16 @@ void GoodsDictionary::Load(const std::vector<std::string>& goods, const std::str
                       " WHERE A.UserNo='" + user + "' AND B.Goods_No IN ({goods})";
     ForChunks(goods, allowed, [&](Recordset& rs) { goods_.insert(Fold(rs.GetValue(0).Text())); });
     ForChunks(goods, "SELECT Goods_No, ColorID FROM GoodsColor WHERE Goods_No IN ({goods})",
-              [&](Recordset& rs) { colours_.insert(Key(rs.GetValue(0).Text(), rs.GetValue(1).Text())); });
+              [&](Recordset& rs) { colours_.insert(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text())); });
     ForChunks(goods, "SELECT Goods_No, Long FROM GoodsLong WHERE Goods_No IN ({goods})",
-              [&](Recordset& rs) { lengths_.insert(Key(rs.GetValue(0).Text(), rs.GetValue(1).Text())); });
+              [&](Recordset& rs) { lengths_.insert(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text())); });
     ForChunks(goods, "SELECT Goods_No, Size, FieldName FROM vGoodsSize WHERE Goods_No IN ({goods})",
               [&](Recordset& rs) {
-                  sizes_.emplace(Key(rs.GetValue(0).Text(), rs.GetValue(1).Text()), rs.GetValue(2).Text());
+                  sizes_.emplace(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text()), rs.GetValue(2).Text());
               });
 }
 
-bool GoodsDictionary::Exists(const std::string& goods) const { return goods_.contains(Fold(goods)); }
+bool GoodsDictionary::Exists(const std::string& goods) const { return goods_.contains(goods); }
 
 bool GoodsDictionary::HasColour(const std::string& goods, const std::string& colour) const {
     return colours_.contains(Key(goods, colour));

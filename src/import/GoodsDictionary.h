@@ -17,6 +17,10 @@ public:
     //! Reads the answers for these goods numbers for the operator.
     void Load(const std::vector<std::string>& goods, const std::string& operatorNo);
 
+    //! A text as the questions below take it: letters in upper case, trailing blanks removed.
+    static std::string Fold(const std::string& text);
+
+    // The questions take folded texts.
     bool Exists(const std::string& goods) const;
     bool HasColour(const std::string& goods, const std::string& colour) const;
     bool HasLength(const std::string& goods, const std::string& length) const;
