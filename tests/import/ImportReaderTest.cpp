@@ -243,3 +243,31 @@ TEST_F(ImportReaders, DbfShorterThanItsHeaderIsABadFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample files of demo-data/import hold the same lines in three kinds of file.
+TEST(ImportSamples, TheShippedOrderLinesReadAlikeInEveryKind) {
+    const std::string folder = LUMO_IMPORT_SAMPLES;
+    struct Case {
+        std::string file;
+        TextFormat format;
+    };
+    std::vector<Table> read;
+    for (const Case& c : std::vector<Case>{{"order-lines.csv", TextFormat::Csv},
+                                           {"order-lines-gbk.txt", TextFormat::Tab},
+                                           {"order-lines.xls", TextFormat::Csv}}) {
+        ImportSource source;
+        source.path = folder + "/" + c.file;
+        source.kind = ImportKindOfPath(source.path);
+        source.format = c.format;
+        auto rs = ReadImportSource(source);
+        EXPECT_EQ(Headings(*rs), (std::vector<std::string>{"货号", "颜色编号", "内长", "尺码", "数量", "结算价"}));
+        read.push_back(Rows(*rs));
+    }
+    ASSERT_EQ(read[0].size(), 10u);
+    EXPECT_EQ(read[1], read[0]);
+    EXPECT_EQ(read[2], read[0]);
+}
+
+}  // namespace
