@@ -55,6 +55,10 @@ private:
 
 // The child's work; never returns.
 [[noreturn]] void StreamSheet(const std::string& path, const std::string& sheet, int fd) {
+    // Whatever the host did with these signals, a hanging child ends, and so does one whose
+    // reader has gone.
+    ::signal(SIGALRM, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     alarm(ChildSeconds);
     PipeWriter out(fd);
     const void* handle = nullptr;
