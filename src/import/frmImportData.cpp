@@ -23,7 +23,6 @@ namespace {
 // The dialog's design, in twips.
 constexpr long Width = 5775;
 constexpr long Height = 2325;
-constexpr int F2 = 113;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -164,7 +163,7 @@ void ImportDialog::Import() {
 }
 
 void ImportDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F2) {
+    if (event->key() == Qt::Key_F2) {  // key code 113
         Ui().Message(HelpText(), MessageIcon::Information, MessageButtons::OK, DefaultButton::First,
                      ImportText::Prompt);
         return;
