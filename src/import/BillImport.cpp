@@ -157,7 +157,7 @@ bool BillImport::ImportButton(const ImportChoice& choice, ImportView& view) {
     }
 }
 
-// The dictionary checks of one row, in their order; each answer is asked once per import.
+// The dictionary checks of one row, in their order, answered from what was read for the file.
 std::optional<std::string> BillImport::JudgeInfo(Merge& m, const Row& row) {
     return WithTrail("JudgeInfo", [&](Steps& at) -> std::optional<std::string> {
         at(1);
