@@ -15,6 +15,9 @@
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/import/ImportReader.h"
 
+// Present in sanitizer builds only.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace LumoBusiness63 {
 
 namespace {
@@ -59,6 +62,10 @@ private:
     // reader has gone.
     ::signal(SIGALRM, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    // The child's end is the whole answer about a damaged file: the crash reports of the host
+    // (or of a sanitizer build and its fuzzer) are not wanted for it.
+    for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) ::signal(crash, SIG_DFL);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
     alarm(ChildSeconds);
     PipeWriter out(fd);
     const void* handle = nullptr;
