@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "ImportTable.h"
 #include "LumoBusiness63/data/LumoError.h"
@@ -42,6 +43,17 @@ void CheckHeader(const std::string& path) {
     if (ec) BadFile(path, "its size cannot be read");
     if (size < headerLength + records * recordLength)
         BadFile(path, "the table is shorter than its header says");
+    // The fields must fit the record (a deletion flag, then the fields one after another).
+    std::vector<unsigned char> fields(headerLength - HeaderBytes);
+    in.seekg(HeaderBytes);
+    if (!in.read(reinterpret_cast<char*>(fields.data()), static_cast<std::streamsize>(fields.size())))
+        BadFile(path, "its dBASE header is damaged");
+    unsigned long width = 1;
+    for (std::size_t at = 0; at + 32 <= fields.size() && fields[at] != 0x0D; at += 32) {
+        const unsigned char* f = fields.data() + at;
+        width += f[11] == 'C' ? f[16] + 256u * f[17] : f[16];
+    }
+    if (width > recordLength) BadFile(path, "its fields do not fit its records");
 }
 
 class DbfHandle {

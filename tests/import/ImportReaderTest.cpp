@@ -235,11 +235,21 @@ TEST_F(ImportReaders, DbfTextIsReadInTheTablesCodePage) {
     }
 }
 
-TEST_F(ImportReaders, DbfShorterThanItsHeaderIsABadFile) {
-    const std::string path = dir.File("cut.dbf");
-    WriteDbf(path, {{"A", 'C', 10}}, {{"one"}, {"two"}, {"three"}}, "LDID/77", "GBK");
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 12);
-    EXPECT_EQ(ErrorOf([&] { MakeDbfReader()->Read(path); }), ErrorNumber::BadFile);
+TEST_F(ImportReaders, DbfWhoseHeaderPromisesMoreThanItHoldsIsABadFile) {
+    const std::string cut = dir.File("cut.dbf");
+    WriteDbf(cut, {{"A", 'C', 10}}, {{"one"}, {"two"}, {"three"}}, "LDID/77", "GBK");
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 12);
+    EXPECT_EQ(ErrorOf([&] { MakeDbfReader()->Read(cut); }), ErrorNumber::BadFile);
+
+    // A record length too short for the fields it declares.
+    const std::string narrow = dir.File("narrow.dbf");
+    WriteDbf(narrow, {{"A", 'C', 10}, {"B", 'C', 10}}, {{"one", "two"}}, "LDID/77", "GBK");
+    std::fstream f(narrow, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(10);
+    f.put(static_cast<char>(11));
+    f.put(0);
+    f.close();
+    EXPECT_EQ(ErrorOf([&] { MakeDbfReader()->Read(narrow); }), ErrorNumber::BadFile);
 }
 
 }  // namespace
