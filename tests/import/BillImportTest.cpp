@@ -172,6 +172,19 @@ TEST_F(BillImportRun, AFailedImportLeavesTheHostRecordSetsAsTheyWere) {
     }
 }
 
+TEST_F(BillImportRun, AFileThatCannotBeReadLeavesTheBillAndSaysTheImportFailed) {
+    const std::string book = dir.File("damaged.xls");
+    WriteXls(book, {{"Sheet1", {{"货号", "颜色编号", "内长", "尺码", "数量"}, {"G001", "01", "0", "M", "=1"}}}});
+    std::filesystem::resize_file(book, std::filesystem::file_size(book) / 3);
+    BillImportRequest request = OrderRequest();
+    const auto before = Dump(*request.rsGoods);
+    EXPECT_FALSE(BillImport(request).ImportButton(TabChoice(book), view));
+    EXPECT_EQ(Dump(*request.rsGoods), before);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_TRUE(ui->Messages()[0].text.starts_with("导入数据失败,请重试!")) << ui->Messages()[0].text;
+    EXPECT_NE(ui->Messages()[0].text.find("OpenFile"), std::string::npos) << ui->Messages()[0].text;
+}
+
 TEST_F(BillImportRun, TheImportButtonStopsEarlyWithTheDialogsMessages) {
     const std::string good = TextFile("good.txt", WithHeads(Heads, {{"G001", "01", "0", "M", "1"}}));
     const std::string noSize = TextFile("nosize.txt", WithHeads({"货号", "颜色编号", "内长", "数量"}, {{"G001", "01", "0", "1"}}));
