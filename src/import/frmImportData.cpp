@@ -150,8 +150,8 @@ void ImportDialog::Import() {
     cmdImport_->setEnabled(false);
     cmdCancel_->setEnabled(false);
     cmdSelFile_->setEnabled(false);
-    progress_->setValue(0);
     progress_->show();
+    progress_->setValue(0);
     Ui().SetBusy(true);
     const bool close = RunImport(Choice());
     Ui().SetBusy(false);
@@ -180,9 +180,9 @@ void ImportDialog::FocusSheet() {
 }
 
 void ImportDialog::Progress(std::int64_t done, std::int64_t total) {
+    progress_->setFormat(QString("%1 / %2").arg(done).arg(total));
     progress_->setMaximum(static_cast<int>(std::max<std::int64_t>(total, 1)));
     progress_->setValue(static_cast<int>(std::min(done, std::max<std::int64_t>(total, 1))));
-    progress_->setFormat(QString("%1 / %2").arg(done).arg(total));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

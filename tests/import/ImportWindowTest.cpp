@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -97,6 +98,26 @@ TEST_F(ImportWindows, F2ShowsTheHelpOfEachWindow) {
                                   "导入文件格式:\r\n\r\n必备字段:货号,颜色编号,内长,尺码,数量",
                                   "导入文件格式:\r\n\r\n必备字段:手工单号,部位,误差,单位,尺码种类,尺码列(S1~S10)"}));
     EXPECT_EQ(ui->Messages()[0].title, "提示");
+}
+
+TEST_F(ImportWindows, TheDialogShowsHowManyLinesAreDoneWhileItWorks) {
+    Table lines = {{"货号", "颜色编号", "内长", "尺码", "数量"}};
+    for (int i = 0; i < 1000; ++i) lines.push_back({"G001", "01", "0", "M", "1"});
+    frmImportData form(OrderRequest());
+    form.show();
+    form.SetFileName(TextFile("long.txt", lines));
+    form.Format().setCurrentIndex(1);
+    std::vector<std::string> shown;
+    QObject::connect(&form.ProgressBar(), &QProgressBar::valueChanged, [&] {
+        shown.push_back(form.ProgressBar().format().toStdString());
+        EXPECT_TRUE(form.ProgressBar().isVisible());
+        EXPECT_FALSE(form.ImportButton().isEnabled());
+    });
+    form.ImportButton().click();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "1000 / 1000");
+    EXPECT_GT(shown.size(), 3u);
+    EXPECT_FALSE(form.ProgressBar().isVisible());
 }
 
 TEST_F(ImportWindows, ImportDataFillsTheHostsRecordSetsAndShowsRefusedLines) {
