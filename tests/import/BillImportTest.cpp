@@ -114,6 +114,7 @@ TEST_F(BillImportRun, PricesOfTheBillTypeKeyTheGoodsLines) {
 TEST_F(BillImportRun, RefusedRowsGoToTheResultWindowWithTheirReason) {
     Session().operatorNo = "002";  // brands LM and QS only: G005 (MX) is not the operator's
     EXPECT_TRUE(Run(WithHeads(Heads, {{"G999", "01", "0", "M", "1"},
+                                      {"G'01", "01", "0", "M", "1"},
                                       {"G005", "03", "0", "100", "1"},
                                       {"G001", "99", "0", "M", "1"},
                                       {"G001", "01", "2", "M", "1"},
@@ -121,7 +122,7 @@ TEST_F(BillImportRun, RefusedRowsGoToTheResultWindowWithTheirReason) {
                                       {"G001", "01", "0", "M", "7"}})));
     ASSERT_EQ(view.results.size(), 1u);
     EXPECT_EQ(Lines(*view.results[0], {"货号", "错误信息"}),
-              (std::vector<std::string>{"G999 货号[G999]不存在", "G005 货号[G005]不存在",
+              (std::vector<std::string>{"G999 货号[G999]不存在", "G'01 货号[G'01]不存在", "G005 货号[G005]不存在",
                                         "G001 货号[G001]没有颜色[99]", "G001 货号[G001]没有内长[2]",
                                         "G001 货号[G001]没有尺码[XS]"}));
     EXPECT_EQ(view.results[0]->FieldCount(), 6);
