@@ -437,6 +437,13 @@ std::shared_ptr<Criteria> Criteria::Compile(std::string_view text,
 
 bool Criteria::Matches(const std::vector<Value>& row) const { return Evaluate(*root_, row); }
 
+std::optional<std::pair<int, std::string>> Criteria::TextEquality() const {
+    const Node& n = *root_;
+    if (n.kind != Node::Kind::Clause || n.op != Op::Eq || n.literal.kind != Literal::Kind::Text)
+        return std::nullopt;
+    return std::make_pair(n.field, n.literal.text);
+}
+
 Criteria::~Criteria() = default;
 
 }  // namespace LumoBusiness63

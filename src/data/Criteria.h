@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LumoBusiness63/data/Field.h"
@@ -19,6 +22,10 @@ public:
                                              const std::vector<FieldDef>& fields,
                                              bool singleClause = false);
     bool Matches(const std::vector<Value>& row) const;
+    //! For a criterion that is one comparison of a field with a text, "Field = 'text'": the
+    //! field's index and the text. A text value then matches exactly when it compares equal
+    //! without regard to case and trailing blanks; null never matches. Nothing otherwise.
+    std::optional<std::pair<int, std::string>> TextEquality() const;
     ~Criteria();
 
 private:

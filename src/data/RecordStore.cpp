@@ -52,6 +52,35 @@ void RecordStore::CompactIfWasteful() {
     if (dropped > rows.size() / 2) Compact();
 }
 
+std::string EqualityIndex::Key(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return ToLowerAscii(text);
+}
+
+const EqualityIndex* RecordStore::EqualityOn(int field) const {
+    EqualityIndex& e = equality;
+    const bool current = e.field == field && e.structureVersion == structureVersion &&
+                         e.valueVersion == valueVersion && e.rowCount == rows.size();
+    if (!current) {
+        // The first request on these records only notes them.
+        e = EqualityIndex{};
+        e.field = field;
+        e.structureVersion = structureVersion;
+        e.valueVersion = valueVersion;
+        e.rowCount = rows.size();
+        return nullptr;
+    }
+    if (!e.built) {
+        for (const auto& row : rows) {
+            const Value& v = row->values[static_cast<std::size_t>(field)];
+            if (v.IsText()) e.rows[EqualityIndex::Key(v.AsText())].push_back(row.get());
+            else if (!v.IsNullOrEmpty()) e.mixed = true;
+        }
+        e.built = true;
+    }
+    return e.mixed ? nullptr : &e;
+}
+
 void RecordStore::Notify(const ChangeEvent& e) const {
     const auto targets = cursors;  // a listener may open or close clones
     for (Recordset* rs : targets)

@@ -18,6 +18,7 @@ struct Row : std::enable_shared_from_this<Row> {
     int status = RecordStatus::Unmodified;
     Bookmark id = 0;
     bool gone = false;  // removed for good; kept alive only by a cursor standing on it
+    std::uint64_t mark = 0;  // a candidate of the equality filter being applied (EqualityIndex)
 
     bool IsPendingDelete() const { return (status & RecordStatus::Deleted) != 0; }
     bool IsNew() const { return (status & RecordStatus::New) != 0; }
@@ -25,6 +26,21 @@ struct Row : std::enable_shared_from_this<Row> {
         return original.empty() ? values[static_cast<std::size_t>(field)]
                                 : original[static_cast<std::size_t>(field)];
     }
+};
+
+//! The rows of a store by the folded text of one field, so that a filter "Field = 'text'" set
+//! again and again on unchanged records (one per goods line, say) does not compare every row
+//! each time. Valid while the store's versions and row count are those it was built for.
+struct EqualityIndex {
+    int field = -1;
+    std::uint64_t structureVersion = 0, valueVersion = 0;
+    std::size_t rowCount = 0;
+    bool built = false;
+    bool mixed = false;  // a value that is neither text nor null: the index cannot answer
+    std::unordered_map<std::string, std::vector<Row*>> rows;
+
+    //! The text as equality without regard to case and trailing blanks sees it.
+    static std::string Key(std::string_view text);
 };
 
 //! The records shared by a record set and its clones.
@@ -39,6 +55,8 @@ struct RecordStore {
     std::shared_ptr<Connection> connection;
     std::string source;
     std::vector<Recordset*> cursors;
+    mutable EqualityIndex equality;
+    mutable std::uint64_t markGeneration = 0;
 
     void SetFields(std::vector<FieldDef> defs);
     //! -1 when there is no such field.
@@ -51,6 +69,9 @@ struct RecordStore {
     //! Compacts once the gone rows make up half of `rows`, so that a walk costs O(1) per move.
     void CompactIfWasteful();
     void Notify(const ChangeEvent& e) const;
+    //! The index of the field when the same field was asked for before on the same records, so
+    //! that a filter used once costs no index; null when there is none (yet) or it cannot answer.
+    const EqualityIndex* EqualityOn(int field) const;
 };
 
 }  // namespace LumoBusiness63

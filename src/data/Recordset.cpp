@@ -236,8 +236,18 @@ void Recordset::RebuildView() const {
     view_.clear();
     long currentIndex = -1;
     long insertionPoint = -1;
+    // A filter "Field = 'text'" right after it was set: only the rows the index names can match.
+    std::uint64_t candidates = 0;
+    if (filter_ && filterGroup_ == FilterGroup::None && sticky_.empty() && !current_) {
+        if (const auto eq = filter_->TextEquality())
+            if (const EqualityIndex* index = store_->EqualityOn(eq->first)) {
+                candidates = ++store_->markGeneration;
+                if (auto it = index->rows.find(EqualityIndex::Key(eq->second)); it != index->rows.end())
+                    for (Row* row : it->second) row->mark = candidates;
+            }
+    }
     for (const auto& sp : store_->rows) {
-        const bool visible = IsVisible(*sp);
+        const bool visible = (candidates == 0 || sp->mark == candidates) && IsVisible(*sp);
         if (current_ && sp.get() == current_.get()) {
             if (visible) currentIndex = static_cast<long>(view_.size());
             else insertionPoint = static_cast<long>(view_.size());

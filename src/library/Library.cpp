@@ -6,6 +6,7 @@
 #include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/counteract/frmCounteract.h"
+#include "LumoBusiness63/import/frmImportData.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
 #include "LumoBusiness63/maintenance/MaintenanceWindows.h"
 #include "LumoBusiness63/stock/StockWindows.h"
@@ -22,6 +23,7 @@ struct LibraryRegistration {
         });
         RegisterStockWindows();
         RegisterCounteract();
+        RegisterImportWindows();
         RegisterBoxWindows();
         RegisterLooseCodeWindow();
         RegisterGoodsLabelWindow();

@@ -91,6 +91,10 @@ std::string FromCodePage(std::string_view bytes) {
     return Convert(bytes, CodePageName(), "UTF-8", "?", Unmappable::Substitute);
 }
 
+std::string FromNamedCodePage(std::string_view bytes, const std::string& codePage) {
+    return Convert(bytes, codePage, "UTF-8", "?", Unmappable::Substitute);
+}
+
 std::size_t CodePageLength(std::string_view text) { return ToCodePage(text).size(); }
 
 std::string ToUtf16Le(std::string_view text) {

@@ -371,3 +371,50 @@ TEST(ClosedRecordset, RefusesWorkWithAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names the filter shows, in order.
+std::vector<std::string> Shown(Recordset& rs) {
+    std::vector<std::string> names;
+    for (long i = 0; i < rs.ViewCount(); ++i) names.push_back(rs.ValueAt(i, 1).Text());
+    return names;
+}
+
+// A text filter set again and again on unchanged records is answered from an index; it must show
+// what comparing every record shows, also after the records change.
+TEST(LocalRecordset, RepeatedTextEqualityFilterShowsWhatAScanShows) {
+    auto rs = Numbers(6);
+    rs->Collect("Name", "Key ");  // trailing blank
+    rs->Update();
+    rs->MoveLast();
+    rs->Collect("Name", "key");
+    rs->Update();
+    rs->Move(-2);
+    rs->Collect("Name", Value::Null());
+    rs->Update();
+    const std::vector<std::string> keys = {"n1", "n2", "n3", "n4", "n5", "n6"};
+    for (int pass = 0; pass < 3; ++pass) {
+        rs->SetFilter("Name = 'KEY'");
+        EXPECT_EQ(Shown(*rs), (std::vector<std::string>{"Key ", "key"})) << pass;
+        EXPECT_EQ(N(*rs), 1) << pass;
+        rs->SetFilter("Name = 'n2'");
+        EXPECT_EQ(Shown(*rs), std::vector<std::string>{"n2"}) << pass;
+        rs->SetFilter("Name = 'none'");
+        EXPECT_TRUE(rs->Eof()) << pass;
+    }
+    // A change and a delete after the index was made.
+    rs->SetFilter("");
+    rs->MoveFirst();
+    rs->Move(1);
+    rs->Collect("Name", "KEY");
+    rs->Update();
+    rs->MoveFirst();
+    rs->Delete();
+    for (int pass = 0; pass < 2; ++pass) {
+        rs->SetFilter("Name = 'key'");
+        EXPECT_EQ(Shown(*rs), (std::vector<std::string>{"KEY", "key"})) << pass;
+    }
+}
+
+}  // namespace

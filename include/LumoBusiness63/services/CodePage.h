@@ -18,6 +18,9 @@ enum class Unmappable { Substitute, Fail };
 std::string ToCodePage(std::string_view text, Unmappable unmappable = Unmappable::Substitute);
 //! Code-page bytes as UTF-8 text; bytes that form no character become "?".
 std::string FromCodePage(std::string_view bytes);
+//! Bytes in the named code page (an iconv name) as UTF-8 text; bytes that form no character
+//! become "?". An unknown name throws LumoError 5.
+std::string FromNamedCodePage(std::string_view bytes, const std::string& codePage);
 
 //! The length of a text in code-page bytes (a Chinese character is 2 in GBK).
 std::size_t CodePageLength(std::string_view text);
