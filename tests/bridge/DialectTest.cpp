@@ -9,6 +9,7 @@
 #include "BridgeFixture.h"
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 
 namespace LumoBusiness63::Testing {
@@ -143,6 +144,154 @@ const FormCase FormCases[] = {
 INSTANTIATE_TEST_SUITE_P(Forms, DialectForm, ::testing::ValuesIn(FormCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the server's rules on types -------------------------------------------------------------
+// Each case gives the server's result or the server's error number. Typed is a table with one
+// column of each type the rules are about.
+
+struct RuleCase {
+    const char* name;
+    const char* sql;
+    Grid expected;        //!< the server's result when it gives one
+    int serverError = 0;  //!< the server's error number when it refuses
+};
+
+class ServerRule : public BridgeTest, public ::testing::WithParamInterface<RuleCase> {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        db_->Execute("CREATE TABLE Typed (ID int IDENTITY(1,1), D datetime, SD smalldatetime, V varchar(5), "
+                     "C char(4), N int, Dec decimal(6,2), M money, B bit, F float)");
+    }
+};
+
+TEST_P(ServerRule, GivesTheServersResultOrError) {
+    const RuleCase& c = GetParam();
+    if (c.serverError == 0) {
+        EXPECT_EQ(Rows(*db_, c.sql), c.expected) << c.sql;
+        return;
+    }
+    try {
+        db_->Execute(c.sql);
+        FAIL() << "no error for " << c.sql;
+    } catch (const LumoError& e) {
+        EXPECT_EQ(e.ServerNumber(), c.serverError) << e.Description();
+    }
+}
+
+#define DATE121(x) "CONVERT(varchar(23), " x ", 121)"
+
+// Every text form of a date is stored as one value.
+const RuleCase DateStoreCases[] = {
+    {"TextFormsAreOneValue",
+     "INSERT INTO Typed (D) VALUES ('20240302'), ('2024-03-02'), ('2024-03-02 00:00:00'), ('2024/3/2')\n"
+     "SELECT COUNT(DISTINCT D), COUNT(*), " DATE121("MIN(D)") ", " DATE121("MAX(D)") " FROM Typed",
+     {{"1", "4", "2024-03-02 00:00:00.000", "2024-03-02 00:00:00.000"}}},
+    {"GroupedAsOneValue",
+     "INSERT INTO Typed (D) VALUES ('20240302'), ('2024-03-02'), ('2024/3/2 00:00')\n"
+     "SELECT COUNT(*) FROM Typed GROUP BY D",
+     {{"3"}}},
+    {"OrderedAsDates",
+     "INSERT INTO Typed (D) VALUES ('2024/3/10'), ('2024-12-01'), ('20240309')\n"
+     "SELECT " DATE121("D") " FROM Typed ORDER BY D",
+     {{"2024-03-09 00:00:00.000"}, {"2024-03-10 00:00:00.000"}, {"2024-12-01 00:00:00.000"}}},
+    {"EqualToAnyForm",
+     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT COUNT(*) FROM Typed WHERE D = '2024/3/2'", {{"1"}}},
+    {"DateDiffOfStoredDates",
+     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT DATEDIFF(day, D, '2024-03-05') FROM Typed", {{"3"}}},
+    {"UpdateStoresTheSameForm",
+     "INSERT INTO Typed (D) VALUES ('2024-03-02')\nUPDATE Typed SET D = '20240305'\n"
+     "SELECT " DATE121("D") " FROM Typed WHERE D = '2024-03-05 00:00'",
+     {{"2024-03-05 00:00:00.000"}}},
+    {"InsertSelectStoresTheSameForm",
+     "INSERT INTO Typed (D) SELECT '20240302' UNION ALL SELECT '2024-03-02 00:00:00'\n"
+     "SELECT COUNT(DISTINCT D) FROM Typed",
+     {{"1"}}},
+    {"NotADateIs241", "INSERT INTO Typed (D) VALUES ('2024-13-01')", {}, 241},
+    {"WordIsNotADate", "UPDATE Goods SET CreateDate = 'tomorrow'", {}, 241},
+    {"EmptyTextIs1900", "INSERT INTO Typed (D) VALUES ('')\nSELECT " DATE121("D") " FROM Typed",
+     {{"1900-01-01 00:00:00.000"}}},
+    {"MillisecondsInStepsOf300th",
+     "INSERT INTO Typed (D) VALUES ('2024-01-01 10:00:00.998'), ('2024-01-01 10:00:00.002'), ('2024-01-01 23:59:59.999')\n"
+     "SELECT " DATE121("D") " FROM Typed ORDER BY D",
+     {{"2024-01-01 10:00:00.003"}, {"2024-01-01 10:00:00.997"}, {"2024-01-02 00:00:00.000"}}},
+    {"SmallDateTimeRoundsToTheMinute",
+     "INSERT INTO Typed (SD) VALUES ('2024-01-01 10:00:29.998'), ('2024-01-01 10:00:30')\n"
+     "SELECT " DATE121("SD") " FROM Typed ORDER BY SD",
+     {{"2024-01-01 10:00:00.000"}, {"2024-01-01 10:01:00.000"}}},
+    {"DatetimeBefore1753IsOutOfRange", "INSERT INTO Typed (D) VALUES ('1752-12-31')", {}, 242},
+    {"SmallDateTimeAfter2079IsOutOfRange", "INSERT INTO Typed (SD) VALUES ('2080-01-01')", {}, 242},
+    {"SelectIntoStoresTheSameForm",
+     "SELECT DATEADD(day, 1, CreateDate) AS Next INTO #Next FROM Goods WHERE Goods_No = 'G001'\n"
+     "SELECT " DATE121("Next") " FROM #Next",
+     {{"2024-03-02 00:00:00.000"}}},
+};
+INSTANTIATE_TEST_SUITE_P(DatesKeepOneForm, ServerRule, ::testing::ValuesIn(DateStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Texts keep their length, numbers their type.
+const RuleCase LengthAndNumberCases[] = {
+    {"TextTooLongIs8152", "INSERT INTO Typed (V) VALUES ('abcdefgh')", {}, 8152},
+    {"TextTooLongByUpdateIs8152", "UPDATE Goods SET Brand = '123456789012345678901'", {}, 8152},
+    {"TextTooLongByInsertSelectIs8152", "INSERT INTO Typed (V) SELECT Goods_Name + 'xx' FROM Goods", {}, 8152},
+    {"TrailingBlanksBeyondTheLengthGo", "INSERT INTO Typed (V) VALUES ('abcde   ')\nSELECT '[' + V + ']' FROM Typed",
+     {{"[abcde]"}}},
+    {"CharIsBlankPadded", "INSERT INTO Typed (C) VALUES ('ab')\nSELECT '[' + C + ']' FROM Typed", {{"[ab  ]"}}},
+    {"TextIntoIntIs245", "INSERT INTO Typed (N) VALUES ('abc')", {}, 245},
+    {"DecimalTextIntoIntIs245", "INSERT INTO Typed (N) VALUES ('1.7')", {}, 245},
+    {"NumberIntoIntIsTruncated", "INSERT INTO Typed (N) VALUES (1.7)\nINSERT INTO Typed (N) VALUES (-2.9)\nSELECT SUM(N) FROM Typed",
+     {{"-1"}}},
+    {"EmptyTextIntoIntIsZero", "INSERT INTO Typed (N) VALUES ('')\nSELECT N FROM Typed", {{"0"}}},
+    {"IntOverflowIs8115", "INSERT INTO Typed (N) VALUES (3000000000)", {}, 8115},
+    {"DecimalRoundsToItsScale", "INSERT INTO Typed (Dec) VALUES (1.235)\nINSERT INTO Typed (Dec) VALUES ('-2.345')\n"
+     "SELECT Dec FROM Typed ORDER BY ID", {{"1.24"}, {"-2.35"}}},
+    {"DecimalOverflowIs8115", "INSERT INTO Typed (Dec) VALUES (12345.678)", {}, 8115},
+    {"TextIntoDecimalIs8114", "INSERT INTO Typed (Dec) VALUES ('x')", {}, 8114},
+    {"MoneyRoundsToFourPlaces", "INSERT INTO Typed (M) VALUES (1.23456)\nSELECT M FROM Typed", {{"1.2346"}}},
+    {"TextIntoMoneyIs235", "UPDATE Goods SET Price = 'cheap'", {}, 235},
+    {"BitTakesWordsAndNumbers", "INSERT INTO Typed (B) VALUES ('true')\nINSERT INTO Typed (B) VALUES (5)\n"
+     "INSERT INTO Typed (B) VALUES (0)\nSELECT SUM(CONVERT(int, B)) FROM Typed", {{"2"}}},
+    {"TextIntoFloatIs8114", "INSERT INTO Typed (F) VALUES ('1,5')", {}, 8114},
+};
+INSTANTIATE_TEST_SUITE_P(LengthsAndNumbers, ServerRule, ::testing::ValuesIn(LengthAndNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Arithmetic fails where the server fails.
+const RuleCase ArithmeticCases[] = {
+    {"TextPlusNumberIs245", "SELECT 'x' + 5", {}, 245},
+    {"TextColumnPlusNumberIs245", "SELECT Brand + 1 FROM Goods", {}, 245},
+    {"NumericTextPlusNumberAdds", "SELECT '5' + 1, 2 * '3', '' + 4", {{"6", "6", "4"}}},
+    {"DivideByZeroIs8134", "SELECT 5 / 0", {}, 8134},
+    {"ModuloByZeroIs8134", "SELECT 5 % 0", {}, 8134},
+    {"ColumnDividedByZeroIs8134", "SELECT Qty / 0 FROM Goods", {}, 8134},
+    {"IntOverflowIs8115", "SELECT 2147483647 + 1", {}, 8115},
+    {"IntProductOverflowIs8115", "SELECT 65536 * 65536", {}, 8115},
+    {"BigintDoesNotOverflowThere", "SELECT 2147483648 + 1", {{"2147483649"}}},
+    {"IntegerTooWideForVarcharIsAStar", "SELECT CONVERT(varchar(3), 12345), CONVERT(char(2), Qty * 100) FROM Goods WHERE Goods_No = 'G001'",
+     {{"*", "* "}}},
+    {"DecimalTooWideForVarcharIs8115", "SELECT CONVERT(varchar(3), 123.45)", {}, 8115},
+    {"EmptyTextToIntIsZero", "SELECT CONVERT(int, ''), CAST(' 42 ' AS int)", {{"0", "42"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Arithmetic, ServerRule, ::testing::ValuesIn(ArithmeticCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Dates and numbers together; dates before 1970.
+const RuleCase DateArithmeticCases[] = {
+    {"DateLessANumberIsTheDayBefore",
+     "SELECT CONVERT(varchar(10), CreateDate - 1, 120), CONVERT(varchar(10), CreateDate + 1, 120) FROM Goods WHERE Goods_No = 'G001'",
+     {{"2024-02-29", "2024-03-02"}}},
+    {"ConvertedDateLessNumbers", "SELECT CONVERT(varchar(16), CONVERT(datetime, '2024-03-01') - 1.5, 120)",
+     {{"2024-02-28 12:00"}}},
+    {"GetDateLessOneIsYesterday", "SELECT DATEDIFF(day, GETDATE() - 1, GETDATE())", {{"1"}}},
+    {"WeekdayBefore1970", "SELECT DATEPART(weekday, '1969-12-31'), DATEPART(dw, '1900-01-01'), DATEPART(dw, '2024-03-03')",
+     {{"4", "2", "1"}}},
+    {"MillisecondPart", "SELECT DATEPART(ms, '2024-01-01 10:00:00.123'), DATEPART(millisecond, DATEADD(ms, 500, '2024-01-01'))",
+     {{"123", "500"}}},
+    {"DateAddKeepsMilliseconds", "SELECT " DATE121("DATEADD(millisecond, 10, '2024-01-01 10:00:00.5')"),
+     {{"2024-01-01 10:00:00.510"}}},
+};
+INSTANTIATE_TEST_SUITE_P(DateArithmetic, ServerRule, ::testing::ValuesIn(DateArithmeticCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- statements with effects ------------------------------------------------------------------
 
 class Dialect : public BridgeTest {};
@@ -251,6 +400,56 @@ TEST_F(Dialect, FailedBatchInATransactionLeavesNothingHalfApplied) {
 TEST_F(Dialect, FailedBatchOutsideATransactionLeavesNothingHalfApplied) {
     EXPECT_THROW(db_->Execute("SELECT * INTO ##Half FROM Goods\nINSERT INTO Goods (Goods_No) VALUES ('G001')"), LumoError);
     EXPECT_THROW(db_->Execute("SELECT * FROM ##Half"), LumoError);
+}
+
+// Whatever path writes a date, the column keeps one form, so that a record set finds the row
+// again by its values.
+TEST_F(Dialect, EveryWritePathStoresADateInOneForm) {
+    db_->Execute("CREATE TABLE Stamps (Path varchar(20), D datetime)");
+    db_->Execute("INSERT INTO Stamps VALUES ('literal', '20240302')");
+    db_->Execute("DECLARE @d datetime\nSET @d = '2024/3/2'\nINSERT INTO Stamps (Path, D) VALUES ('variable', @d)");
+    db_->Execute("INSERT INTO Stamps (Path, D) VALUES ('update', NULL)\nUPDATE Stamps SET D = '2024-03-02 00:00:00' WHERE Path = 'update'");
+    db_->Execute("INSERT INTO Stamps (Path, D) SELECT 'insert select', '2024-3-2'");
+    db_->Execute("CREATE PROCEDURE AddStamp @Path varchar(20), @D datetime AS INSERT INTO Stamps VALUES (@Path, @D)");
+    Command command;
+    command.SetActiveConnection(db_);
+    command.SetCommandType(CommandType::StoredProc);
+    command.SetCommandText("AddStamp");
+    command.Parameters()["@Path"].value = Value("parameter");
+    command.Parameters()["@D"].value = Value(DateTime::FromParts(2024, 3, 2));
+    command.Execute();
+    auto rs = std::make_shared<Recordset>();
+    rs->Open("SELECT * FROM Stamps", db_, CursorType::Static, LockType::BatchOptimistic);
+    rs->AddNew();
+    rs->Collect("Path", "record set");
+    rs->Collect("D", Value(DateTime::FromParts(2024, 3, 2)));
+    rs->Update();
+    rs->UpdateBatch();
+    db_->Execute("SELECT Path, DATEADD(day, 0, D) AS D INTO #Copied FROM Stamps WHERE Path = 'literal'");
+
+    auto raw = Connection::Open(folder_.ConnectionString("Shop") + ";Dialect=SQLite");
+    EXPECT_EQ(Rows(*raw, "SELECT DISTINCT typeof(D) || ' ' || D FROM Stamps"), (Grid{{"text 2024-03-02 00:00:00.000"}}));
+    EXPECT_EQ(Rows(*raw, "SELECT COUNT(*) FROM Stamps"), (Grid{{"6"}}));
+    EXPECT_EQ(Rows(*db_, "SELECT COUNT(*) FROM #Copied WHERE D = '2024-03-02'"), (Grid{{"1"}}));
+
+    // Stamps has no key: the record set finds each row by all its values, the date among them.
+    rs = std::make_shared<Recordset>();
+    rs->Open("SELECT * FROM Stamps", db_, CursorType::Static, LockType::BatchOptimistic);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        EXPECT_EQ(rs->Collect("D"), Value(DateTime::FromParts(2024, 3, 2)));
+        rs->Collect("Path", rs->Collect("Path").Text() + "!");
+    }
+    rs->UpdateBatch();
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Stamps WHERE Path LIKE '%!'"), "6");
+}
+
+TEST_F(Dialect, RecordSetFieldKeepsItsDefinedSize) {
+    auto rs = std::make_shared<Recordset>();
+    rs->Open("SELECT * FROM Goods WHERE Goods_No = 'G001'", db_, CursorType::Static, LockType::BatchOptimistic);
+    EXPECT_THROW(rs->Collect("Brand", std::string(21, 'x')), LumoError);
+    rs->Collect("Brand", std::string(20, 'x'));
+    rs->UpdateBatch();
+    EXPECT_EQ(Scalar(*db_, "SELECT LEN(Brand) FROM Goods WHERE Goods_No = 'G001'"), "20");
 }
 
 // The translation is kept per statement form; values that became parameters and values that

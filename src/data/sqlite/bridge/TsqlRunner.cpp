@@ -358,7 +358,8 @@ LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame, const 
     }
     const std::string message = ServerMessage(error.Description());
     const bool serverError = message.rfind("There is already an object", 0) == 0;
-    return LumoError(serverError ? ErrorNumber::SyntaxError : error.Number(), message + " [statement: " + statement + "]");
+    return LumoError(serverError ? ErrorNumber::SyntaxError : error.Number(), message + " [statement: " + statement + "]")
+        .WithServerNumber(error.ServerNumber());
 }
 
 std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t pc) {
@@ -525,7 +526,7 @@ std::size_t TsqlRunner::SelectInto(const Instruction& ins, Frame& frame, std::si
     sqlite3_reset(stmt);
 
     int identity = -1;
-    std::string definition;
+    std::string definition, marks;
     for (int i = 0; i < columns; ++i) {
         if (names[static_cast<std::size_t>(i)].empty())
             throw LumoError(ErrorNumber::SyntaxError,
@@ -539,14 +540,14 @@ std::size_t TsqlRunner::SelectInto(const Instruction& ins, Frame& frame, std::si
             decl = known != ins.sql.columnTypes.end() && known->second.IsKnown() ? known->second.Declaration()
                                                                                   : DeclarationFromValues(copies, i);
         }
+        // Each value is stored as its new column keeps it (dates in their one form).
+        marks += std::string(i ? "," : "") + (i == identity ? "?" : "tsql_store(?, '" + ToLowerAscii(decl) + "')");
         if (SqlType::FromDeclared(decl).IsText()) decl += " COLLATE TSQL";
         definition += (i ? ", " : "") + Quote(names[static_cast<std::size_t>(i)]) + " " + decl;
     }
     c_.RunNative(std::string("CREATE ") + (ins.temporary ? "TEMP " : "") + "TABLE " + ins.targetSql + " (" +
                  definition + ")");
     Invalidate();
-    std::string marks;
-    for (int i = 0; i < columns; ++i) marks += i ? ",?" : "?";
     sqlite3_stmt* insert = c_.Prepared("INSERT INTO " + ins.targetSql + " VALUES (" + marks + ")");
     long long number = ins.seed;
     for (const auto& row : copies.rows) {

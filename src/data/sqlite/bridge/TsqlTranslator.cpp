@@ -85,6 +85,41 @@ std::string JoinWord(JoinType type) {
     return " JOIN ";
 }
 
+// A value written into a column of this type, converted as the server converts it on write.
+std::string Stored(const std::string& sql, const SqlType& column) {
+    switch (column.cls) {
+        case TypeClass::Text:
+            if (column.length < 0) return sql;
+            break;
+        case TypeClass::Integer:
+        case TypeClass::Decimal:
+        case TypeClass::Money:
+        case TypeClass::Float:
+        case TypeClass::DateTime:
+        case TypeClass::Bit:
+            break;
+        default:
+            return sql;
+    }
+    return "tsql_store(" + sql + ", " + TextLiteral(column.decl) + ")";
+}
+
+// Integer arithmetic that must stay within int (bigint has SQLite's own range).
+bool IsIntArithmetic(const SqlType& a, const SqlType& b) {
+    auto isInt = [](const SqlType& t) { return t.cls == TypeClass::Integer && t.decl != "bigint"; };
+    return isInt(a) && isInt(b);
+}
+
+// The type a text operand of arithmetic is converted to: the other operand's.
+std::string NumberFor(const std::string& sql, const SqlType& text, const SqlType& other) {
+    if (!text.IsText() || !other.IsNumeric()) return sql;
+    const char* kind = other.cls == TypeClass::Integer || other.cls == TypeClass::Bit ? "int"
+                       : other.cls == TypeClass::Money                               ? "money"
+                       : other.cls == TypeClass::Float                               ? "float"
+                                                                                     : "numeric";
+    return std::string("tsql_number(") + sql + ", '" + kind + "')";
+}
+
 }  // namespace
 
 std::string Quote(std::string_view name) {
@@ -493,57 +528,63 @@ std::string Translator::Chain(const Expr& e, const Scope& scope, SqlType& type) 
     for (; first->kind == ExprKind::Binary && IsAdditive(first->op) == IsAdditive(e.op); first = first->args[0].get())
         links.push_back(first);
     std::string sql = Expression(*first, scope, type);
-    Open open = Open::None;
+    Run run;
     for (auto it = links.rbegin(); it != links.rend(); ++it) {
         SqlType b;
         const std::string right = Expression(*(*it)->args[1], scope, b);
-        sql = Combine((*it)->op, std::move(sql), open, type, right, b);
+        sql = Combine((*it)->op, std::move(sql), run, type, right, b);
     }
-    return open == Open::None ? sql : "(" + sql + ")";
+    return Closed(std::move(sql), run);
 }
 
-std::string Translator::Combine(const std::string& op, std::string l, Open& open, SqlType& a, const std::string& r,
+// The text of a chain so far as one operand. Integer arithmetic is checked against int's range
+// when its run of operators ends: SQLite computes it in 64 bits, so only the run's result can
+// leave the range.
+std::string Translator::Closed(std::string sql, Run& run) {
+    if (run.checkInt) sql = "tsql_int(" + sql + ")";
+    else if (run.open != Open::None) sql = "(" + sql + ")";
+    run = {};
+    return sql;
+}
+
+std::string Translator::Combine(const std::string& op, std::string l, Run& run, SqlType& a, const std::string& r,
                                 const SqlType& b) {
-    auto closed = [&]() -> std::string { return open == Open::None ? l : "(" + l + ")"; };
-    auto extend = [&](Open kind, const char* sqlOp) {
+    auto extend = [&](Open kind, const char* sqlOp, bool intResult, const std::string& right) {
         // "||" binds tighter than "+" in SQLite: a sum becomes its left operand in parentheses.
-        std::string left = kind == Open::Concat && open == Open::Sum ? closed() : l;
-        open = kind;
-        return left + " " + sqlOp + " " + r;
+        // A run of integer arithmetic and a run of other numbers are checked apart.
+        if (intResult != run.checkInt || (kind == Open::Concat && run.open == Open::Sum)) l = Closed(std::move(l), run);
+        run.open = kind;
+        run.checkInt = intResult;
+        return l + " " + sqlOp + " " + right;
     };
-    if (op == "+") {
-        if (a.IsText() && b.IsText()) {
-            a = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
-            return extend(Open::Concat, "||");
-        }
-        if (a.cls == TypeClass::DateTime && b.IsNumeric()) {
-            const std::string date = closed();
-            open = Open::None;
-            return "tsql_dateadd('day', " + r + ", " + date + ")";
-        }
-        if (b.cls == TypeClass::DateTime && a.IsNumeric()) {
-            const std::string days = closed();
-            open = Open::None;
-            a = b;
-            return "tsql_dateadd('day', " + days + ", " + r + ")";
-        }
-        if (a.IsNumeric() || b.IsNumeric()) {
-            a = Dominant(a, b);
-            return extend(Open::Sum, "+");
-        }
-        const std::string left = closed();
-        open = Open::None;
-        a = {};  // decided by the values: texts join, numbers add
-        return "tsql_add(" + left + ", " + r + ")";
+    if (op == "+" && a.IsText() && b.IsText()) {
+        a = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
+        return extend(Open::Concat, "||", false, r);
     }
+    // A date and a number of days, fractions being part of a day.
+    if ((op == "+" || op == "-") && a.cls == TypeClass::DateTime && (b.IsNumeric() || b.IsText()))
+        return "tsql_add_days(" + Closed(std::move(l), run) + ", " + (op == "+" ? r : "-(" + r + ")") + ")";
+    if (op == "+" && b.cls == TypeClass::DateTime && (a.IsNumeric() || a.IsText())) {
+        a = b;
+        return "tsql_add_days(" + r + ", " + Closed(std::move(l), run) + ")";
+    }
+    if (op == "+" && !a.IsNumeric() && !b.IsNumeric()) {
+        a = {};  // decided by the values: texts join, numbers add
+        return "tsql_add(" + Closed(std::move(l), run) + ", " + r + ")";
+    }
+    // A text beside a number becomes a number of the number's type.
+    if (a.IsText() && b.IsNumeric()) l = NumberFor(Closed(std::move(l), run), a, b);
+    std::string right = NumberFor(r, b, a);
+    const bool intResult = IsIntArithmetic(a, b) || (a.IsText() && IsIntArithmetic(b, b)) ||
+                           (b.IsText() && IsIntArithmetic(a, a));
     a = Dominant(a, b);
     if (!a.IsKnown()) a = SqlType::Of(TypeClass::Integer);
-    if (op == "-") return extend(Open::Sum, "-");
-    if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str());
-    const std::string left = closed();
-    open = Open::None;
-    if (op == "^") return "((" + left + " | " + r + ") - (" + left + " & " + r + "))";
-    return "(" + left + " " + op + " " + r + ")";  // & and | bind more loosely in SQLite than in T-SQL
+    if (op == "+" || op == "-") return extend(Open::Sum, op.c_str(), intResult, right);
+    if (op == "/" || op == "%") right = "tsql_divisor(" + right + ")";
+    if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str(), intResult, right);
+    const std::string left = Closed(std::move(l), run);
+    if (op == "^") return "((" + left + " | " + right + ") - (" + left + " & " + right + "))";
+    return "(" + left + " " + op + " " + right + ")";  // & and | bind more loosely in SQLite than in T-SQL
 }
 
 std::string Translator::Compare(const Expr& e, const Scope& scope, SqlType& type) {
@@ -791,8 +832,13 @@ std::string Translator::Convert(const Expr& e, const Scope& scope, SqlType& type
             if (base == "text" || base == "ntext") length = -1;
             type = SqlType::FromDeclared(base + "(" + (length < 0 ? "max" : std::to_string(length)) + ")");
             if (base == "text" || base == "ntext") type.decl = base;
-            return "tsql_to_text(" + value + ", " + std::to_string(length) + ", " + (fixed ? "1" : "0") +
-                   ", " + style + ", " + (source.cls == TypeClass::DateTime ? "1" : "0") + ")";
+            const int flags = (fixed ? 1 : 0) | (base.starts_with('n') ? 2 : 0);
+            const char* from = source.cls == TypeClass::DateTime ? "1"
+                               : source.cls == TypeClass::Integer || source.cls == TypeClass::Bit ? "2"
+                               : source.IsNumeric() ? "3"
+                                                    : "0";
+            return "tsql_to_text(" + value + ", " + std::to_string(length) + ", " + std::to_string(flags) +
+                   ", " + style + ", " + from + ")";
         }
         case TypeClass::Integer:
             return "tsql_to_int(" + value + ")";
@@ -819,20 +865,42 @@ std::string Translator::Convert(const Expr& e, const Scope& scope, SqlType& type
 
 BoundSql Translator::Insert(const InsertStmt& insert) {
     std::string sql = "INSERT INTO " + TableName(insert.target);
+    // The types of the columns written, in the order the values come.
+    const TableInfo& table = ctx_.schema.Table(SchemaOf(insert.target), insert.target.Name());
+    std::vector<SqlType> targets;
     if (!insert.columns.empty()) {
         std::string columns;
-        for (const std::string& c : insert.columns) columns += (columns.empty() ? "" : ", ") + Quote(c);
+        for (const std::string& c : insert.columns) {
+            columns += (columns.empty() ? "" : ", ") + Quote(c);
+            const ColumnInfo* info = table.Find(c);
+            targets.push_back(info ? info->type : SqlType{});
+        }
         sql += " (" + columns + ")";
+    } else {
+        for (const ColumnInfo& c : table.columns) targets.push_back(c.type);
     }
+    auto target = [&](std::size_t i) { return i < targets.size() ? targets[i] : SqlType{}; };
     if (insert.defaultValues) return Finish(sql + " DEFAULT VALUES");
-    if (insert.select) return Finish(sql + " " + Select_(*insert.select, nullptr, nullptr, nullptr, false));
+    if (insert.select) {
+        std::vector<SqlType> produced;
+        const std::string query = Select_(*insert.select, nullptr, &produced, nullptr, false);
+        if (produced.size() != targets.size()) return Finish(sql + " " + query);  // SQLite names the mismatch
+        std::string names, values;
+        for (std::size_t i = 0; i < produced.size(); ++i) {
+            const std::string name = Quote("c" + std::to_string(i + 1));
+            names += (i ? ", " : "") + name;
+            values += (i ? ", " : "") + Stored(name, target(i));
+        }
+        return Finish("WITH \"__src\"(" + names + ") AS (" + query + ") " + sql + " SELECT " + values +
+                      " FROM \"__src\"");
+    }
     Scope none;
     std::string rows;
     for (const auto& row : insert.rows) {
         std::string values;
-        for (const ExprPtr& v : row) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
             SqlType t;
-            values += (values.empty() ? "" : ", ") + Operand(*v, none, t);
+            values += (values.empty() ? "" : ", ") + Stored(Operand(*row[i], none, t), target(i));
         }
         rows += (rows.empty() ? "(" : ", (") + values + ")";
     }
@@ -870,7 +938,8 @@ BoundSql Translator::Update(const UpdateStmt& update) {
         scope.entries.insert(scope.entries.begin(), std::move(self));
         std::string sets;
         for (const Assignment& a : update.assignments)
-            sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = " + Operand(*a.value, scope, t);
+            sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = " +
+                    Stored(Operand(*a.value, scope, t), ColumnTypeIn(scope, {update.target.Name(), a.column}));
         std::string sql = "UPDATE " + target + " SET " + sets;
         if (!from.empty()) sql += " FROM " + from;
         if (update.where) sql += " WHERE " + Expression(*update.where, scope, t);
@@ -882,7 +951,8 @@ BoundSql Translator::Update(const UpdateStmt& update) {
     int n = 0;
     for (const Assignment& a : update.assignments) {
         const std::string v = "v" + std::to_string(++n);
-        values += ", " + Expression(*a.value, scope, t) + " AS " + Quote(v);
+        values += ", " + Stored(Expression(*a.value, scope, t), ColumnTypeIn(scope, {instance->key, a.column})) +
+                  " AS " + Quote(v);
         sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = \"__u\"." + Quote(v);
     }
     std::string inner = "SELECT " + Quote(instance->key) + ".rowid AS \"__rid\"" + values + " FROM " + from;
@@ -935,7 +1005,7 @@ std::string Translator::ColumnType(const TypeName& type) {
 
 std::string Translator::DefaultValue(const Expr& e) {
     SqlType t;
-    if (e.kind == ExprKind::Function && e.op == "GETDATE") return "(datetime('now','localtime'))";
+    if (e.kind == ExprKind::Function && e.op == "GETDATE") return "(strftime('%Y-%m-%d %H:%M:%f','now','localtime'))";
     if (e.kind == ExprKind::Null) return "NULL";
     if (e.kind == ExprKind::Literal) return Literal(e, t, false);
     if (e.kind == ExprKind::Unary && e.args[0]->kind == ExprKind::Literal)

@@ -106,9 +106,16 @@ private:
     std::string SystemVariable(const Expr& e, SqlType& type);
     //! How the text of a chain so far may be extended without parentheses around it.
     enum class Open { None, Sum, Concat, Product };
+    //! The state of a chain's text: how it may be extended, and whether it is integer
+    //! arithmetic still to be checked against int's range.
+    struct Run {
+        Open open = Open::None;
+        bool checkInt = false;
+    };
     std::string Chain(const Expr& e, const Scope& scope, SqlType& type);
+    std::string Closed(std::string sql, Run& run);
     //! left op right, for one operator of a chain; left's type becomes the result's.
-    std::string Combine(const std::string& op, std::string left, Open& open, SqlType& type,
+    std::string Combine(const std::string& op, std::string left, Run& run, SqlType& type,
                         const std::string& right, const SqlType& rightType);
     std::string Compare(const Expr& e, const Scope& scope, SqlType& type);
     std::string Like(const Expr& e, const Scope& scope, SqlType& type);
