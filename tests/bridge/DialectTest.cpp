@@ -292,6 +292,26 @@ const RuleCase DateArithmeticCases[] = {
 INSTANTIATE_TEST_SUITE_P(DateArithmetic, ServerRule, ::testing::ValuesIn(DateArithmeticCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// More of the server's rules: variables, arguments, LIKE and names.
+const RuleCase MoreRuleCases[] = {
+    {"DateVariableHoldsADate", "DECLARE @d date = '12-21-16'\nSELECT CONVERT(varchar(10), @d, 120)", {{"2016-12-21"}}},
+    {"NumericVariableHoldsAWholeNumber", "DECLARE @n numeric = 12345.12\nSELECT @n", {{"12345"}}},
+    {"IntVariableTruncates", "DECLARE @i int\nSET @i = 3.7\nSELECT @i", {{"3"}}},
+    {"CharVariableIsBlankPadded", "DECLARE @c char(10)\nSET @c = 'ab'\nSELECT '[' + @c + ']'", {{"[ab        ]"}}},
+    {"VarcharVariableCutsWithoutError", "DECLARE @v varchar(3)\nSET @v = 'abcdef'\nSELECT @v", {{"abc"}}},
+    {"TextIntoIntVariableIs245", "DECLARE @i int\nSET @i = 'x'", {}, 245},
+    {"NegativeLeftLengthIs537", "SELECT LEFT('abc', -1)", {}, 537},
+    {"NegativeSubstringLengthIs537", "SELECT SUBSTRING(Goods_No, 1, -1) FROM Goods", {}, 537},
+    {"NegativeRightLengthIs536", "SELECT RIGHT('abc', -1)", {}, 536},
+    {"UnclosedLikeSetMatchesNothing",
+     "SELECT CASE WHEN 'a[b' LIKE 'a[%' THEN 1 ELSE 0 END, CASE WHEN 'a[b' LIKE 'a[[]%' THEN 1 ELSE 0 END", {{"0", "1"}}},
+    {"UnboundMultiPartNameIs4104", "DELETE x FROM Goods x WHERE Goods.Qty > 25", {}, 4104},
+    {"SameExposedNameTwiceIs1013", "SELECT COUNT(*) FROM Goods, Sizes, Goods", {}, 1013},
+    {"AliasesMakeNamesDistinct", "SELECT COUNT(*) FROM Goods a, Goods b WHERE a.Goods_No = b.Goods_No", {{"3"}}},
+};
+INSTANTIATE_TEST_SUITE_P(MoreRules, ServerRule, ::testing::ValuesIn(MoreRuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- statements with effects ------------------------------------------------------------------
 
 class Dialect : public BridgeTest {};

@@ -16,6 +16,7 @@ SQLITE_EXTENSION_INIT3
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <regex>
 
 namespace LumoBusiness63::Tsql {
 
@@ -88,7 +89,10 @@ std::vector<PatternToken> CompilePattern(const std::u32string& p, std::optional<
             if (out.empty() || out.back().kind != PatternToken::Any) out.push_back(Token(PatternToken::Any));
         } else if (p[i] == '_') {
             out.push_back(Token(PatternToken::One));
-        } else if (p[i] == '[' && p.find(']', i + 1) != std::u32string::npos) {
+        } else if (p[i] == '[' && p.find(']', i + 1) == std::u32string::npos) {
+            out.push_back(Token(PatternToken::Set));  // an unclosed set matches no character
+            break;
+        } else if (p[i] == '[') {
             const std::size_t close = p.find(']', i + 1);
             PatternToken set = Token(PatternToken::Set);
             std::size_t j = i + 1;
@@ -629,6 +633,13 @@ void NumberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// tsql_length(n): the length argument of LEFT or SUBSTRING, which may not be negative.
+void LengthFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNumber(argv[0]) && sqlite3_value_double(argv[0]) < 0)
+        return ServerFail(ctx, 537, "Invalid length parameter passed to the LEFT or SUBSTRING function.");
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // tsql_divisor(x): x, or the server's error when it is zero.
 void DivisorFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNumber(argv[0]) && sqlite3_value_double(argv[0]) == 0.0)
@@ -703,7 +714,7 @@ void Right(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
     const std::string s = ArgText(argv[0]);
     const long long n = sqlite3_value_int64(argv[1]);
-    if (n < 0) return Fail(ctx, "Invalid length parameter passed to the RIGHT function.");
+    if (n < 0) return ServerFail(ctx, 536, "Invalid length parameter passed to the RIGHT function.");
     const std::size_t length = Utf8Length(s);
     if (static_cast<std::size_t>(n) >= length) return ResultText(ctx, s);
     ResultText(ctx, s.substr(Utf8Prefix(s, length - static_cast<std::size_t>(n))));
@@ -1005,6 +1016,13 @@ std::optional<DateTime> ParseTsqlDate(const Value& value) {
         return DateTime::FromParts(y, m, d);
     }
     if (text.size() > 10 && text[10] == 'T') text[10] = ' ';
+    // M-D-YY (and M/D/YY, M.D.YY): two-digit years up to 49 are 20xx, as on the server.
+    static const std::regex shortYear(R"(^(\d{1,2})([-/.])(\d{1,2})\2(\d{2})(?=$| ))");
+    std::smatch m;
+    if (std::regex_search(text, m, shortYear)) {
+        const int yy = std::stoi(m[4].str());
+        text = m[1].str() + "/" + m[3].str() + "/" + std::to_string(yy < 50 ? 2000 + yy : 1900 + yy) + m.suffix().str();
+    }
     return DateTime::Parse(text);
 }
 
@@ -1050,6 +1068,7 @@ void RegisterBusinessFunctions(sqlite3* db) {
         {"tsql_to_bit", 1, ToBit, true},      {"tsql_store", 2, StoreFn, true},
         {"tsql_number", 2, NumberFn, true},   {"tsql_divisor", 1, DivisorFn, true},
         {"tsql_int", 1, IntFn, true},         {"tsql_add_days", 2, AddDaysFn, true},
+        {"tsql_length", 1, LengthFn, true},
     };
     for (const Entry& e : entries)
         sqlite3_create_function_v2(db, e.name, e.args,

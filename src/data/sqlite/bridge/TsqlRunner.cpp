@@ -121,14 +121,20 @@ void ApplyTypes(QueryResult& result, const std::map<std::string, SqlType>& types
     }
 }
 
+// A variable keeps its declared type: the rules of a column of that type, except that a text
+// too long is cut without a word.
 Value Converted(const Value& value, const SqlType& type) {
     if (value.IsNullOrEmpty()) return Value::Null();
-    switch (type.cls) {
-        case TypeClass::Integer: return Value(static_cast<long long>(value.Whole()));
-        case TypeClass::Bit: return Value(value.Number() != 0 ? 1 : 0);
-        case TypeClass::Text: return Value(value.Text());
-        default: return value;
+    if (type.decl.empty()) return value;
+    if (type.IsText() && type.length > 0) {
+        std::string text = value.Text();
+        std::size_t i = 0, n = 0;
+        for (; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == static_cast<std::size_t>(type.length)) break;
+        text.resize(i);
+        return StoreValue(type.decl, Value(std::move(text)));
     }
+    return StoreValue(type.decl, value);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "TsqlTranslator.h"
 
 #include "LumoBusiness63/data/LumoError.h"
+#include "TsqlFunctions.h"
 #include "TsqlParser.h"
 
 namespace LumoBusiness63::Tsql {
@@ -363,6 +364,11 @@ std::string Translator::Source(const TableSource& source, Scope& scope, const Sc
         entry.columns = ctx_.schema.Table(SchemaOf(source.name), source.name.Name()).columns;
         sql = TableName(source.name) + (source.alias.empty() ? "" : " AS " + Quote(source.alias));
     }
+    for (const ScopeEntry& other : scope.entries)
+        if (EqualsNoCase(other.key, entry.key))
+            throw ServerFailure(1013, "The objects \"" + other.key + "\" and \"" + entry.key +
+                                          "\" in the FROM clause have the same exposed names. Use correlation "
+                                          "names to distinguish them. [statement: " + StatementQuoted() + "]");
     scope.entries.push_back(std::move(entry));
     return sql;
 }
@@ -375,6 +381,22 @@ SqlType Translator::ColumnTypeIn(const Scope& scope, const std::vector<std::stri
                 if (EqualsNoCase(c.name, parts.back())) return c.type;
         }
     return {};
+}
+
+// A qualifier names a source of the statement (its alias, or its name when it has none); where
+// no source is known at all the name is left to SQLite.
+bool Translator::Bound(const Scope& scope, const std::string& qualifier) const {
+    bool anySource = false;
+    for (const Scope* s = &scope; s; s = s->outer)
+        for (const ScopeEntry& e : s->entries) {
+            anySource = true;
+            if (EqualsNoCase(e.key, qualifier)) return true;
+        }
+    return !anySource;
+}
+
+std::string Translator::StatementQuoted() const {
+    return ctx_.statement ? StatementText(ctx_.lex, *ctx_.statement) : std::string(ctx_.lex.source);
 }
 
 // ---- expressions -----------------------------------------------------------------------------
@@ -487,6 +509,12 @@ std::string Translator::Literal(const Expr& e, SqlType& type, bool asParameter) 
 std::string Translator::Column(const Expr& e, const Scope& scope, SqlType& type) {
     type = ColumnTypeIn(scope, e.name);
     const std::size_t n = e.name.size();
+    if (n >= 2 && !Bound(scope, e.name[n - 2])) {
+        std::string name;
+        for (const std::string& part : e.name) name += (name.empty() ? "" : ".") + part;
+        throw ServerFailure(4104, "The multi-part identifier \"" + name + "\" could not be bound. [statement: " +
+                                      StatementQuoted() + "]");
+    }
     if (n == 1) return Quote(e.name[0]);
     return Quote(e.name[n - 2]) + "." + Quote(e.name[n - 1]);
 }
@@ -703,7 +731,8 @@ std::string Translator::Function(const Expr& e, const Scope& scope, SqlType& typ
     std::vector<SqlType> t;
     const std::vector<std::string> a = Args(e, scope, t);
     type = FunctionType(f, e, t);
-    if (f == "LEFT") return "substr(" + a[0] + ", 1, " + a[1] + ")";
+    if (f == "LEFT") return "substr(" + a[0] + ", 1, tsql_length(" + a[1] + "))";
+    if (f == "SUBSTRING") return "substr(" + a[0] + ", " + a[1] + ", tsql_length(" + a[2] + "))";
     if (f == "LEN") return "length(rtrim(" + a[0] + ", ' '))";
     if (f == "LTRIM" || f == "RTRIM") return std::string(name) + "(" + a[0] + ", ' ')";
     return std::string(name) + "(" + Joined(a) + ")";

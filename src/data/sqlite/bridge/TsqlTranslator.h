@@ -140,6 +140,8 @@ private:
     std::string DefaultValue(const Expr& e);
 
     SqlType ColumnTypeIn(const Scope& scope, const std::vector<std::string>& parts) const;
+    bool Bound(const Scope& scope, const std::string& qualifier) const;
+    std::string StatementQuoted() const;
     int AddParam(ParamSource source);
     BoundSql Finish(std::string sql);
 
