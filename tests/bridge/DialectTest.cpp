@@ -34,6 +34,7 @@ const std::string ChainedOr = "SELECT Goods_No FROM Goods WHERE Qty = 5" + Repea
 const std::string ChainedPlus = "SELECT Qty" + Repeated(" + Qty", 199) + " FROM Goods WHERE Goods_No = 'G001'";
 const std::string ChainedConcat = "SELECT 'a'" + Repeated(" + 'a'", 99) + ", LEN(''" + Repeated(" + Brand", 150) +
                                   ") FROM Goods WHERE Goods_No = 'G001'";
+const std::string LongIntChain = "SELECT 30000000" + Repeated(" + 30000000", 99);
 const std::string NestedComments = Repeated("/*", 30000) + Repeated("*/", 30000) + " SELECT 1";
 
 struct FormCase {
@@ -270,6 +271,12 @@ const RuleCase ArithmeticCases[] = {
      {{"*", "* "}}},
     {"DecimalTooWideForVarcharIs8115", "SELECT CONVERT(varchar(3), 123.45)", {}, 8115},
     {"EmptyTextToIntIsZero", "SELECT CONVERT(int, ''), CAST(' 42 ' AS int)", {{"0", "42"}}},
+    // The same rules hold inside a chain of operators, however long.
+    {"IntOverflowBeforeAFloatJoinsIs8115", "SELECT 1 + 2147483647 + 0.5", {}, 8115},
+    {"LongIntChainOverflowIs8115", LongIntChain.c_str(), {}, 8115},
+    {"JoinedTextsThenANumberIs245", "SELECT 'a' + 'b' + 1", {}, 245},
+    {"DivideByZeroInsideAChainIs8134", "SELECT 1 + 6 / 0 * 2", {}, 8134},
+    {"ChainKeepsIntegerDivisionAndOrder", "SELECT 2 + 3 * 4 - 10 / 4 % 3, '1' + '2' + 3, 7 / 2 * 2", {{"12", "15", "6"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Arithmetic, ServerRule, ::testing::ValuesIn(ArithmeticCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -281,6 +288,10 @@ const RuleCase DateArithmeticCases[] = {
      {{"2024-02-29", "2024-03-02"}}},
     {"ConvertedDateLessNumbers", "SELECT CONVERT(varchar(16), CONVERT(datetime, '2024-03-01') - 1.5, 120)",
      {{"2024-02-28 12:00"}}},
+    {"DateChainAddsAndTakesDays",
+     "SELECT CONVERT(varchar(10), CreateDate - 1 + 3 - 1, 120), CONVERT(varchar(10), 2 + CreateDate - 1, 120) "
+     "FROM Goods WHERE Goods_No = 'G001'",
+     {{"2024-03-02", "2024-03-02"}}},
     {"GetDateLessOneIsYesterday", "SELECT DATEDIFF(day, GETDATE() - 1, GETDATE())", {{"1"}}},
     {"WeekdayBefore1970", "SELECT DATEPART(weekday, '1969-12-31'), DATEPART(dw, '1900-01-01'), DATEPART(dw, '2024-03-03')",
      {{"4", "2", "1"}}},
