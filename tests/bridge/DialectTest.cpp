@@ -319,8 +319,32 @@ const RuleCase MoreRuleCases[] = {
     {"UnboundMultiPartNameIs4104", "DELETE x FROM Goods x WHERE Goods.Qty > 25", {}, 4104},
     {"SameExposedNameTwiceIs1013", "SELECT COUNT(*) FROM Goods, Sizes, Goods", {}, 1013},
     {"AliasesMakeNamesDistinct", "SELECT COUNT(*) FROM Goods a, Goods b WHERE a.Goods_No = b.Goods_No", {{"3"}}},
+    {"LikeRangeIgnoresCase", "SELECT CASE WHEN 'B' LIKE '[a-c]' THEN 1 ELSE 0 END, CASE WHEN 'd' LIKE '[A-C]' THEN 1 ELSE 0 END",
+     {{"1", "0"}}},
+    {"LikeEscapeFromAColumn",
+     "CREATE TABLE #E (V varchar(5), E varchar(1))\nINSERT INTO #E VALUES ('a%b', '!')\nINSERT INTO #E VALUES ('axb', '!')\n"
+     "SELECT V FROM #E WHERE V LIKE 'a!%b' ESCAPE E",
+     {{"a%b"}}},
 };
 INSTANTIATE_TEST_SUITE_P(MoreRules, ServerRule, ::testing::ValuesIn(MoreRuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// INSERT without a column list fills every column but the IDENTITY one; a table created earlier
+// in the same batch is written by its column types too.
+const RuleCase InsertCases[] = {
+    {"WithoutAColumnListSkipsTheIdentity",
+     "INSERT INTO Typed VALUES ('20240302', NULL, 'ab', NULL, 5, NULL, NULL, 1, NULL)\n"
+     "INSERT INTO Typed VALUES (NULL, NULL, 'cd', NULL, 6.9, NULL, NULL, 0, NULL)\nSELECT ID, V, N FROM Typed ORDER BY ID",
+     {{"1", "ab", "5"}, {"2", "cd", "6"}}},
+    {"IdentityValueWithoutAColumnListIs8101", "INSERT INTO Typed VALUES (7, NULL, NULL, 'ab', NULL, 5, NULL, NULL, 1, NULL)", {}, 8101},
+    {"TooFewValuesWithoutAColumnListIs213", "INSERT INTO Typed VALUES ('ab')", {}, 213},
+    {"TableOfTheSameBatchSkipsItsIdentity",
+     "CREATE TABLE #T (ID int IDENTITY(1,1), Name varchar(3), D datetime)\nINSERT INTO #T VALUES ('x', '20240302')\n"
+     "INSERT INTO #T VALUES ('y', '2024/3/2')\nSELECT ID, Name, " DATE121("D") " FROM #T ORDER BY ID",
+     {{"1", "x", "2024-03-02 00:00:00.000"}, {"2", "y", "2024-03-02 00:00:00.000"}}},
+    {"TableOfTheSameBatchKeepsItsLengths", "CREATE TABLE #L (V varchar(3))\nINSERT INTO #L VALUES ('abcdef')", {}, 8152},
+};
+INSTANTIATE_TEST_SUITE_P(Insert, ServerRule, ::testing::ValuesIn(InsertCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- statements with effects ------------------------------------------------------------------

@@ -905,10 +905,28 @@ BoundSql Translator::Insert(const InsertStmt& insert) {
             targets.push_back(info ? info->type : SqlType{});
         }
         sql += " (" + columns + ")";
-    } else {
-        for (const ColumnInfo& c : table.columns) targets.push_back(c.type);
+    } else if (table.exists) {
+        // Without a column list the values go to every column but the IDENTITY one, in order.
+        std::string columns;
+        for (const ColumnInfo& c : table.columns) {
+            if (c.identity) continue;
+            columns += (columns.empty() ? "" : ", ") + Quote(c.name);
+            targets.push_back(c.type);
+        }
+        if (targets.size() < table.columns.size() && !insert.defaultValues) sql += " (" + columns + ")";
     }
     auto target = [&](std::size_t i) { return i < targets.size() ? targets[i] : SqlType{}; };
+    // The number of values must fit the columns; without a list the server names the mismatch.
+    // (A query's columns may not be known before it runs: SQLite names its mismatch.)
+    auto checkCount = [&](std::size_t values) {
+        if (!insert.columns.empty() || !table.exists || values == targets.size()) return;
+        if (values == table.columns.size())
+            throw ServerFailure(8101, "An explicit value for the identity column in table '" + insert.target.Name() +
+                                          "' can only be specified when a column list is used and IDENTITY_INSERT "
+                                          "is ON. [statement: " + StatementQuoted() + "]");
+        throw ServerFailure(213, "Column name or number of supplied values does not match table definition. "
+                                 "[statement: " + StatementQuoted() + "]");
+    };
     if (insert.defaultValues) return Finish(sql + " DEFAULT VALUES");
     if (insert.select) {
         std::vector<SqlType> produced;
@@ -926,6 +944,7 @@ BoundSql Translator::Insert(const InsertStmt& insert) {
     Scope none;
     std::string rows;
     for (const auto& row : insert.rows) {
+        checkCount(row.size());
         std::string values;
         for (std::size_t i = 0; i < row.size(); ++i) {
             SqlType t;
@@ -1076,8 +1095,14 @@ std::vector<std::string> Translator::CreateTable(const CreateTableStmt& create) 
     if (!create.primaryKey.empty()) columns += (identities ? ", UNIQUE " : ", PRIMARY KEY ") + list(create.primaryKey);
     for (const auto& u : create.uniques) columns += ", UNIQUE " + list(u);
     const bool temporary = create.name.IsTemporary();
-    return {std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " + TableName(create.name) +
-            " (" + columns + ")"};
+    // The statements after this one, compiled before it runs, write into its columns.
+    TableInfo declared;
+    for (const ColumnDef& c : create.columns)
+        declared.columns.push_back({c.name, SqlType::FromDeclared(c.type.Text()), c.identity});
+    std::vector<std::string> sql{std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " + TableName(create.name) +
+                                 " (" + columns + ")"};
+    ctx_.schema.Declare(SchemaOf(create.name), create.name.Name(), std::move(declared));
+    return sql;
 }
 
 std::string Translator::CreateView(const CreateViewStmt& create) {
