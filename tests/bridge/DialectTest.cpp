@@ -347,6 +347,22 @@ const RuleCase InsertCases[] = {
 INSTANTIATE_TEST_SUITE_P(Insert, ServerRule, ::testing::ValuesIn(InsertCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// numeric keeps to 38 digits and to its precision and scale: beyond them is an error, never a float.
+const RuleCase NumericCases[] = {
+    {"ArithmeticBeyond38DigitsIs8115", "SELECT CAST(5000000000000000000000000000000000000 AS numeric(38)) * 100", {}, 8115},
+    {"SumBeyond38DigitsIs8115",
+     "SELECT CAST(90000000000000000000000000000000000000 AS numeric(38)) + CAST(20000000000000000000000000000000000000 AS numeric(38))",
+     {}, 8115},
+    {"NumberOfMoreThan38DigitsIs1007", "SELECT 1234567890123456789012345678901234567890", {}, 1007},
+    {"ConvertBeyondThePrecisionIs8115", "SELECT CONVERT(numeric(5,2), 1234.5)", {}, 8115},
+    {"ConvertRoundsToTheScale", "SELECT CONVERT(numeric(6,2), 2.345), CAST('-1.005' AS decimal(5,2)), CONVERT(money, 1.23456)",
+     {{"2.35", "-1.01", "1.2346"}}},
+    {"TextToNumericIs8114", "SELECT CONVERT(numeric(6,2), 'x')", {}, 8114},
+    {"NumericWithinRangeAdds", "SELECT 12345.12 + 1, CONVERT(numeric, 12345.6)", {{"12346.12", "12346"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Numeric, ServerRule, ::testing::ValuesIn(NumericCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- statements with effects ------------------------------------------------------------------
 
 class Dialect : public BridgeTest {};

@@ -657,6 +657,13 @@ void IntFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// tsql_numeric(x): the result of numeric arithmetic, which must stay within 38 digits.
+void NumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNumber(argv[0]) && !(std::fabs(sqlite3_value_double(argv[0])) < 1e38))
+        return ServerFail(ctx, 8115, "Arithmetic overflow error converting expression to data type numeric.");
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 bool IsNumber(sqlite3_value* v) {
     const int t = sqlite3_value_type(v);
     return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
@@ -1067,7 +1074,8 @@ void RegisterBusinessFunctions(sqlite3* db) {
         {"tsql_to_decimal", 2, ToDecimal, true}, {"tsql_to_date", 3, ToDate, true},
         {"tsql_to_bit", 1, ToBit, true},      {"tsql_store", 2, StoreFn, true},
         {"tsql_number", 2, NumberFn, true},   {"tsql_divisor", 1, DivisorFn, true},
-        {"tsql_int", 1, IntFn, true},         {"tsql_add_days", 2, AddDaysFn, true},
+        {"tsql_int", 1, IntFn, true},         {"tsql_numeric", 1, NumericFn, true},
+        {"tsql_add_days", 2, AddDaysFn, true},
         {"tsql_length", 1, LengthFn, true},
     };
     for (const Entry& e : entries)

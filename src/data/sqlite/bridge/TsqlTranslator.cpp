@@ -498,6 +498,18 @@ std::string Translator::Literal(const Expr& e, SqlType& type, bool asParameter) 
             type = SqlType::Of(TypeClass::Float);
             break;
     }
+    if (lit.kind == LiteralKind::Integer || lit.kind == LiteralKind::Decimal) {
+        // A number of more than 38 significant digits has no numeric type.
+        const std::string_view text = ctx_.lex.source.substr(lit.begin, lit.end - lit.begin);
+        const std::size_t first = text.find_first_not_of("0");
+        std::size_t digits = 0;
+        for (std::size_t i = first == std::string_view::npos ? text.size() : first; i < text.size(); ++i)
+            digits += text[i] >= '0' && text[i] <= '9' ? 1 : 0;
+        if (digits > 38)
+            throw ServerFailure(1007, "The number '" + std::string(text) +
+                                          "' is out of the range for numeric representation (maximum precision 38). "
+                                          "[statement: " + StatementQuoted() + "]");
+    }
     if (asParameter && !inlineOnly_)
         return "?" + std::to_string(AddParam({ParamSource::Kind::Literal, e.literal, {}}));
     ctx_.embedded[slot] = 1;
@@ -566,10 +578,11 @@ std::string Translator::Chain(const Expr& e, const Scope& scope, SqlType& type) 
 }
 
 // The text of a chain so far as one operand. Integer arithmetic is checked against int's range
-// when its run of operators ends: SQLite computes it in 64 bits, so only the run's result can
-// leave the range.
+// when its run of operators ends (SQLite computes it in 64 bits, so only the run's result can
+// leave the range), numeric arithmetic against numeric's 38 digits.
 std::string Translator::Closed(std::string sql, Run& run) {
-    if (run.checkInt) sql = "tsql_int(" + sql + ")";
+    if (run.check == Range::Int) sql = "tsql_int(" + sql + ")";
+    else if (run.check == Range::Numeric) sql = "tsql_numeric(" + sql + ")";
     else if (run.open != Open::None) sql = "(" + sql + ")";
     run = {};
     return sql;
@@ -577,17 +590,17 @@ std::string Translator::Closed(std::string sql, Run& run) {
 
 std::string Translator::Combine(const std::string& op, std::string l, Run& run, SqlType& a, const std::string& r,
                                 const SqlType& b) {
-    auto extend = [&](Open kind, const char* sqlOp, bool intResult, const std::string& right) {
+    auto extend = [&](Open kind, const char* sqlOp, Range check, const std::string& right) {
         // "||" binds tighter than "+" in SQLite: a sum becomes its left operand in parentheses.
-        // A run of integer arithmetic and a run of other numbers are checked apart.
-        if (intResult != run.checkInt || (kind == Open::Concat && run.open == Open::Sum)) l = Closed(std::move(l), run);
+        // Runs of arithmetic of different types are checked apart.
+        if (check != run.check || (kind == Open::Concat && run.open == Open::Sum)) l = Closed(std::move(l), run);
         run.open = kind;
-        run.checkInt = intResult;
+        run.check = check;
         return l + " " + sqlOp + " " + right;
     };
     if (op == "+" && a.IsText() && b.IsText()) {
         a = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
-        return extend(Open::Concat, "||", false, r);
+        return extend(Open::Concat, "||", Range::None, r);
     }
     // A date and a number of days, fractions being part of a day.
     if ((op == "+" || op == "-") && a.cls == TypeClass::DateTime && (b.IsNumeric() || b.IsText()))
@@ -607,9 +620,10 @@ std::string Translator::Combine(const std::string& op, std::string l, Run& run, 
                            (b.IsText() && IsIntArithmetic(a, a));
     a = Dominant(a, b);
     if (!a.IsKnown()) a = SqlType::Of(TypeClass::Integer);
-    if (op == "+" || op == "-") return extend(Open::Sum, op.c_str(), intResult, right);
+    const Range check = intResult ? Range::Int : a.cls == TypeClass::Decimal ? Range::Numeric : Range::None;
+    if (op == "+" || op == "-") return extend(Open::Sum, op.c_str(), check, right);
     if (op == "/" || op == "%") right = "tsql_divisor(" + right + ")";
-    if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str(), intResult, right);
+    if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str(), check, right);
     const std::string left = Closed(std::move(l), run);
     if (op == "^") return "((" + left + " | " + right + ") - (" + left + " & " + right + "))";
     return "(" + left + " " + op + " " + right + ")";  // & and | bind more loosely in SQLite than in T-SQL
@@ -872,9 +886,11 @@ std::string Translator::Convert(const Expr& e, const Scope& scope, SqlType& type
         case TypeClass::Integer:
             return "tsql_to_int(" + value + ")";
         case TypeClass::Decimal:
-            return "tsql_to_decimal(" + value + ", " + std::to_string(e.type.args.size() > 1 ? e.type.args[1] : 0) + ")";
+            // Rounded to the scale; more whole digits than the precision leaves is an overflow.
+            return "tsql_store(" + value + ", 'numeric(" + std::to_string(e.type.args.empty() ? 18 : e.type.args[0]) + "," +
+                   std::to_string(e.type.args.size() > 1 ? e.type.args[1] : 0) + ")')";
         case TypeClass::Money:
-            return "tsql_to_decimal(" + value + ", 4)";
+            return "tsql_store(" + value + ", " + TextLiteral(base) + ")";
         case TypeClass::Float:
             return "CAST(" + value + " AS REAL)";
         case TypeClass::DateTime:

@@ -106,11 +106,12 @@ private:
     std::string SystemVariable(const Expr& e, SqlType& type);
     //! How the text of a chain so far may be extended without parentheses around it.
     enum class Open { None, Sum, Concat, Product };
-    //! The state of a chain's text: how it may be extended, and whether it is integer
-    //! arithmetic still to be checked against int's range.
+    //! The range a run of arithmetic is checked against when it ends: int's, numeric's (38 digits).
+    enum class Range { None, Int, Numeric };
+    //! The state of a chain's text: how it may be extended, and the range its run is checked against.
     struct Run {
         Open open = Open::None;
-        bool checkInt = false;
+        Range check = Range::None;
     };
     std::string Chain(const Expr& e, const Scope& scope, SqlType& type);
     std::string Closed(std::string sql, Run& run);
