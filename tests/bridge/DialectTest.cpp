@@ -514,6 +514,43 @@ TEST_F(Dialect, EveryWritePathStoresADateInOneForm) {
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Stamps WHERE Path LIKE '%!'"), "6");
 }
 
+// A #table that a procedure creates ends with it; a procedure creating a #t its caller has gets
+// its own, and the caller's is there again afterwards.
+TEST_F(Dialect, TemporaryTablesOfAProcedureEndWithIt) {
+    db_->Execute("CREATE PROCEDURE SetQty @n int AS\nCREATE TABLE #t (N int)\nINSERT INTO #t VALUES (@n)\n"
+                 "UPDATE Goods SET Qty = (SELECT N FROM #t) WHERE Goods_No = 'G001'");
+    db_->Execute("EXEC SetQty 3");
+    db_->Execute("EXEC SetQty 4");
+    EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "4");
+    EXPECT_THROW(db_->Execute("SELECT * FROM #t"), LumoError);
+
+    db_->Execute("CREATE PROCEDURE Wrapper AS\nCREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES ('outer')\n"
+                 "EXEC SetQty 5\nSELECT Name FROM #t");
+    EXPECT_EQ(Rows(*db_, "EXEC Wrapper"), (Grid{{"outer"}}));
+    EXPECT_EQ(Rows(*db_, "CREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES ('batch')\nEXEC SetQty 6\n"
+                         "SELECT Name FROM #t"),
+              (Grid{{"batch"}}));
+    EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "6");
+
+    // Called as a command, and with a failure inside it, the procedure's table goes too.
+    Command command;
+    command.SetActiveConnection(db_);
+    command.SetCommandType(CommandType::StoredProc);
+    command.SetCommandText("SetQty");
+    command.Parameters()["@n"].value = Value(7LL);
+    command.Execute();
+    command.Execute();
+    db_->Execute("CREATE PROCEDURE FailsLate AS\nCREATE TABLE #f (N int)\nSELECT 1 / 0");
+    EXPECT_THROW(db_->Execute("EXEC FailsLate"), LumoError);
+    EXPECT_THROW(db_->Execute("SELECT * FROM #f"), LumoError);
+    EXPECT_EQ(Rows(*db_, "SELECT Name FROM #t"), (Grid{{"batch"}}));
+
+    // A global ##table outlives the procedure that made it.
+    db_->Execute("CREATE PROCEDURE MakeGlobal AS\nCREATE TABLE ##g (N int)");
+    db_->Execute("EXEC MakeGlobal");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM ##g"), "0");
+}
+
 TEST_F(Dialect, RecordSetFieldKeepsItsDefinedSize) {
     auto rs = std::make_shared<Recordset>();
     rs->Open("SELECT * FROM Goods WHERE Goods_No = 'G001'", db_, CursorType::Static, LockType::BatchOptimistic);

@@ -375,7 +375,10 @@ std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t p
         case Op::Assign: return AssignRows(ins, frame, pc);
         case Op::SelectInto: return SelectInto(ins, frame, pc);
         case Op::Statements:
-            for (const std::string& sql : ins.statements) c_.RunNative(sql);
+            for (const std::string& sql : ins.statements) {
+                if (frame.procedure) CreateLocalTable(frame, sql);
+                c_.RunNative(sql);
+            }
             Invalidate();
             frame.lastError = 0;
             return pc + 1;
@@ -682,7 +685,7 @@ void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, cons
             throw LumoError(ErrorNumber::SyntaxError, a.name + " is not a parameter for procedure " + ins.procedure.Name() + ".");
         if (!a.isDefault) Assign(child, targets[i], Resolve(a.value, frame));
     }
-    Execute(child);
+    ExecuteProcedure(child);
     for (std::size_t i = 0; i < ins.args.size(); ++i)
         if (ins.args[i].output) Assign(frame, ins.args[i].value.text, child.variables[targets[i]].value);
     frame.softErrors.insert(frame.softErrors.end(), child.softErrors.begin(), child.softErrors.end());
@@ -690,6 +693,66 @@ void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, cons
     if (child.hasResult) KeepResult(frame, std::move(child.result));
     if (child.affected >= 0) frame.affected = child.affected;
     if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(child.returnCode));
+}
+
+// ---- a procedure's own temporary tables ------------------------------------------------------
+
+std::vector<std::string> TsqlRunner::LocalTemporaryTables() {
+    std::vector<std::string> names;
+    for (const auto& row : c_.RunNative("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND name LIKE '#%' "
+                                        "AND name NOT LIKE '##%'").rows)
+        names.push_back(row[0].Text());
+    return names;
+}
+
+// A procedure that creates a #t its caller has gets its own: the caller's is set aside under a
+// hidden name until the procedure ends.
+void TsqlRunner::CreateLocalTable(Frame& frame, const std::string& sql) {
+    static const std::string create = "CREATE TEMP TABLE \"#";
+    if (sql.compare(0, create.size(), create) != 0 || sql.compare(create.size(), 1, "#") == 0) return;
+    const std::size_t end = sql.find('"', create.size());
+    if (end == std::string::npos) return;
+    const std::string name = sql.substr(create.size() - 1, end - create.size() + 1);
+    auto named = [](const std::string& n) { return [&n](const std::string& t) { return EqualsNoCase(t, n); }; };
+    const bool callers = std::any_of(frame.callerTables.begin(), frame.callerTables.end(), named(name));
+    const bool aside = std::any_of(frame.setAside.begin(), frame.setAside.end(),
+                                   [&](const auto& s) { return EqualsNoCase(s.second, name); });
+    if (!callers || aside) return;
+    const std::string hidden = "#~" + std::to_string(depth_) + "~" + name;
+    c_.RunNative("ALTER TABLE temp." + Quote(name) + " RENAME TO " + Quote(hidden));
+    frame.setAside.emplace_back(hidden, name);
+    Invalidate();
+}
+
+void TsqlRunner::ExecuteProcedure(Frame& frame) {
+    frame.callerTables = LocalTemporaryTables();
+    struct End {
+        TsqlRunner& r;
+        Frame& f;
+        ~End() {
+            // However the procedure ends, its #tables go and its caller's come back; a rollback
+            // may have done part of that already.
+            try {
+                for (const std::string& t : r.LocalTemporaryTables()) {
+                    const auto same = [&](const std::string& known) { return EqualsNoCase(known, t); };
+                    const bool hidden = std::any_of(f.setAside.begin(), f.setAside.end(),
+                                                    [&](const auto& s) { return same(s.first); });
+                    const bool ownOfACallersName = std::any_of(f.setAside.begin(), f.setAside.end(),
+                                                               [&](const auto& s) { return same(s.second); });
+                    if (!hidden && (ownOfACallersName || std::none_of(f.callerTables.begin(), f.callerTables.end(), same)))
+                        r.c_.RunNative("DROP TABLE IF EXISTS temp." + Quote(t));
+                }
+                const std::vector<std::string> now = r.LocalTemporaryTables();
+                for (const auto& [hidden, name] : f.setAside)
+                    if (std::any_of(now.begin(), now.end(), [&](const std::string& t) { return EqualsNoCase(t, hidden); }))
+                        r.c_.RunNative("ALTER TABLE temp." + Quote(hidden) + " RENAME TO " + Quote(name));
+            } catch (const LumoError&) {
+                // The connection reports its own failure on the next statement.
+            }
+            r.Invalidate();
+        }
+    } end{*this, frame};
+    Execute(frame);
 }
 
 QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Parameter>& parameters) {
@@ -706,7 +769,7 @@ QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Para
     if (sqlite3_get_autocommit(c_.Handle())) transactions_.clear();
     const TransactionMark mark = Mark();
     try {
-        Execute(frame);
+        ExecuteProcedure(frame);
         if (!frame.softErrors.empty()) throw frame.softErrors.front();
     } catch (...) {
         Unwind(mark);
