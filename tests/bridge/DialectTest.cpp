@@ -363,6 +363,21 @@ const RuleCase NumericCases[] = {
 INSTANTIATE_TEST_SUITE_P(Numeric, ServerRule, ::testing::ValuesIn(NumericCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What SQLite refuses while it runs a statement is told in the server's words and number.
+const RuleCase SqliteFailureCases[] = {
+    {"MissingTableIs208", "SELECT * FROM Nothing", {}, 208},
+    {"MissingColumnIs207", "SELECT Nothing FROM Goods", {}, 207},
+    {"AmbiguousColumnIs209", "SELECT Goods_No FROM Goods a, Goods b", {}, 209},
+    {"ExistingTableIs2714", "CREATE TABLE Goods (A int)", {}, 2714},
+    {"UnionOfUnequalListsIs205", "SELECT 1, 2 UNION SELECT 3", {}, 205},
+    {"MoreValuesThanColumnsIs110", "INSERT INTO Typed (V) VALUES ('a', 1)", {}, 110},
+    {"MoreColumnsThanValuesIs109", "INSERT INTO Typed (V, N) VALUES ('a')", {}, 109},
+    {"NullIntoANotNullColumnIs515", "CREATE TABLE #N (A int NOT NULL)\nINSERT INTO #N VALUES (NULL)", {}, 515},
+    {"DuplicateKeyIs2627", "CREATE TABLE #K (A int PRIMARY KEY)\nINSERT INTO #K VALUES (1)\nINSERT INTO #K VALUES (1)", {}, 2627},
+};
+INSTANTIATE_TEST_SUITE_P(SqliteFailures, ServerRule, ::testing::ValuesIn(SqliteFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- statements with effects ------------------------------------------------------------------
 
 class Dialect : public BridgeTest {};

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "LumoBusiness63/data/LumoError.h"
 #include "Maintenance.h"
@@ -29,7 +31,15 @@ std::string ValuesKey(std::string_view text, const std::vector<Literal>& literal
 }
 
 // "no such table: x" and its kind, as the server words them.
-std::string ServerMessage(std::string message) {
+// A failure of SQLite told as the server tells it: the server's message and number, SQLite's own
+// words after it in parentheses. Failures the server has no counterpart for keep SQLite's text.
+struct ServerWords {
+    std::string message;
+    std::int32_t number = 0;    //!< the server's error number, 0 when none matches
+    bool failedCommand = false;  //!< the server refuses the statement (0x80040E14)
+};
+
+ServerWords ServerMessage(std::string message) {
     if (auto cut = message.find(" [statement: "); cut != std::string::npos) message.erase(cut);
     auto after = [&](const char* prefix) -> std::optional<std::string> {
         if (message.rfind(prefix, 0) != 0) return std::nullopt;
@@ -37,14 +47,44 @@ std::string ServerMessage(std::string message) {
         if (auto dot = name.rfind('.'); dot != std::string::npos && name.compare(0, 5, "main.") == 0) name.erase(0, dot + 1);
         return name;
     };
-    if (auto n = after("no such table: ")) return "Invalid object name '" + *n + "' (" + message + ").";
-    if (auto n = after("no such column: ")) return "Invalid column name '" + *n + "' (" + message + ").";
-    if (message.rfind("table ", 0) == 0 && message.find(" already exists") != std::string::npos) {
-        std::string name = message.substr(6, message.find(" already exists") - 6);
-        if (name.size() > 1 && name.front() == '"') name = name.substr(1, name.size() - 2);
-        return "There is already an object named '" + name + "' in the database (" + message + ").";
+    auto unquoted = [](std::string name) {
+        return name.size() > 1 && name.front() == '"' ? name.substr(1, name.size() - 2) : name;
+    };
+    auto said = [&](std::string words, std::int32_t number, bool failedCommand = true) {
+        return ServerWords{words + " (" + message + ").", number, failedCommand};
+    };
+    if (auto n = after("no such table: ")) return said("Invalid object name '" + *n + "'", 208);
+    if (auto n = after("no such column: ")) return said("Invalid column name '" + *n + "'", 207);
+    if (auto n = after("ambiguous column name: ")) return said("Ambiguous column name '" + *n + "'", 209);
+    if (message.rfind("table ", 0) == 0 && message.find(" already exists") != std::string::npos)
+        return said("There is already an object named '" + unquoted(message.substr(6, message.find(" already exists") - 6)) +
+                        "' in the database",
+                    2714);
+    if (message.find("do not have the same number of result columns") != std::string::npos)
+        return said("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of "
+                    "expressions in their target lists",
+                    205);
+    if (message.rfind("table ", 0) == 0 && message.find(" values were supplied") != std::string::npos)
+        return said("Column name or number of supplied values does not match table definition", 213);
+    if (long long values = 0, columns = 0;
+        std::sscanf(message.c_str(), "%lld values for %lld columns", &values, &columns) == 2)
+        return values > columns ? said("There are fewer columns in the INSERT statement than values specified in the "
+                                       "VALUES clause",
+                                       110)
+                                : said("There are more columns in the INSERT statement than values specified in the "
+                                       "VALUES clause",
+                                       109);
+    if (auto n = after("NOT NULL constraint failed: ")) {
+        const std::size_t dot = n->find('.');
+        return said("Cannot insert the value NULL into column '" + n->substr(dot + 1) + "', table '" + n->substr(0, dot) +
+                        "'; column does not allow nulls",
+                    515, false);
     }
-    return message;
+    if (auto n = after("UNIQUE constraint failed: "))
+        return said("Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate key in object '" +
+                        n->substr(0, n->find('.')) + "'",
+                    2627, false);
+    return {message};
 }
 
 struct ValueCopies {
@@ -362,10 +402,10 @@ LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame, const 
     } catch (const LumoError&) {
         // The batch ran once, so it parses; if not, the whole text is quoted.
     }
-    const std::string message = ServerMessage(error.Description());
-    const bool serverError = message.rfind("There is already an object", 0) == 0;
-    return LumoError(serverError ? ErrorNumber::SyntaxError : error.Number(), message + " [statement: " + statement + "]")
-        .WithServerNumber(error.ServerNumber());
+    const ServerWords words = ServerMessage(error.Description());
+    return LumoError(words.failedCommand ? ErrorNumber::SyntaxError : error.Number(),
+                     words.message + " [statement: " + statement + "]")
+        .WithServerNumber(error.ServerNumber() ? error.ServerNumber() : words.number);
 }
 
 std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t pc) {
