@@ -273,6 +273,8 @@ const RuleCase ArithmeticCases[] = {
     {"EmptyTextToIntIsZero", "SELECT CONVERT(int, ''), CAST(' 42 ' AS int)", {{"0", "42"}}},
     // The same rules hold inside a chain of operators, however long.
     {"IntOverflowBeforeAFloatJoinsIs8115", "SELECT 1 + 2147483647 + 0.5", {}, 8115},
+    {"IntOverflowInsideARunIs8115", "SELECT 2147483647 + 1 - 1", {}, 8115},
+    {"IntProductOverflowInsideARunIs8115", "SELECT 65536 * 65536 / 65536", {}, 8115},
     {"LongIntChainOverflowIs8115", LongIntChain.c_str(), {}, 8115},
     {"JoinedTextsThenANumberIs245", "SELECT 'a' + 'b' + 1", {}, 245},
     {"DivideByZeroInsideAChainIs8134", "SELECT 1 + 6 / 0 * 2", {}, 8134},

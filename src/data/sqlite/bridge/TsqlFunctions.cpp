@@ -657,6 +657,56 @@ void IntFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// tsql_int_chain(ops, a, b, c, ...): a ops[0] b ops[1] c ..., left to right, as int arithmetic:
+// every step must stay within int, as on the server. Values that are not whole numbers (a text
+// or a fraction kept in an int column) are computed as SQLite computes them, checked the same.
+void IntChainFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const std::string ops = ArgText(argv[0]);
+    if (argc != static_cast<int>(ops.size()) + 2) return Fail(ctx, "tsql_int_chain takes one operand more than operators.");
+    bool whole = true;
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        whole = whole && sqlite3_value_numeric_type(argv[i]) == SQLITE_INTEGER;
+    }
+    const auto overflow = [&] {
+        ServerFail(ctx, 8115, "Arithmetic overflow error converting expression to data type int.");
+    };
+    const auto outside = [](double n) { return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max(); };
+    if (whole) {
+        long long n = sqlite3_value_int64(argv[1]);
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const long long b = sqlite3_value_int64(argv[k + 2]);
+            if ((ops[k] == '/' || ops[k] == '%') && b == 0) return ServerFail(ctx, 8134, "Divide by zero error encountered.");
+            bool wrapped = false;
+            switch (ops[k]) {
+                case '+': wrapped = __builtin_add_overflow(n, b, &n); break;
+                case '-': wrapped = __builtin_sub_overflow(n, b, &n); break;
+                case '*': wrapped = __builtin_mul_overflow(n, b, &n); break;
+                case '/': wrapped = b == -1 && n == std::numeric_limits<long long>::min(); n = wrapped ? n : n / b; break;
+                case '%': n = b == -1 ? 0 : n % b; break;
+                default: return Fail(ctx, "tsql_int_chain does not know the operator " + std::string(1, ops[k]) + ".");
+            }
+            if (wrapped || outside(static_cast<double>(n))) return overflow();
+        }
+        return sqlite3_result_int64(ctx, n);
+    }
+    double n = sqlite3_value_double(argv[1]);
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const double b = sqlite3_value_double(argv[k + 2]);
+        if ((ops[k] == '/' || ops[k] == '%') && b == 0) return ServerFail(ctx, 8134, "Divide by zero error encountered.");
+        switch (ops[k]) {
+            case '+': n += b; break;
+            case '-': n -= b; break;
+            case '*': n *= b; break;
+            case '/': n /= b; break;
+            case '%': n = std::fmod(n, b); break;
+            default: return Fail(ctx, "tsql_int_chain does not know the operator " + std::string(1, ops[k]) + ".");
+        }
+        if (outside(n)) return overflow();
+    }
+    sqlite3_result_double(ctx, n);
+}
+
 // tsql_numeric(x): the result of numeric arithmetic, which must stay within 38 digits.
 void NumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNumber(argv[0]) && !(std::fabs(sqlite3_value_double(argv[0])) < 1e38))
@@ -1075,7 +1125,7 @@ void RegisterBusinessFunctions(sqlite3* db) {
         {"tsql_to_bit", 1, ToBit, true},      {"tsql_store", 2, StoreFn, true},
         {"tsql_number", 2, NumberFn, true},   {"tsql_divisor", 1, DivisorFn, true},
         {"tsql_int", 1, IntFn, true},         {"tsql_numeric", 1, NumericFn, true},
-        {"tsql_add_days", 2, AddDaysFn, true},
+        {"tsql_add_days", 2, AddDaysFn, true}, {"tsql_int_chain", -1, IntChainFn, true},
         {"tsql_length", 1, LengthFn, true},
     };
     for (const Entry& e : entries)

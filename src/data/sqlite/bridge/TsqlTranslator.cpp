@@ -1,5 +1,7 @@
 #include "TsqlTranslator.h"
 
+#include <algorithm>
+
 #include "LumoBusiness63/data/LumoError.h"
 #include "TsqlFunctions.h"
 #include "TsqlParser.h"
@@ -577,13 +579,26 @@ std::string Translator::Chain(const Expr& e, const Scope& scope, SqlType& type) 
     return Closed(std::move(sql), run);
 }
 
-// The text of a chain so far as one operand. Integer arithmetic is checked against int's range
-// when its run of operators ends (SQLite computes it in 64 bits, so only the run's result can
-// leave the range), numeric arithmetic against numeric's 38 digits.
+// The text of a chain so far as one operand: an int run checked at every step, a run of numeric
+// arithmetic against numeric's 38 digits when it ends.
 std::string Translator::Closed(std::string sql, Run& run) {
-    if (run.check == Range::Int) sql = "tsql_int(" + sql + ")";
-    else if (run.check == Range::Numeric) sql = "tsql_numeric(" + sql + ")";
-    else if (run.open != Open::None) sql = "(" + sql + ")";
+    if (run.check == Range::Int) {
+        // Every step of int arithmetic must stay within int, as on the server: tsql_int_chain
+        // computes the run left to right. SQLite takes a limited number of arguments, so a long
+        // run is computed in parts, each part the first operand of the next.
+        sql = run.terms[0];
+        for (std::size_t i = 0; i < run.ops.size();) {
+            const std::size_t n = std::min<std::size_t>(run.ops.size() - i, 100);
+            std::string call = "tsql_int_chain('" + run.ops.substr(i, n) + "', " + sql;
+            for (std::size_t k = 1; k <= n; ++k) call += ", " + run.terms[i + k];
+            sql = call + ")";
+            i += n;
+        }
+    } else if (run.check == Range::Numeric) {
+        sql = "tsql_numeric(" + sql + ")";
+    } else if (run.open != Open::None) {
+        sql = "(" + sql + ")";
+    }
     run = {};
     return sql;
 }
@@ -593,10 +608,16 @@ std::string Translator::Combine(const std::string& op, std::string l, Run& run, 
     auto extend = [&](Open kind, const char* sqlOp, Range check, const std::string& right) {
         // "||" binds tighter than "+" in SQLite: a sum becomes its left operand in parentheses.
         // Runs of arithmetic of different types are checked apart.
-        if (check != run.check || (kind == Open::Concat && run.open == Open::Sum)) l = Closed(std::move(l), run);
+        if (check != run.check || (kind == Open::Concat && run.open == Open::Sum)) {
+            l = Closed(std::move(l), run);
+            if (check == Range::Int) run.terms = {l};
+        }
         run.open = kind;
         run.check = check;
-        return l + " " + sqlOp + " " + right;
+        if (check != Range::Int) return l + " " + sqlOp + " " + right;
+        run.ops += sqlOp;
+        run.terms.push_back(right);
+        return std::string();  // the run's text is written when it closes
     };
     if (op == "+" && a.IsText() && b.IsText()) {
         a = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);

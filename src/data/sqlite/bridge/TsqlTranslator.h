@@ -112,6 +112,9 @@ private:
     struct Run {
         Open open = Open::None;
         Range check = Range::None;
+        //! An int run is kept as its operators and operands until it closes.
+        std::string ops;
+        std::vector<std::string> terms;
     };
     std::string Chain(const Expr& e, const Scope& scope, SqlType& type);
     std::string Closed(std::string sql, Run& run);
