@@ -345,6 +345,9 @@ const RuleCase InsertCases[] = {
      "INSERT INTO #T VALUES ('y', '2024/3/2')\nSELECT ID, Name, " DATE121("D") " FROM #T ORDER BY ID",
      {{"1", "x", "2024-03-02 00:00:00.000"}, {"2", "y", "2024-03-02 00:00:00.000"}}},
     {"TableOfTheSameBatchKeepsItsLengths", "CREATE TABLE #L (V varchar(3))\nINSERT INTO #L VALUES ('abcdef')", {}, 8152},
+    {"ExistingTableKeepsItsOwnColumns",
+     "IF OBJECT_ID('Typed') IS NULL CREATE TABLE Typed (V varchar(1))\nINSERT INTO Typed (V) VALUES ('abcde')\nSELECT V FROM Typed",
+     {{"abcde"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Insert, ServerRule, ::testing::ValuesIn(InsertCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1138,7 +1138,10 @@ std::vector<std::string> Translator::CreateTable(const CreateTableStmt& create) 
         declared.columns.push_back({c.name, SqlType::FromDeclared(c.type.Text()), c.identity});
     std::vector<std::string> sql{std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " + TableName(create.name) +
                                  " (" + columns + ")"};
-    ctx_.schema.Declare(SchemaOf(create.name), create.name.Name(), std::move(declared));
+    // A table that exists already keeps its own columns: an upgrade script creates it only
+    // where it is missing (IF OBJECT_ID(...) IS NULL CREATE TABLE ...).
+    if (!ctx_.schema.Table(SchemaOf(create.name), create.name.Name()).exists)
+        ctx_.schema.Declare(SchemaOf(create.name), create.name.Name(), std::move(declared));
     return sql;
 }
 
