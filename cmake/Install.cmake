@@ -12,6 +12,8 @@ install(TARGETS LumoBusiness63 EXPORT LumoBusiness63Targets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS LumoBoxRules_Validate
   LIBRARY DESTINATION ${LUMO_INSTALL_COMPONENTSDIR} COMPONENT runtime)
+# The SQLite extension for standard tools (sqlite3 ".load <libdir>/lumo_sqlite") lies beside the library.
+install(TARGETS lumo_sqlite LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 
 # The tools, the demo host and, once it is built, the job agent.
 set(LUMO_INSTALL_PROGRAMS osql lumo-demo-db lumo-demo)

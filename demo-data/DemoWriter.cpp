@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 #include "LumoBusiness63/data/LumoError.h"
 
 namespace LumoBusiness63::DemoData {
@@ -19,6 +21,28 @@ std::string SizeColumnNames() {
                     std::string(sqlite3_errmsg(db)) + " [statement: " + sql + "]");
 }
 
+std::vector<std::string> Split(const std::string& names) {
+    std::vector<std::string> out{""};
+    for (char c : names) {
+        if (c == ',') out.emplace_back();
+        else if (c != ' ') out.back() += c;
+    }
+    return out;
+}
+
+std::string DeclaredType(sqlite3* db, const std::string& table, const std::string& column) {
+    const char* sql = "SELECT type FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) Fail(db, sql);
+    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+    std::string type;
+    if (sqlite3_step(stmt) == SQLITE_ROW) type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (type.empty()) throw LumoError(ErrorNumber::DatabaseError, "No column " + column + " in " + table);
+    return type;
+}
+
 }  // namespace
 
 TableWriter::TableWriter(sqlite3* db, const std::string& table, const std::string& columns)
@@ -26,9 +50,10 @@ TableWriter::TableWriter(sqlite3* db, const std::string& table, const std::strin
     std::string names = columns;
     if (auto at = names.find("{SIZES}"); at != std::string::npos)
         names.replace(at, 7, SizeColumnNames());
-    std::string marks = "?";
-    for (char c : names)
-        if (c == ',') marks += ",?";
+    // Every value goes in as the engine writes it: converted to its column's type.
+    std::string marks;
+    for (const std::string& column : Split(names))
+        marks += (marks.empty() ? "" : ",") + std::string("tsql_store(?, '") + DeclaredType(db_, table, column) + "')";
     sql_ = "INSERT INTO [" + table + "] (" + names + ") VALUES (" + marks + ")";
     if (sqlite3_prepare_v2(db_, sql_.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) Fail(db_, sql_);
 }

@@ -21,6 +21,13 @@ bool IsBatchLock(LockType lock) { return lock == LockType::BatchOptimistic; }
 
 std::shared_ptr<Row> OwnerOf(const RecordStore&, Row* row) { return row->shared_from_this(); }
 
+std::uint64_t Utf8Characters(std::string_view s) {
+    std::uint64_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 }  // namespace
 
 // ---- Field / Fields ---------------------------------------------------------------------------
@@ -355,6 +362,14 @@ void Recordset::SetValueAt(long viewIndex, int field, const Value& value) {
     const FieldDef& def = FieldDefinition(field);
     Row& row = *view_[static_cast<std::size_t>(viewIndex)];
     Value converted = def.type == DataType::Variant ? value : value.ConvertTo(def.type);
+    // A field's size is known for a table's column and for a field defined by Append; an
+    // expression's size came from its values only.
+    const bool sizeKnown = !def.baseTable.empty() || !store_->connection;
+    if (sizeKnown && IsTextType(def.type) && converted.IsText() && def.definedSize > 0 &&
+        Utf8Characters(converted.AsText()) > static_cast<std::uint64_t>(def.definedSize))
+        throw LumoError(ErrorNumber::BadFile,
+                        "Multiple-step operation generated errors. Check each status value. (field " +
+                            def.name + " holds " + std::to_string(def.definedSize) + " characters)");
     if (&row == current_.get()) BeginEdit(row);
     if (row.original.empty() && !row.IsNew()) row.original = row.values;
     if (!row.IsNew()) row.status = (row.status & ~RecordStatus::Unmodified) | RecordStatus::Modified;

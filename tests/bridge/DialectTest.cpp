@@ -9,6 +9,7 @@
 #include "BridgeFixture.h"
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 
 namespace LumoBusiness63::Testing {
@@ -33,6 +34,7 @@ const std::string ChainedOr = "SELECT Goods_No FROM Goods WHERE Qty = 5" + Repea
 const std::string ChainedPlus = "SELECT Qty" + Repeated(" + Qty", 199) + " FROM Goods WHERE Goods_No = 'G001'";
 const std::string ChainedConcat = "SELECT 'a'" + Repeated(" + 'a'", 99) + ", LEN(''" + Repeated(" + Brand", 150) +
                                   ") FROM Goods WHERE Goods_No = 'G001'";
+const std::string LongIntChain = "SELECT 30000000" + Repeated(" + 30000000", 99);
 const std::string NestedComments = Repeated("/*", 30000) + Repeated("*/", 30000) + " SELECT 1";
 
 struct FormCase {
@@ -143,6 +145,244 @@ const FormCase FormCases[] = {
 INSTANTIATE_TEST_SUITE_P(Forms, DialectForm, ::testing::ValuesIn(FormCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the server's rules on types -------------------------------------------------------------
+// Each case gives the server's result or the server's error number. Typed is a table with one
+// column of each type the rules are about.
+
+struct RuleCase {
+    const char* name;
+    const char* sql;
+    Grid expected;        //!< the server's result when it gives one
+    int serverError = 0;  //!< the server's error number when it refuses
+};
+
+class ServerRule : public BridgeTest, public ::testing::WithParamInterface<RuleCase> {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        db_->Execute("CREATE TABLE Typed (ID int IDENTITY(1,1), D datetime, SD smalldatetime, V varchar(5), "
+                     "C char(4), N int, Dec decimal(6,2), M money, B bit, F float)");
+    }
+};
+
+TEST_P(ServerRule, GivesTheServersResultOrError) {
+    const RuleCase& c = GetParam();
+    if (c.serverError == 0) {
+        EXPECT_EQ(Rows(*db_, c.sql), c.expected) << c.sql;
+        return;
+    }
+    try {
+        db_->Execute(c.sql);
+        FAIL() << "no error for " << c.sql;
+    } catch (const LumoError& e) {
+        EXPECT_EQ(e.ServerNumber(), c.serverError) << e.Description();
+    }
+}
+
+#define DATE121(x) "CONVERT(varchar(23), " x ", 121)"
+
+// Every text form of a date is stored as one value.
+const RuleCase DateStoreCases[] = {
+    {"TextFormsAreOneValue",
+     "INSERT INTO Typed (D) VALUES ('20240302'), ('2024-03-02'), ('2024-03-02 00:00:00'), ('2024/3/2')\n"
+     "SELECT COUNT(DISTINCT D), COUNT(*), " DATE121("MIN(D)") ", " DATE121("MAX(D)") " FROM Typed",
+     {{"1", "4", "2024-03-02 00:00:00.000", "2024-03-02 00:00:00.000"}}},
+    {"GroupedAsOneValue",
+     "INSERT INTO Typed (D) VALUES ('20240302'), ('2024-03-02'), ('2024/3/2 00:00')\n"
+     "SELECT COUNT(*) FROM Typed GROUP BY D",
+     {{"3"}}},
+    {"OrderedAsDates",
+     "INSERT INTO Typed (D) VALUES ('2024/3/10'), ('2024-12-01'), ('20240309')\n"
+     "SELECT " DATE121("D") " FROM Typed ORDER BY D",
+     {{"2024-03-09 00:00:00.000"}, {"2024-03-10 00:00:00.000"}, {"2024-12-01 00:00:00.000"}}},
+    {"EqualToAnyForm",
+     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT COUNT(*) FROM Typed WHERE D = '2024/3/2'", {{"1"}}},
+    {"DateDiffOfStoredDates",
+     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT DATEDIFF(day, D, '2024-03-05') FROM Typed", {{"3"}}},
+    {"UpdateStoresTheSameForm",
+     "INSERT INTO Typed (D) VALUES ('2024-03-02')\nUPDATE Typed SET D = '20240305'\n"
+     "SELECT " DATE121("D") " FROM Typed WHERE D = '2024-03-05 00:00'",
+     {{"2024-03-05 00:00:00.000"}}},
+    {"InsertSelectStoresTheSameForm",
+     "INSERT INTO Typed (D) SELECT '20240302' UNION ALL SELECT '2024-03-02 00:00:00'\n"
+     "SELECT COUNT(DISTINCT D) FROM Typed",
+     {{"1"}}},
+    {"NotADateIs241", "INSERT INTO Typed (D) VALUES ('2024-13-01')", {}, 241},
+    {"WordIsNotADate", "UPDATE Goods SET CreateDate = 'tomorrow'", {}, 241},
+    {"EmptyTextIs1900", "INSERT INTO Typed (D) VALUES ('')\nSELECT " DATE121("D") " FROM Typed",
+     {{"1900-01-01 00:00:00.000"}}},
+    {"MillisecondsInStepsOf300th",
+     "INSERT INTO Typed (D) VALUES ('2024-01-01 10:00:00.998'), ('2024-01-01 10:00:00.002'), ('2024-01-01 23:59:59.999')\n"
+     "SELECT " DATE121("D") " FROM Typed ORDER BY D",
+     {{"2024-01-01 10:00:00.003"}, {"2024-01-01 10:00:00.997"}, {"2024-01-02 00:00:00.000"}}},
+    {"SmallDateTimeRoundsToTheMinute",
+     "INSERT INTO Typed (SD) VALUES ('2024-01-01 10:00:29.998'), ('2024-01-01 10:00:30')\n"
+     "SELECT " DATE121("SD") " FROM Typed ORDER BY SD",
+     {{"2024-01-01 10:00:00.000"}, {"2024-01-01 10:01:00.000"}}},
+    {"DatetimeBefore1753IsOutOfRange", "INSERT INTO Typed (D) VALUES ('1752-12-31')", {}, 242},
+    {"SmallDateTimeAfter2079IsOutOfRange", "INSERT INTO Typed (SD) VALUES ('2080-01-01')", {}, 242},
+    {"SelectIntoStoresTheSameForm",
+     "SELECT DATEADD(day, 1, CreateDate) AS Next INTO #Next FROM Goods WHERE Goods_No = 'G001'\n"
+     "SELECT " DATE121("Next") " FROM #Next",
+     {{"2024-03-02 00:00:00.000"}}},
+};
+INSTANTIATE_TEST_SUITE_P(DatesKeepOneForm, ServerRule, ::testing::ValuesIn(DateStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Texts keep their length, numbers their type.
+const RuleCase LengthAndNumberCases[] = {
+    {"TextTooLongIs8152", "INSERT INTO Typed (V) VALUES ('abcdefgh')", {}, 8152},
+    {"TextTooLongByUpdateIs8152", "UPDATE Goods SET Brand = '123456789012345678901'", {}, 8152},
+    {"TextTooLongByInsertSelectIs8152", "INSERT INTO Typed (V) SELECT Goods_Name + 'xx' FROM Goods", {}, 8152},
+    {"TrailingBlanksBeyondTheLengthGo", "INSERT INTO Typed (V) VALUES ('abcde   ')\nSELECT '[' + V + ']' FROM Typed",
+     {{"[abcde]"}}},
+    {"CharIsBlankPadded", "INSERT INTO Typed (C) VALUES ('ab')\nSELECT '[' + C + ']' FROM Typed", {{"[ab  ]"}}},
+    {"TextIntoIntIs245", "INSERT INTO Typed (N) VALUES ('abc')", {}, 245},
+    {"DecimalTextIntoIntIs245", "INSERT INTO Typed (N) VALUES ('1.7')", {}, 245},
+    {"NumberIntoIntIsTruncated", "INSERT INTO Typed (N) VALUES (1.7)\nINSERT INTO Typed (N) VALUES (-2.9)\nSELECT SUM(N) FROM Typed",
+     {{"-1"}}},
+    {"EmptyTextIntoIntIsZero", "INSERT INTO Typed (N) VALUES ('')\nSELECT N FROM Typed", {{"0"}}},
+    {"IntOverflowIs8115", "INSERT INTO Typed (N) VALUES (3000000000)", {}, 8115},
+    {"DecimalRoundsToItsScale", "INSERT INTO Typed (Dec) VALUES (1.235)\nINSERT INTO Typed (Dec) VALUES ('-2.345')\n"
+     "SELECT Dec FROM Typed ORDER BY ID", {{"1.24"}, {"-2.35"}}},
+    {"DecimalOverflowIs8115", "INSERT INTO Typed (Dec) VALUES (12345.678)", {}, 8115},
+    {"TextIntoDecimalIs8114", "INSERT INTO Typed (Dec) VALUES ('x')", {}, 8114},
+    {"MoneyRoundsToFourPlaces", "INSERT INTO Typed (M) VALUES (1.23456)\nSELECT M FROM Typed", {{"1.2346"}}},
+    {"TextIntoMoneyIs235", "UPDATE Goods SET Price = 'cheap'", {}, 235},
+    {"BitTakesWordsAndNumbers", "INSERT INTO Typed (B) VALUES ('true')\nINSERT INTO Typed (B) VALUES (5)\n"
+     "INSERT INTO Typed (B) VALUES (0)\nSELECT SUM(CONVERT(int, B)) FROM Typed", {{"2"}}},
+    {"TextIntoFloatIs8114", "INSERT INTO Typed (F) VALUES ('1,5')", {}, 8114},
+};
+INSTANTIATE_TEST_SUITE_P(LengthsAndNumbers, ServerRule, ::testing::ValuesIn(LengthAndNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Arithmetic fails where the server fails.
+const RuleCase ArithmeticCases[] = {
+    {"TextPlusNumberIs245", "SELECT 'x' + 5", {}, 245},
+    {"TextColumnPlusNumberIs245", "SELECT Brand + 1 FROM Goods", {}, 245},
+    {"NumericTextPlusNumberAdds", "SELECT '5' + 1, 2 * '3', '' + 4", {{"6", "6", "4"}}},
+    {"DivideByZeroIs8134", "SELECT 5 / 0", {}, 8134},
+    {"ModuloByZeroIs8134", "SELECT 5 % 0", {}, 8134},
+    {"ColumnDividedByZeroIs8134", "SELECT Qty / 0 FROM Goods", {}, 8134},
+    {"IntOverflowIs8115", "SELECT 2147483647 + 1", {}, 8115},
+    {"IntProductOverflowIs8115", "SELECT 65536 * 65536", {}, 8115},
+    {"BigintDoesNotOverflowThere", "SELECT 2147483648 + 1", {{"2147483649"}}},
+    {"IntegerTooWideForVarcharIsAStar", "SELECT CONVERT(varchar(3), 12345), CONVERT(char(2), Qty * 100) FROM Goods WHERE Goods_No = 'G001'",
+     {{"*", "* "}}},
+    {"DecimalTooWideForVarcharIs8115", "SELECT CONVERT(varchar(3), 123.45)", {}, 8115},
+    {"EmptyTextToIntIsZero", "SELECT CONVERT(int, ''), CAST(' 42 ' AS int)", {{"0", "42"}}},
+    // The same rules hold inside a chain of operators, however long.
+    {"IntOverflowBeforeAFloatJoinsIs8115", "SELECT 1 + 2147483647 + 0.5", {}, 8115},
+    {"IntOverflowInsideARunIs8115", "SELECT 2147483647 + 1 - 1", {}, 8115},
+    {"IntProductOverflowInsideARunIs8115", "SELECT 65536 * 65536 / 65536", {}, 8115},
+    {"LongIntChainOverflowIs8115", LongIntChain.c_str(), {}, 8115},
+    {"JoinedTextsThenANumberIs245", "SELECT 'a' + 'b' + 1", {}, 245},
+    {"DivideByZeroInsideAChainIs8134", "SELECT 1 + 6 / 0 * 2", {}, 8134},
+    {"ChainKeepsIntegerDivisionAndOrder", "SELECT 2 + 3 * 4 - 10 / 4 % 3, '1' + '2' + 3, 7 / 2 * 2", {{"12", "15", "6"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Arithmetic, ServerRule, ::testing::ValuesIn(ArithmeticCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Dates and numbers together; dates before 1970.
+const RuleCase DateArithmeticCases[] = {
+    {"DateLessANumberIsTheDayBefore",
+     "SELECT CONVERT(varchar(10), CreateDate - 1, 120), CONVERT(varchar(10), CreateDate + 1, 120) FROM Goods WHERE Goods_No = 'G001'",
+     {{"2024-02-29", "2024-03-02"}}},
+    {"ConvertedDateLessNumbers", "SELECT CONVERT(varchar(16), CONVERT(datetime, '2024-03-01') - 1.5, 120)",
+     {{"2024-02-28 12:00"}}},
+    {"DateChainAddsAndTakesDays",
+     "SELECT CONVERT(varchar(10), CreateDate - 1 + 3 - 1, 120), CONVERT(varchar(10), 2 + CreateDate - 1, 120) "
+     "FROM Goods WHERE Goods_No = 'G001'",
+     {{"2024-03-02", "2024-03-02"}}},
+    {"GetDateLessOneIsYesterday", "SELECT DATEDIFF(day, GETDATE() - 1, GETDATE())", {{"1"}}},
+    {"WeekdayBefore1970", "SELECT DATEPART(weekday, '1969-12-31'), DATEPART(dw, '1900-01-01'), DATEPART(dw, '2024-03-03')",
+     {{"4", "2", "1"}}},
+    {"MillisecondPart", "SELECT DATEPART(ms, '2024-01-01 10:00:00.123'), DATEPART(millisecond, DATEADD(ms, 500, '2024-01-01'))",
+     {{"123", "500"}}},
+    {"DateAddKeepsMilliseconds", "SELECT " DATE121("DATEADD(millisecond, 10, '2024-01-01 10:00:00.5')"),
+     {{"2024-01-01 10:00:00.510"}}},
+};
+INSTANTIATE_TEST_SUITE_P(DateArithmetic, ServerRule, ::testing::ValuesIn(DateArithmeticCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// More of the server's rules: variables, arguments, LIKE and names.
+const RuleCase MoreRuleCases[] = {
+    {"DateVariableHoldsADate", "DECLARE @d date = '12-21-16'\nSELECT CONVERT(varchar(10), @d, 120)", {{"2016-12-21"}}},
+    {"NumericVariableHoldsAWholeNumber", "DECLARE @n numeric = 12345.12\nSELECT @n", {{"12345"}}},
+    {"IntVariableTruncates", "DECLARE @i int\nSET @i = 3.7\nSELECT @i", {{"3"}}},
+    {"CharVariableIsBlankPadded", "DECLARE @c char(10)\nSET @c = 'ab'\nSELECT '[' + @c + ']'", {{"[ab        ]"}}},
+    {"VarcharVariableCutsWithoutError", "DECLARE @v varchar(3)\nSET @v = 'abcdef'\nSELECT @v", {{"abc"}}},
+    {"TextIntoIntVariableIs245", "DECLARE @i int\nSET @i = 'x'", {}, 245},
+    {"NegativeLeftLengthIs537", "SELECT LEFT('abc', -1)", {}, 537},
+    {"NegativeSubstringLengthIs537", "SELECT SUBSTRING(Goods_No, 1, -1) FROM Goods", {}, 537},
+    {"NegativeRightLengthIs536", "SELECT RIGHT('abc', -1)", {}, 536},
+    {"UnclosedLikeSetMatchesNothing",
+     "SELECT CASE WHEN 'a[b' LIKE 'a[%' THEN 1 ELSE 0 END, CASE WHEN 'a[b' LIKE 'a[[]%' THEN 1 ELSE 0 END", {{"0", "1"}}},
+    {"UnboundMultiPartNameIs4104", "DELETE x FROM Goods x WHERE Goods.Qty > 25", {}, 4104},
+    {"SameExposedNameTwiceIs1013", "SELECT COUNT(*) FROM Goods, Sizes, Goods", {}, 1013},
+    {"AliasesMakeNamesDistinct", "SELECT COUNT(*) FROM Goods a, Goods b WHERE a.Goods_No = b.Goods_No", {{"3"}}},
+    {"LikeRangeIgnoresCase", "SELECT CASE WHEN 'B' LIKE '[a-c]' THEN 1 ELSE 0 END, CASE WHEN 'd' LIKE '[A-C]' THEN 1 ELSE 0 END",
+     {{"1", "0"}}},
+    {"LikeEscapeFromAColumn",
+     "CREATE TABLE #E (V varchar(5), E varchar(1))\nINSERT INTO #E VALUES ('a%b', '!')\nINSERT INTO #E VALUES ('axb', '!')\n"
+     "SELECT V FROM #E WHERE V LIKE 'a!%b' ESCAPE E",
+     {{"a%b"}}},
+};
+INSTANTIATE_TEST_SUITE_P(MoreRules, ServerRule, ::testing::ValuesIn(MoreRuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// INSERT without a column list fills every column but the IDENTITY one; a table created earlier
+// in the same batch is written by its column types too.
+const RuleCase InsertCases[] = {
+    {"WithoutAColumnListSkipsTheIdentity",
+     "INSERT INTO Typed VALUES ('20240302', NULL, 'ab', NULL, 5, NULL, NULL, 1, NULL)\n"
+     "INSERT INTO Typed VALUES (NULL, NULL, 'cd', NULL, 6.9, NULL, NULL, 0, NULL)\nSELECT ID, V, N FROM Typed ORDER BY ID",
+     {{"1", "ab", "5"}, {"2", "cd", "6"}}},
+    {"IdentityValueWithoutAColumnListIs8101", "INSERT INTO Typed VALUES (7, NULL, NULL, 'ab', NULL, 5, NULL, NULL, 1, NULL)", {}, 8101},
+    {"TooFewValuesWithoutAColumnListIs213", "INSERT INTO Typed VALUES ('ab')", {}, 213},
+    {"TableOfTheSameBatchSkipsItsIdentity",
+     "CREATE TABLE #T (ID int IDENTITY(1,1), Name varchar(3), D datetime)\nINSERT INTO #T VALUES ('x', '20240302')\n"
+     "INSERT INTO #T VALUES ('y', '2024/3/2')\nSELECT ID, Name, " DATE121("D") " FROM #T ORDER BY ID",
+     {{"1", "x", "2024-03-02 00:00:00.000"}, {"2", "y", "2024-03-02 00:00:00.000"}}},
+    {"TableOfTheSameBatchKeepsItsLengths", "CREATE TABLE #L (V varchar(3))\nINSERT INTO #L VALUES ('abcdef')", {}, 8152},
+    {"ExistingTableKeepsItsOwnColumns",
+     "IF OBJECT_ID('Typed') IS NULL CREATE TABLE Typed (V varchar(1))\nINSERT INTO Typed (V) VALUES ('abcde')\nSELECT V FROM Typed",
+     {{"abcde"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Insert, ServerRule, ::testing::ValuesIn(InsertCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// numeric keeps to 38 digits and to its precision and scale: beyond them is an error, never a float.
+const RuleCase NumericCases[] = {
+    {"ArithmeticBeyond38DigitsIs8115", "SELECT CAST(5000000000000000000000000000000000000 AS numeric(38)) * 100", {}, 8115},
+    {"SumBeyond38DigitsIs8115",
+     "SELECT CAST(90000000000000000000000000000000000000 AS numeric(38)) + CAST(20000000000000000000000000000000000000 AS numeric(38))",
+     {}, 8115},
+    {"NumberOfMoreThan38DigitsIs1007", "SELECT 1234567890123456789012345678901234567890", {}, 1007},
+    {"ConvertBeyondThePrecisionIs8115", "SELECT CONVERT(numeric(5,2), 1234.5)", {}, 8115},
+    {"ConvertRoundsToTheScale", "SELECT CONVERT(numeric(6,2), 2.345), CAST('-1.005' AS decimal(5,2)), CONVERT(money, 1.23456)",
+     {{"2.35", "-1.01", "1.2346"}}},
+    {"TextToNumericIs8114", "SELECT CONVERT(numeric(6,2), 'x')", {}, 8114},
+    {"NumericWithinRangeAdds", "SELECT 12345.12 + 1, CONVERT(numeric, 12345.6)", {{"12346.12", "12346"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Numeric, ServerRule, ::testing::ValuesIn(NumericCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What SQLite refuses while it runs a statement is told in the server's words and number.
+const RuleCase SqliteFailureCases[] = {
+    {"MissingTableIs208", "SELECT * FROM Nothing", {}, 208},
+    {"MissingColumnIs207", "SELECT Nothing FROM Goods", {}, 207},
+    {"AmbiguousColumnIs209", "SELECT Goods_No FROM Goods a, Goods b", {}, 209},
+    {"ExistingTableIs2714", "CREATE TABLE Goods (A int)", {}, 2714},
+    {"UnionOfUnequalListsIs205", "SELECT 1, 2 UNION SELECT 3", {}, 205},
+    {"MoreValuesThanColumnsIs110", "INSERT INTO Typed (V) VALUES ('a', 1)", {}, 110},
+    {"MoreColumnsThanValuesIs109", "INSERT INTO Typed (V, N) VALUES ('a')", {}, 109},
+    {"NullIntoANotNullColumnIs515", "CREATE TABLE #N (A int NOT NULL)\nINSERT INTO #N VALUES (NULL)", {}, 515},
+    {"DuplicateKeyIs2627", "CREATE TABLE #K (A int PRIMARY KEY)\nINSERT INTO #K VALUES (1)\nINSERT INTO #K VALUES (1)", {}, 2627},
+};
+INSTANTIATE_TEST_SUITE_P(SqliteFailures, ServerRule, ::testing::ValuesIn(SqliteFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- statements with effects ------------------------------------------------------------------
 
 class Dialect : public BridgeTest {};
@@ -251,6 +491,93 @@ TEST_F(Dialect, FailedBatchInATransactionLeavesNothingHalfApplied) {
 TEST_F(Dialect, FailedBatchOutsideATransactionLeavesNothingHalfApplied) {
     EXPECT_THROW(db_->Execute("SELECT * INTO ##Half FROM Goods\nINSERT INTO Goods (Goods_No) VALUES ('G001')"), LumoError);
     EXPECT_THROW(db_->Execute("SELECT * FROM ##Half"), LumoError);
+}
+
+// Whatever path writes a date, the column keeps one form, so that a record set finds the row
+// again by its values.
+TEST_F(Dialect, EveryWritePathStoresADateInOneForm) {
+    db_->Execute("CREATE TABLE Stamps (Path varchar(20), D datetime)");
+    db_->Execute("INSERT INTO Stamps VALUES ('literal', '20240302')");
+    db_->Execute("DECLARE @d datetime\nSET @d = '2024/3/2'\nINSERT INTO Stamps (Path, D) VALUES ('variable', @d)");
+    db_->Execute("INSERT INTO Stamps (Path, D) VALUES ('update', NULL)\nUPDATE Stamps SET D = '2024-03-02 00:00:00' WHERE Path = 'update'");
+    db_->Execute("INSERT INTO Stamps (Path, D) SELECT 'insert select', '2024-3-2'");
+    db_->Execute("CREATE PROCEDURE AddStamp @Path varchar(20), @D datetime AS INSERT INTO Stamps VALUES (@Path, @D)");
+    Command command;
+    command.SetActiveConnection(db_);
+    command.SetCommandType(CommandType::StoredProc);
+    command.SetCommandText("AddStamp");
+    command.Parameters()["@Path"].value = Value("parameter");
+    command.Parameters()["@D"].value = Value(DateTime::FromParts(2024, 3, 2));
+    command.Execute();
+    auto rs = std::make_shared<Recordset>();
+    rs->Open("SELECT * FROM Stamps", db_, CursorType::Static, LockType::BatchOptimistic);
+    rs->AddNew();
+    rs->Collect("Path", "record set");
+    rs->Collect("D", Value(DateTime::FromParts(2024, 3, 2)));
+    rs->Update();
+    rs->UpdateBatch();
+    db_->Execute("SELECT Path, DATEADD(day, 0, D) AS D INTO #Copied FROM Stamps WHERE Path = 'literal'");
+
+    auto raw = Connection::Open(folder_.ConnectionString("Shop") + ";Dialect=SQLite");
+    EXPECT_EQ(Rows(*raw, "SELECT DISTINCT typeof(D) || ' ' || D FROM Stamps"), (Grid{{"text 2024-03-02 00:00:00.000"}}));
+    EXPECT_EQ(Rows(*raw, "SELECT COUNT(*) FROM Stamps"), (Grid{{"6"}}));
+    EXPECT_EQ(Rows(*db_, "SELECT COUNT(*) FROM #Copied WHERE D = '2024-03-02'"), (Grid{{"1"}}));
+
+    // Stamps has no key: the record set finds each row by all its values, the date among them.
+    rs = std::make_shared<Recordset>();
+    rs->Open("SELECT * FROM Stamps", db_, CursorType::Static, LockType::BatchOptimistic);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        EXPECT_EQ(rs->Collect("D"), Value(DateTime::FromParts(2024, 3, 2)));
+        rs->Collect("Path", rs->Collect("Path").Text() + "!");
+    }
+    rs->UpdateBatch();
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Stamps WHERE Path LIKE '%!'"), "6");
+}
+
+// A #table that a procedure creates ends with it; a procedure creating a #t its caller has gets
+// its own, and the caller's is there again afterwards.
+TEST_F(Dialect, TemporaryTablesOfAProcedureEndWithIt) {
+    db_->Execute("CREATE PROCEDURE SetQty @n int AS\nCREATE TABLE #t (N int)\nINSERT INTO #t VALUES (@n)\n"
+                 "UPDATE Goods SET Qty = (SELECT N FROM #t) WHERE Goods_No = 'G001'");
+    db_->Execute("EXEC SetQty 3");
+    db_->Execute("EXEC SetQty 4");
+    EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "4");
+    EXPECT_THROW(db_->Execute("SELECT * FROM #t"), LumoError);
+
+    db_->Execute("CREATE PROCEDURE Wrapper AS\nCREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES ('outer')\n"
+                 "EXEC SetQty 5\nSELECT Name FROM #t");
+    EXPECT_EQ(Rows(*db_, "EXEC Wrapper"), (Grid{{"outer"}}));
+    EXPECT_EQ(Rows(*db_, "CREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES ('batch')\nEXEC SetQty 6\n"
+                         "SELECT Name FROM #t"),
+              (Grid{{"batch"}}));
+    EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "6");
+
+    // Called as a command, and with a failure inside it, the procedure's table goes too.
+    Command command;
+    command.SetActiveConnection(db_);
+    command.SetCommandType(CommandType::StoredProc);
+    command.SetCommandText("SetQty");
+    command.Parameters()["@n"].value = Value(7LL);
+    command.Execute();
+    command.Execute();
+    db_->Execute("CREATE PROCEDURE FailsLate AS\nCREATE TABLE #f (N int)\nSELECT 1 / 0");
+    EXPECT_THROW(db_->Execute("EXEC FailsLate"), LumoError);
+    EXPECT_THROW(db_->Execute("SELECT * FROM #f"), LumoError);
+    EXPECT_EQ(Rows(*db_, "SELECT Name FROM #t"), (Grid{{"batch"}}));
+
+    // A global ##table outlives the procedure that made it.
+    db_->Execute("CREATE PROCEDURE MakeGlobal AS\nCREATE TABLE ##g (N int)");
+    db_->Execute("EXEC MakeGlobal");
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM ##g"), "0");
+}
+
+TEST_F(Dialect, RecordSetFieldKeepsItsDefinedSize) {
+    auto rs = std::make_shared<Recordset>();
+    rs->Open("SELECT * FROM Goods WHERE Goods_No = 'G001'", db_, CursorType::Static, LockType::BatchOptimistic);
+    EXPECT_THROW(rs->Collect("Brand", std::string(21, 'x')), LumoError);
+    rs->Collect("Brand", std::string(20, 'x'));
+    rs->UpdateBatch();
+    EXPECT_EQ(Scalar(*db_, "SELECT LEN(Brand) FROM Goods WHERE Goods_No = 'G001'"), "20");
 }
 
 // The translation is kept per statement form; values that became parameters and values that

@@ -8,15 +8,15 @@
 
 namespace LumoBusiness63::Testing {
 
-//! What a run of the osql executable printed (standard output and error) and its exit code.
+//! What a run of a program printed (standard output and error) and its exit code.
 struct ToolRun {
     int exitCode;
     std::string output;
 };
 
-//! Runs the built osql with the arguments; environment is put before the command ("VAR=x").
-inline ToolRun RunOsql(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " + OSQL_PATH + " " + arguments + " 2>&1";
+//! Runs a shell command; standard error goes with standard output.
+inline ToolRun RunCommand(const std::string& commandLine) {
+    const std::string command = commandLine + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun run{-1, ""};
     if (!pipe) return run;
@@ -25,6 +25,11 @@ inline ToolRun RunOsql(const std::string& arguments, const std::string& environm
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+//! Runs the built osql with the arguments; environment is put before the command ("VAR=x").
+inline ToolRun RunOsql(const std::string& arguments, const std::string& environment = "") {
+    return RunCommand(environment + " " + OSQL_PATH + " " + arguments);
 }
 
 }  // namespace LumoBusiness63::Testing

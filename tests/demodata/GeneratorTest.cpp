@@ -141,7 +141,8 @@ TEST_F(DemoSampleTest, SampleValuesOfTheStatementsExist) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DictSize WHERE Size_Class = 'A'").Whole(), 5);
     EXPECT_EQ(Scalar("SELECT Balance FROM CreditAudit WHERE Customer_ID = 'C001'").Number(),
               Sample::CustomerBalance);
-    EXPECT_EQ(Scalar("SELECT MAX(SaveDate) FROM HReceivable WHERE Customer_ID = 'C001'").Text(), "2024-01-31");
+    // Dates are kept in the one form the engine writes.
+    EXPECT_EQ(Scalar("SELECT MAX(SaveDate) FROM HReceivable WHERE Customer_ID = 'C001'").Text(), "2024-01-31 00:00:00.000");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Stock WHERE Goods_No = 'G001'").Whole(),
               Scalar("SELECT COUNT(*) FROM Warehouse").Whole());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM InitTableAdd WHERE ID = 3 AND TableName = 'Orders' AND "

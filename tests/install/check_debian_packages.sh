@@ -45,7 +45,7 @@ files() { dpkg-deb --contents "$1" | awk '{ print $6 }' | sed 's|^\./|/|'; }
 runtime_files=$(files "$runtime")
 dev_files=$(files "$dev")
 for f in /usr/lib/libLumoBusiness63.so.${version} /usr/lib/libLumoBusiness63.so.1 \
-         /usr/lib/components/LumoBoxRules.Validate.so /usr/bin/osql /usr/bin/lumo-demo-db /usr/bin/lumo-demo; do
+         /usr/lib/components/LumoBoxRules.Validate.so /usr/lib/lumo_sqlite.so /usr/bin/osql /usr/bin/lumo-demo-db /usr/bin/lumo-demo; do
   grep -qx -- "$f" <<<"$runtime_files" || fail "the run-time package lacks $f"
 done
 for f in /usr/include/LumoBusiness63/Business.h /usr/include/LumoBusiness63/IBox.h /usr/lib/libLumoBusiness63.so \

@@ -26,6 +26,7 @@ soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
 [ -L "$libdir/libLumoBusiness63.so.1" ] && [ -L "$libdir/libLumoBusiness63.so" ] ||
   fail "the SONAME and development links are missing"
 [ -f "$libdir/components/LumoBoxRules.Validate.so" ] || fail "the rule component is not installed"
+[ -f "$libdir/lumo_sqlite.so" ] || fail "the SQLite extension is not installed beside the library"
 for tool in osql lumo-demo-db lumo-demo; do
   [ -x "$prefix/bin/$tool" ] || fail "$tool is not installed"
 done

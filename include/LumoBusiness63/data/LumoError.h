@@ -23,6 +23,8 @@ inline constexpr std::int32_t CriteriaMismatch = -2147217913; // 0x80040E07
 inline constexpr std::int32_t RowNotLocated = -2147217864;    // 0x80040E38
 inline constexpr std::int32_t BadFile = -2147217887;          // 0x80040E21
 inline constexpr std::int32_t Timeout = -2147217871;          // 0x80040E31
+inline constexpr std::int32_t CannotConvert = -2147217913;    // 0x80040E07
+inline constexpr std::int32_t DataOverflow = -2147217833;     // 0x80040E57
 }  // namespace ErrorNumber
 
 //! The error in flight: number and description stay as the first failure set them; the source
@@ -44,11 +46,19 @@ public:
 
     const char* what() const noexcept override { return description_.c_str(); }
 
+    //! The database server's own number for the error (241, 8152, ...); 0 when it has none.
+    std::int32_t ServerNumber() const noexcept { return serverNumber_; }
+    LumoError& WithServerNumber(std::int32_t number) noexcept {
+        serverNumber_ = number;
+        return *this;
+    }
+
 private:
     std::int32_t number_;
     std::string description_;
     std::string source_;
     int line_;
+    std::int32_t serverNumber_ = 0;
 };
 
 }  // namespace LumoBusiness63

@@ -10,6 +10,7 @@
 #include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "bridge/BusinessDialect.h"
+#include "bridge/TsqlFunctions.h"
 #include "procedures/BusinessProcedures.h"
 
 namespace LumoBusiness63 {
@@ -27,12 +28,6 @@ std::string QuoteIdentifier(const std::string& name) {
         out += c;
     }
     return out + "\"";
-}
-
-// Business-database text comparison: case-insensitive, trailing blanks ignored.
-int CompareTsql(void*, int n1, const void* p1, int n2, const void* p2) {
-    return CompareTextNoCase(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
-                             std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)));
 }
 
 // Runs the statements of a text one after another in SQLite's own dialect.
@@ -327,7 +322,7 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string serverFo
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_handler(db_, &SqliteConnection::OnBusy, this);
     sqlite3_progress_handler(db_, ProgressInterval, &SqliteConnection::OnProgress, this);
-    sqlite3_create_collation(db_, "TSQL", SQLITE_UTF8, nullptr, &CompareTsql);
+    Tsql::RegisterBusinessFunctions(db_);
     RunNative("PRAGMA foreign_keys=OFF; PRAGMA synchronous=NORMAL;");
     // With the write-ahead log, readers no longer lock the file for every statement and never wait
     // for a writer; the database folder must then be on this machine, not on a network share.
@@ -368,6 +363,8 @@ LumoError SqliteConnection::MakeError(const std::string& statement) const {
     const int primary = code & 0xFF;
     if (primary == SQLITE_BUSY || (primary == SQLITE_INTERRUPT && timedOut_))
         return LumoError(ErrorNumber::Timeout, "Query timeout expired (" + message + ") [statement: " + statement + "]");
+    if (const std::int32_t server = Tsql::ServerNumberOf(message))
+        return Tsql::ServerFailure(server, message + " [statement: " + statement + "]");
     const bool syntax = message.find("syntax error") != std::string::npos ||
                         message.find("no such") != std::string::npos;
     return LumoError(syntax ? ErrorNumber::SyntaxError : ErrorNumber::DatabaseError,
@@ -419,6 +416,7 @@ void SqliteConnection::ForgetSchema() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     statements_.clear();
     keys_.clear();
+    declaredTypes_.clear();
 }
 
 sqlite3_stmt* SqliteConnection::Prepared(const std::string& sql) {
@@ -670,18 +668,42 @@ const std::vector<std::string>& SqliteConnection::PrimaryKey(const std::string& 
     return keys_[key] = std::move(names);
 }
 
+const std::unordered_map<std::string, std::string>& SqliteConnection::DeclaredTypes(const std::string& table) {
+    const std::string key = ToLowerAscii(table);
+    auto it = declaredTypes_.find(key);
+    if (it != declaredTypes_.end()) return it->second;
+    std::unordered_map<std::string, std::string> types;
+    for (auto& row : RunNative("SELECT name, type FROM pragma_table_info(?)", {Value(table)}).rows)
+        types[ToLowerAscii(row[0].Text())] = row[1].Text();
+    return declaredTypes_[key] = std::move(types);
+}
+
 std::int64_t SqliteConnection::WriteRow(const RowWrite& w) {
     CommandClock clock(*this);
     std::string sql;
     std::vector<Value> values;
     std::string where;
+    // Values are written, and looked for, in the form their column keeps.
+    const auto& declared = DeclaredTypes(w.table);
+    auto stored = [&](const std::string& column, const Value& v) {
+        auto it = declared.find(ToLowerAscii(column));
+        return it == declared.end() ? v : Tsql::StoreValue(it->second, v);
+    };
     for (std::size_t i = 0; i < w.whereColumns.size(); ++i) {
-        // A date compares as the instant it is, whatever text form the column holds.
+        // A date compares as the instant it is; a value the column could not hold is looked for
+        // as it is.
+        Value original = w.whereValues[i];
+        try {
+            original = stored(w.whereColumns[i], original);
+        } catch (const LumoError&) {
+        }
         where += (i ? " AND " : "") + (w.whereValues[i].IsDate()
                                            ? "julianday(" + QuoteIdentifier(w.whereColumns[i]) + ") IS julianday(?)"
                                            : QuoteIdentifier(w.whereColumns[i]) + " IS ?");
-        values.push_back(w.whereValues[i]);
+        values.push_back(std::move(original));
     }
+    std::vector<Value> written;
+    for (std::size_t i = 0; i < w.columns.size(); ++i) written.push_back(stored(w.columns[i], w.values[i]));
     const std::string table = QuoteIdentifier(w.table);
     // Without a key the row is found by all its values; rowid keeps it to exactly one row.
     const std::string target =
@@ -699,7 +721,7 @@ std::int64_t SqliteConnection::WriteRow(const RowWrite& w) {
                 marks += i ? ",?" : "?";
             }
             sql = "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
-            binds = w.values;
+            binds = written;
             break;
         }
         case RowWrite::Kind::Update: {
@@ -707,7 +729,7 @@ std::int64_t SqliteConnection::WriteRow(const RowWrite& w) {
             for (std::size_t i = 0; i < w.columns.size(); ++i)
                 sets += (i ? "," : "") + QuoteIdentifier(w.columns[i]) + "=?";
             sql = "UPDATE " + table + " SET " + sets + " WHERE " + target;
-            binds = w.values;
+            binds = written;
             binds.insert(binds.end(), values.begin(), values.end());
             break;
         }

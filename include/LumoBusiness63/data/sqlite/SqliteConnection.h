@@ -141,6 +141,9 @@ private:
     std::unique_ptr<SqliteBatchRunner> runner_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<std::string, std::vector<std::string>> keys_;
+    //! Declared types of a table's columns by lower-case name, for values written by WriteRow.
+    const std::unordered_map<std::string, std::string>& DeclaredTypes(const std::string& table);
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> declaredTypes_;
     int transactionDepth_ = 0;
 };
 

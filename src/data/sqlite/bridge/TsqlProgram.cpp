@@ -356,6 +356,11 @@ std::vector<const Stmt*> Flatten(const std::vector<StmtPtr>& statements) {
 }
 
 Program Compile(TranslationContext& context, const std::vector<StmtPtr>& statements, bool procedureBody) {
+    struct Compilation {
+        SchemaCatalog& schema;
+        explicit Compilation(SchemaCatalog& s) : schema(s) { schema.BeginCompilation(); }
+        ~Compilation() { schema.EndCompilation(); }
+    } compilation(context.schema);
     return Compiler(context, statements, procedureBody).Run(statements);
 }
 

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "LumoBusiness63/data/LumoError.h"
 #include "Maintenance.h"
@@ -29,7 +31,15 @@ std::string ValuesKey(std::string_view text, const std::vector<Literal>& literal
 }
 
 // "no such table: x" and its kind, as the server words them.
-std::string ServerMessage(std::string message) {
+// A failure of SQLite told as the server tells it: the server's message and number, SQLite's own
+// words after it in parentheses. Failures the server has no counterpart for keep SQLite's text.
+struct ServerWords {
+    std::string message;
+    std::int32_t number = 0;    //!< the server's error number, 0 when none matches
+    bool failedCommand = false;  //!< the server refuses the statement (0x80040E14)
+};
+
+ServerWords ServerMessage(std::string message) {
     if (auto cut = message.find(" [statement: "); cut != std::string::npos) message.erase(cut);
     auto after = [&](const char* prefix) -> std::optional<std::string> {
         if (message.rfind(prefix, 0) != 0) return std::nullopt;
@@ -37,14 +47,44 @@ std::string ServerMessage(std::string message) {
         if (auto dot = name.rfind('.'); dot != std::string::npos && name.compare(0, 5, "main.") == 0) name.erase(0, dot + 1);
         return name;
     };
-    if (auto n = after("no such table: ")) return "Invalid object name '" + *n + "' (" + message + ").";
-    if (auto n = after("no such column: ")) return "Invalid column name '" + *n + "' (" + message + ").";
-    if (message.rfind("table ", 0) == 0 && message.find(" already exists") != std::string::npos) {
-        std::string name = message.substr(6, message.find(" already exists") - 6);
-        if (name.size() > 1 && name.front() == '"') name = name.substr(1, name.size() - 2);
-        return "There is already an object named '" + name + "' in the database (" + message + ").";
+    auto unquoted = [](std::string name) {
+        return name.size() > 1 && name.front() == '"' ? name.substr(1, name.size() - 2) : name;
+    };
+    auto said = [&](std::string words, std::int32_t number, bool failedCommand = true) {
+        return ServerWords{words + " (" + message + ").", number, failedCommand};
+    };
+    if (auto n = after("no such table: ")) return said("Invalid object name '" + *n + "'", 208);
+    if (auto n = after("no such column: ")) return said("Invalid column name '" + *n + "'", 207);
+    if (auto n = after("ambiguous column name: ")) return said("Ambiguous column name '" + *n + "'", 209);
+    if (message.rfind("table ", 0) == 0 && message.find(" already exists") != std::string::npos)
+        return said("There is already an object named '" + unquoted(message.substr(6, message.find(" already exists") - 6)) +
+                        "' in the database",
+                    2714);
+    if (message.find("do not have the same number of result columns") != std::string::npos)
+        return said("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of "
+                    "expressions in their target lists",
+                    205);
+    if (message.rfind("table ", 0) == 0 && message.find(" values were supplied") != std::string::npos)
+        return said("Column name or number of supplied values does not match table definition", 213);
+    if (long long values = 0, columns = 0;
+        std::sscanf(message.c_str(), "%lld values for %lld columns", &values, &columns) == 2)
+        return values > columns ? said("There are fewer columns in the INSERT statement than values specified in the "
+                                       "VALUES clause",
+                                       110)
+                                : said("There are more columns in the INSERT statement than values specified in the "
+                                       "VALUES clause",
+                                       109);
+    if (auto n = after("NOT NULL constraint failed: ")) {
+        const std::size_t dot = n->find('.');
+        return said("Cannot insert the value NULL into column '" + n->substr(dot + 1) + "', table '" + n->substr(0, dot) +
+                        "'; column does not allow nulls",
+                    515, false);
     }
-    return message;
+    if (auto n = after("UNIQUE constraint failed: "))
+        return said("Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate key in object '" +
+                        n->substr(0, n->find('.')) + "'",
+                    2627, false);
+    return {message};
 }
 
 struct ValueCopies {
@@ -121,14 +161,20 @@ void ApplyTypes(QueryResult& result, const std::map<std::string, SqlType>& types
     }
 }
 
+// A variable keeps its declared type: the rules of a column of that type, except that a text
+// too long is cut without a word.
 Value Converted(const Value& value, const SqlType& type) {
     if (value.IsNullOrEmpty()) return Value::Null();
-    switch (type.cls) {
-        case TypeClass::Integer: return Value(static_cast<long long>(value.Whole()));
-        case TypeClass::Bit: return Value(value.Number() != 0 ? 1 : 0);
-        case TypeClass::Text: return Value(value.Text());
-        default: return value;
+    if (type.decl.empty()) return value;
+    if (type.IsText() && type.length > 0) {
+        std::string text = value.Text();
+        std::size_t i = 0, n = 0;
+        for (; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == static_cast<std::size_t>(type.length)) break;
+        text.resize(i);
+        return StoreValue(type.decl, Value(std::move(text)));
     }
+    return StoreValue(type.decl, value);
 }
 
 }  // namespace
@@ -356,9 +402,10 @@ LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame, const 
     } catch (const LumoError&) {
         // The batch ran once, so it parses; if not, the whole text is quoted.
     }
-    const std::string message = ServerMessage(error.Description());
-    const bool serverError = message.rfind("There is already an object", 0) == 0;
-    return LumoError(serverError ? ErrorNumber::SyntaxError : error.Number(), message + " [statement: " + statement + "]");
+    const ServerWords words = ServerMessage(error.Description());
+    return LumoError(words.failedCommand ? ErrorNumber::SyntaxError : error.Number(),
+                     words.message + " [statement: " + statement + "]")
+        .WithServerNumber(error.ServerNumber() ? error.ServerNumber() : words.number);
 }
 
 std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t pc) {
@@ -368,7 +415,10 @@ std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t p
         case Op::Assign: return AssignRows(ins, frame, pc);
         case Op::SelectInto: return SelectInto(ins, frame, pc);
         case Op::Statements:
-            for (const std::string& sql : ins.statements) c_.RunNative(sql);
+            for (const std::string& sql : ins.statements) {
+                if (frame.procedure) CreateLocalTable(frame, sql);
+                c_.RunNative(sql);
+            }
             Invalidate();
             frame.lastError = 0;
             return pc + 1;
@@ -525,7 +575,7 @@ std::size_t TsqlRunner::SelectInto(const Instruction& ins, Frame& frame, std::si
     sqlite3_reset(stmt);
 
     int identity = -1;
-    std::string definition;
+    std::string definition, marks;
     for (int i = 0; i < columns; ++i) {
         if (names[static_cast<std::size_t>(i)].empty())
             throw LumoError(ErrorNumber::SyntaxError,
@@ -539,14 +589,14 @@ std::size_t TsqlRunner::SelectInto(const Instruction& ins, Frame& frame, std::si
             decl = known != ins.sql.columnTypes.end() && known->second.IsKnown() ? known->second.Declaration()
                                                                                   : DeclarationFromValues(copies, i);
         }
+        // Each value is stored as its new column keeps it (dates in their one form).
+        marks += std::string(i ? "," : "") + (i == identity ? "?" : "tsql_store(?, '" + ToLowerAscii(decl) + "')");
         if (SqlType::FromDeclared(decl).IsText()) decl += " COLLATE TSQL";
         definition += (i ? ", " : "") + Quote(names[static_cast<std::size_t>(i)]) + " " + decl;
     }
     c_.RunNative(std::string("CREATE ") + (ins.temporary ? "TEMP " : "") + "TABLE " + ins.targetSql + " (" +
                  definition + ")");
     Invalidate();
-    std::string marks;
-    for (int i = 0; i < columns; ++i) marks += i ? ",?" : "?";
     sqlite3_stmt* insert = c_.Prepared("INSERT INTO " + ins.targetSql + " VALUES (" + marks + ")");
     long long number = ins.seed;
     for (const auto& row : copies.rows) {
@@ -675,7 +725,7 @@ void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, cons
             throw LumoError(ErrorNumber::SyntaxError, a.name + " is not a parameter for procedure " + ins.procedure.Name() + ".");
         if (!a.isDefault) Assign(child, targets[i], Resolve(a.value, frame));
     }
-    Execute(child);
+    ExecuteProcedure(child);
     for (std::size_t i = 0; i < ins.args.size(); ++i)
         if (ins.args[i].output) Assign(frame, ins.args[i].value.text, child.variables[targets[i]].value);
     frame.softErrors.insert(frame.softErrors.end(), child.softErrors.begin(), child.softErrors.end());
@@ -683,6 +733,66 @@ void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, cons
     if (child.hasResult) KeepResult(frame, std::move(child.result));
     if (child.affected >= 0) frame.affected = child.affected;
     if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(child.returnCode));
+}
+
+// ---- a procedure's own temporary tables ------------------------------------------------------
+
+std::vector<std::string> TsqlRunner::LocalTemporaryTables() {
+    std::vector<std::string> names;
+    for (const auto& row : c_.RunNative("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND name LIKE '#%' "
+                                        "AND name NOT LIKE '##%'").rows)
+        names.push_back(row[0].Text());
+    return names;
+}
+
+// A procedure that creates a #t its caller has gets its own: the caller's is set aside under a
+// hidden name until the procedure ends.
+void TsqlRunner::CreateLocalTable(Frame& frame, const std::string& sql) {
+    static const std::string create = "CREATE TEMP TABLE \"#";
+    if (sql.compare(0, create.size(), create) != 0 || sql.compare(create.size(), 1, "#") == 0) return;
+    const std::size_t end = sql.find('"', create.size());
+    if (end == std::string::npos) return;
+    const std::string name = sql.substr(create.size() - 1, end - create.size() + 1);
+    auto named = [](const std::string& n) { return [&n](const std::string& t) { return EqualsNoCase(t, n); }; };
+    const bool callers = std::any_of(frame.callerTables.begin(), frame.callerTables.end(), named(name));
+    const bool aside = std::any_of(frame.setAside.begin(), frame.setAside.end(),
+                                   [&](const auto& s) { return EqualsNoCase(s.second, name); });
+    if (!callers || aside) return;
+    const std::string hidden = "#~" + std::to_string(depth_) + "~" + name;
+    c_.RunNative("ALTER TABLE temp." + Quote(name) + " RENAME TO " + Quote(hidden));
+    frame.setAside.emplace_back(hidden, name);
+    Invalidate();
+}
+
+void TsqlRunner::ExecuteProcedure(Frame& frame) {
+    frame.callerTables = LocalTemporaryTables();
+    struct End {
+        TsqlRunner& r;
+        Frame& f;
+        ~End() {
+            // However the procedure ends, its #tables go and its caller's come back; a rollback
+            // may have done part of that already.
+            try {
+                for (const std::string& t : r.LocalTemporaryTables()) {
+                    const auto same = [&](const std::string& known) { return EqualsNoCase(known, t); };
+                    const bool hidden = std::any_of(f.setAside.begin(), f.setAside.end(),
+                                                    [&](const auto& s) { return same(s.first); });
+                    const bool ownOfACallersName = std::any_of(f.setAside.begin(), f.setAside.end(),
+                                                               [&](const auto& s) { return same(s.second); });
+                    if (!hidden && (ownOfACallersName || std::none_of(f.callerTables.begin(), f.callerTables.end(), same)))
+                        r.c_.RunNative("DROP TABLE IF EXISTS temp." + Quote(t));
+                }
+                const std::vector<std::string> now = r.LocalTemporaryTables();
+                for (const auto& [hidden, name] : f.setAside)
+                    if (std::any_of(now.begin(), now.end(), [&](const std::string& t) { return EqualsNoCase(t, hidden); }))
+                        r.c_.RunNative("ALTER TABLE temp." + Quote(hidden) + " RENAME TO " + Quote(name));
+            } catch (const LumoError&) {
+                // The connection reports its own failure on the next statement.
+            }
+            r.Invalidate();
+        }
+    } end{*this, frame};
+    Execute(frame);
 }
 
 QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Parameter>& parameters) {
@@ -699,7 +809,7 @@ QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Para
     if (sqlite3_get_autocommit(c_.Handle())) transactions_.clear();
     const TransactionMark mark = Mark();
     try {
-        Execute(frame);
+        ExecuteProcedure(frame);
         if (!frame.softErrors.empty()) throw frame.softErrors.front();
     } catch (...) {
         Unwind(mark);

@@ -53,6 +53,10 @@ private:
         int lastError = 0;
         int returnCode = 0;
         std::vector<LumoError> softErrors;
+        //! A procedure's frame: the local temporary tables (#t) there were when it began, and
+        //! those of them it set aside (their hidden name, their name) by creating its own.
+        std::vector<std::string> callerTables;
+        std::vector<std::pair<std::string, std::string>> setAside;
     };
 
     struct CacheEntry {
@@ -89,6 +93,10 @@ private:
     void ExecAgent(const Instruction& ins, Frame& frame);
     void ExecEngineProcedure(const Instruction& ins, Frame& frame, const SqliteProcedure& proc);
     void ExecCreatedProcedure(const Instruction& ins, Frame& frame, const ProcedurePlan& plan);
+    //! Runs a procedure's frame; the local temporary tables it creates end with it.
+    void ExecuteProcedure(Frame& frame);
+    std::vector<std::string> LocalTemporaryTables();
+    void CreateLocalTable(Frame& frame, const std::string& sql);
     std::size_t Transaction(const Instruction& ins, Frame& frame, std::size_t pc);
     std::size_t Device(const Instruction& ins, Frame& frame, std::size_t pc);
     std::size_t ProcedureDefinition(const Instruction& ins, Frame& frame, std::size_t pc);

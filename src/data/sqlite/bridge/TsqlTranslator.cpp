@@ -1,6 +1,9 @@
 #include "TsqlTranslator.h"
 
+#include <algorithm>
+
 #include "LumoBusiness63/data/LumoError.h"
+#include "TsqlFunctions.h"
 #include "TsqlParser.h"
 
 namespace LumoBusiness63::Tsql {
@@ -83,6 +86,41 @@ std::string JoinWord(JoinType type) {
         case JoinType::Cross: return " CROSS JOIN ";
     }
     return " JOIN ";
+}
+
+// A value written into a column of this type, converted as the server converts it on write.
+std::string Stored(const std::string& sql, const SqlType& column) {
+    switch (column.cls) {
+        case TypeClass::Text:
+            if (column.length < 0) return sql;
+            break;
+        case TypeClass::Integer:
+        case TypeClass::Decimal:
+        case TypeClass::Money:
+        case TypeClass::Float:
+        case TypeClass::DateTime:
+        case TypeClass::Bit:
+            break;
+        default:
+            return sql;
+    }
+    return "tsql_store(" + sql + ", " + TextLiteral(column.decl) + ")";
+}
+
+// Integer arithmetic that must stay within int (bigint has SQLite's own range).
+bool IsIntArithmetic(const SqlType& a, const SqlType& b) {
+    auto isInt = [](const SqlType& t) { return t.cls == TypeClass::Integer && t.decl != "bigint"; };
+    return isInt(a) && isInt(b);
+}
+
+// The type a text operand of arithmetic is converted to: the other operand's.
+std::string NumberFor(const std::string& sql, const SqlType& text, const SqlType& other) {
+    if (!text.IsText() || !other.IsNumeric()) return sql;
+    const char* kind = other.cls == TypeClass::Integer || other.cls == TypeClass::Bit ? "int"
+                       : other.cls == TypeClass::Money                               ? "money"
+                       : other.cls == TypeClass::Float                               ? "float"
+                                                                                     : "numeric";
+    return std::string("tsql_number(") + sql + ", '" + kind + "')";
 }
 
 }  // namespace
@@ -328,6 +366,11 @@ std::string Translator::Source(const TableSource& source, Scope& scope, const Sc
         entry.columns = ctx_.schema.Table(SchemaOf(source.name), source.name.Name()).columns;
         sql = TableName(source.name) + (source.alias.empty() ? "" : " AS " + Quote(source.alias));
     }
+    for (const ScopeEntry& other : scope.entries)
+        if (EqualsNoCase(other.key, entry.key))
+            throw ServerFailure(1013, "The objects \"" + other.key + "\" and \"" + entry.key +
+                                          "\" in the FROM clause have the same exposed names. Use correlation "
+                                          "names to distinguish them. [statement: " + StatementQuoted() + "]");
     scope.entries.push_back(std::move(entry));
     return sql;
 }
@@ -340,6 +383,22 @@ SqlType Translator::ColumnTypeIn(const Scope& scope, const std::vector<std::stri
                 if (EqualsNoCase(c.name, parts.back())) return c.type;
         }
     return {};
+}
+
+// A qualifier names a source of the statement (its alias, or its name when it has none); where
+// no source is known at all the name is left to SQLite.
+bool Translator::Bound(const Scope& scope, const std::string& qualifier) const {
+    bool anySource = false;
+    for (const Scope* s = &scope; s; s = s->outer)
+        for (const ScopeEntry& e : s->entries) {
+            anySource = true;
+            if (EqualsNoCase(e.key, qualifier)) return true;
+        }
+    return !anySource;
+}
+
+std::string Translator::StatementQuoted() const {
+    return ctx_.statement ? StatementText(ctx_.lex, *ctx_.statement) : std::string(ctx_.lex.source);
 }
 
 // ---- expressions -----------------------------------------------------------------------------
@@ -441,6 +500,18 @@ std::string Translator::Literal(const Expr& e, SqlType& type, bool asParameter) 
             type = SqlType::Of(TypeClass::Float);
             break;
     }
+    if (lit.kind == LiteralKind::Integer || lit.kind == LiteralKind::Decimal) {
+        // A number of more than 38 significant digits has no numeric type.
+        const std::string_view text = ctx_.lex.source.substr(lit.begin, lit.end - lit.begin);
+        const std::size_t first = text.find_first_not_of("0");
+        std::size_t digits = 0;
+        for (std::size_t i = first == std::string_view::npos ? text.size() : first; i < text.size(); ++i)
+            digits += text[i] >= '0' && text[i] <= '9' ? 1 : 0;
+        if (digits > 38)
+            throw ServerFailure(1007, "The number '" + std::string(text) +
+                                          "' is out of the range for numeric representation (maximum precision 38). "
+                                          "[statement: " + StatementQuoted() + "]");
+    }
     if (asParameter && !inlineOnly_)
         return "?" + std::to_string(AddParam({ParamSource::Kind::Literal, e.literal, {}}));
     ctx_.embedded[slot] = 1;
@@ -452,6 +523,12 @@ std::string Translator::Literal(const Expr& e, SqlType& type, bool asParameter) 
 std::string Translator::Column(const Expr& e, const Scope& scope, SqlType& type) {
     type = ColumnTypeIn(scope, e.name);
     const std::size_t n = e.name.size();
+    if (n >= 2 && !Bound(scope, e.name[n - 2])) {
+        std::string name;
+        for (const std::string& part : e.name) name += (name.empty() ? "" : ".") + part;
+        throw ServerFailure(4104, "The multi-part identifier \"" + name + "\" could not be bound. [statement: " +
+                                      StatementQuoted() + "]");
+    }
     if (n == 1) return Quote(e.name[0]);
     return Quote(e.name[n - 2]) + "." + Quote(e.name[n - 1]);
 }
@@ -493,57 +570,84 @@ std::string Translator::Chain(const Expr& e, const Scope& scope, SqlType& type) 
     for (; first->kind == ExprKind::Binary && IsAdditive(first->op) == IsAdditive(e.op); first = first->args[0].get())
         links.push_back(first);
     std::string sql = Expression(*first, scope, type);
-    Open open = Open::None;
+    Run run;
     for (auto it = links.rbegin(); it != links.rend(); ++it) {
         SqlType b;
         const std::string right = Expression(*(*it)->args[1], scope, b);
-        sql = Combine((*it)->op, std::move(sql), open, type, right, b);
+        sql = Combine((*it)->op, std::move(sql), run, type, right, b);
     }
-    return open == Open::None ? sql : "(" + sql + ")";
+    return Closed(std::move(sql), run);
 }
 
-std::string Translator::Combine(const std::string& op, std::string l, Open& open, SqlType& a, const std::string& r,
-                                const SqlType& b) {
-    auto closed = [&]() -> std::string { return open == Open::None ? l : "(" + l + ")"; };
-    auto extend = [&](Open kind, const char* sqlOp) {
-        // "||" binds tighter than "+" in SQLite: a sum becomes its left operand in parentheses.
-        std::string left = kind == Open::Concat && open == Open::Sum ? closed() : l;
-        open = kind;
-        return left + " " + sqlOp + " " + r;
-    };
-    if (op == "+") {
-        if (a.IsText() && b.IsText()) {
-            a = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
-            return extend(Open::Concat, "||");
+// The text of a chain so far as one operand: an int run checked at every step, a run of numeric
+// arithmetic against numeric's 38 digits when it ends.
+std::string Translator::Closed(std::string sql, Run& run) {
+    if (run.check == Range::Int) {
+        // Every step of int arithmetic must stay within int, as on the server: tsql_int_chain
+        // computes the run left to right. SQLite takes a limited number of arguments, so a long
+        // run is computed in parts, each part the first operand of the next.
+        sql = run.terms[0];
+        for (std::size_t i = 0; i < run.ops.size();) {
+            const std::size_t n = std::min<std::size_t>(run.ops.size() - i, 100);
+            std::string call = "tsql_int_chain('" + run.ops.substr(i, n) + "', " + sql;
+            for (std::size_t k = 1; k <= n; ++k) call += ", " + run.terms[i + k];
+            sql = call + ")";
+            i += n;
         }
-        if (a.cls == TypeClass::DateTime && b.IsNumeric()) {
-            const std::string date = closed();
-            open = Open::None;
-            return "tsql_dateadd('day', " + r + ", " + date + ")";
-        }
-        if (b.cls == TypeClass::DateTime && a.IsNumeric()) {
-            const std::string days = closed();
-            open = Open::None;
-            a = b;
-            return "tsql_dateadd('day', " + days + ", " + r + ")";
-        }
-        if (a.IsNumeric() || b.IsNumeric()) {
-            a = Dominant(a, b);
-            return extend(Open::Sum, "+");
-        }
-        const std::string left = closed();
-        open = Open::None;
-        a = {};  // decided by the values: texts join, numbers add
-        return "tsql_add(" + left + ", " + r + ")";
+    } else if (run.check == Range::Numeric) {
+        sql = "tsql_numeric(" + sql + ")";
+    } else if (run.open != Open::None) {
+        sql = "(" + sql + ")";
     }
+    run = {};
+    return sql;
+}
+
+std::string Translator::Combine(const std::string& op, std::string l, Run& run, SqlType& a, const std::string& r,
+                                const SqlType& b) {
+    auto extend = [&](Open kind, const char* sqlOp, Range check, const std::string& right) {
+        // "||" binds tighter than "+" in SQLite: a sum becomes its left operand in parentheses.
+        // Runs of arithmetic of different types are checked apart.
+        if (check != run.check || (kind == Open::Concat && run.open == Open::Sum)) {
+            l = Closed(std::move(l), run);
+            if (check == Range::Int) run.terms = {l};
+        }
+        run.open = kind;
+        run.check = check;
+        if (check != Range::Int) return l + " " + sqlOp + " " + right;
+        run.ops += sqlOp;
+        run.terms.push_back(right);
+        return std::string();  // the run's text is written when it closes
+    };
+    if (op == "+" && a.IsText() && b.IsText()) {
+        a = SqlType::Text(a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
+        return extend(Open::Concat, "||", Range::None, r);
+    }
+    // A date and a number of days, fractions being part of a day.
+    if ((op == "+" || op == "-") && a.cls == TypeClass::DateTime && (b.IsNumeric() || b.IsText()))
+        return "tsql_add_days(" + Closed(std::move(l), run) + ", " + (op == "+" ? r : "-(" + r + ")") + ")";
+    if (op == "+" && b.cls == TypeClass::DateTime && (a.IsNumeric() || a.IsText())) {
+        a = b;
+        return "tsql_add_days(" + r + ", " + Closed(std::move(l), run) + ")";
+    }
+    if (op == "+" && !a.IsNumeric() && !b.IsNumeric()) {
+        a = {};  // decided by the values: texts join, numbers add
+        return "tsql_add(" + Closed(std::move(l), run) + ", " + r + ")";
+    }
+    // A text beside a number becomes a number of the number's type.
+    if (a.IsText() && b.IsNumeric()) l = NumberFor(Closed(std::move(l), run), a, b);
+    std::string right = NumberFor(r, b, a);
+    const bool intResult = IsIntArithmetic(a, b) || (a.IsText() && IsIntArithmetic(b, b)) ||
+                           (b.IsText() && IsIntArithmetic(a, a));
     a = Dominant(a, b);
     if (!a.IsKnown()) a = SqlType::Of(TypeClass::Integer);
-    if (op == "-") return extend(Open::Sum, "-");
-    if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str());
-    const std::string left = closed();
-    open = Open::None;
-    if (op == "^") return "((" + left + " | " + r + ") - (" + left + " & " + r + "))";
-    return "(" + left + " " + op + " " + r + ")";  // & and | bind more loosely in SQLite than in T-SQL
+    const Range check = intResult ? Range::Int : a.cls == TypeClass::Decimal ? Range::Numeric : Range::None;
+    if (op == "+" || op == "-") return extend(Open::Sum, op.c_str(), check, right);
+    if (op == "/" || op == "%") right = "tsql_divisor(" + right + ")";
+    if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str(), check, right);
+    const std::string left = Closed(std::move(l), run);
+    if (op == "^") return "((" + left + " | " + right + ") - (" + left + " & " + right + "))";
+    return "(" + left + " " + op + " " + right + ")";  // & and | bind more loosely in SQLite than in T-SQL
 }
 
 std::string Translator::Compare(const Expr& e, const Scope& scope, SqlType& type) {
@@ -662,7 +766,8 @@ std::string Translator::Function(const Expr& e, const Scope& scope, SqlType& typ
     std::vector<SqlType> t;
     const std::vector<std::string> a = Args(e, scope, t);
     type = FunctionType(f, e, t);
-    if (f == "LEFT") return "substr(" + a[0] + ", 1, " + a[1] + ")";
+    if (f == "LEFT") return "substr(" + a[0] + ", 1, tsql_length(" + a[1] + "))";
+    if (f == "SUBSTRING") return "substr(" + a[0] + ", " + a[1] + ", tsql_length(" + a[2] + "))";
     if (f == "LEN") return "length(rtrim(" + a[0] + ", ' '))";
     if (f == "LTRIM" || f == "RTRIM") return std::string(name) + "(" + a[0] + ", ' ')";
     return std::string(name) + "(" + Joined(a) + ")";
@@ -791,15 +896,22 @@ std::string Translator::Convert(const Expr& e, const Scope& scope, SqlType& type
             if (base == "text" || base == "ntext") length = -1;
             type = SqlType::FromDeclared(base + "(" + (length < 0 ? "max" : std::to_string(length)) + ")");
             if (base == "text" || base == "ntext") type.decl = base;
-            return "tsql_to_text(" + value + ", " + std::to_string(length) + ", " + (fixed ? "1" : "0") +
-                   ", " + style + ", " + (source.cls == TypeClass::DateTime ? "1" : "0") + ")";
+            const int flags = (fixed ? 1 : 0) | (base.starts_with('n') ? 2 : 0);
+            const char* from = source.cls == TypeClass::DateTime ? "1"
+                               : source.cls == TypeClass::Integer || source.cls == TypeClass::Bit ? "2"
+                               : source.IsNumeric() ? "3"
+                                                    : "0";
+            return "tsql_to_text(" + value + ", " + std::to_string(length) + ", " + std::to_string(flags) +
+                   ", " + style + ", " + from + ")";
         }
         case TypeClass::Integer:
             return "tsql_to_int(" + value + ")";
         case TypeClass::Decimal:
-            return "tsql_to_decimal(" + value + ", " + std::to_string(e.type.args.size() > 1 ? e.type.args[1] : 0) + ")";
+            // Rounded to the scale; more whole digits than the precision leaves is an overflow.
+            return "tsql_store(" + value + ", 'numeric(" + std::to_string(e.type.args.empty() ? 18 : e.type.args[0]) + "," +
+                   std::to_string(e.type.args.size() > 1 ? e.type.args[1] : 0) + ")')";
         case TypeClass::Money:
-            return "tsql_to_decimal(" + value + ", 4)";
+            return "tsql_store(" + value + ", " + TextLiteral(base) + ")";
         case TypeClass::Float:
             return "CAST(" + value + " AS REAL)";
         case TypeClass::DateTime:
@@ -819,20 +931,61 @@ std::string Translator::Convert(const Expr& e, const Scope& scope, SqlType& type
 
 BoundSql Translator::Insert(const InsertStmt& insert) {
     std::string sql = "INSERT INTO " + TableName(insert.target);
+    // The types of the columns written, in the order the values come.
+    const TableInfo& table = ctx_.schema.Table(SchemaOf(insert.target), insert.target.Name());
+    std::vector<SqlType> targets;
     if (!insert.columns.empty()) {
         std::string columns;
-        for (const std::string& c : insert.columns) columns += (columns.empty() ? "" : ", ") + Quote(c);
+        for (const std::string& c : insert.columns) {
+            columns += (columns.empty() ? "" : ", ") + Quote(c);
+            const ColumnInfo* info = table.Find(c);
+            targets.push_back(info ? info->type : SqlType{});
+        }
         sql += " (" + columns + ")";
+    } else if (table.exists) {
+        // Without a column list the values go to every column but the IDENTITY one, in order.
+        std::string columns;
+        for (const ColumnInfo& c : table.columns) {
+            if (c.identity) continue;
+            columns += (columns.empty() ? "" : ", ") + Quote(c.name);
+            targets.push_back(c.type);
+        }
+        if (targets.size() < table.columns.size() && !insert.defaultValues) sql += " (" + columns + ")";
     }
+    auto target = [&](std::size_t i) { return i < targets.size() ? targets[i] : SqlType{}; };
+    // The number of values must fit the columns; without a list the server names the mismatch.
+    // (A query's columns may not be known before it runs: SQLite names its mismatch.)
+    auto checkCount = [&](std::size_t values) {
+        if (!insert.columns.empty() || !table.exists || values == targets.size()) return;
+        if (values == table.columns.size())
+            throw ServerFailure(8101, "An explicit value for the identity column in table '" + insert.target.Name() +
+                                          "' can only be specified when a column list is used and IDENTITY_INSERT "
+                                          "is ON. [statement: " + StatementQuoted() + "]");
+        throw ServerFailure(213, "Column name or number of supplied values does not match table definition. "
+                                 "[statement: " + StatementQuoted() + "]");
+    };
     if (insert.defaultValues) return Finish(sql + " DEFAULT VALUES");
-    if (insert.select) return Finish(sql + " " + Select_(*insert.select, nullptr, nullptr, nullptr, false));
+    if (insert.select) {
+        std::vector<SqlType> produced;
+        const std::string query = Select_(*insert.select, nullptr, &produced, nullptr, false);
+        if (produced.size() != targets.size()) return Finish(sql + " " + query);  // SQLite names the mismatch
+        std::string names, values;
+        for (std::size_t i = 0; i < produced.size(); ++i) {
+            const std::string name = Quote("c" + std::to_string(i + 1));
+            names += (i ? ", " : "") + name;
+            values += (i ? ", " : "") + Stored(name, target(i));
+        }
+        return Finish("WITH \"__src\"(" + names + ") AS (" + query + ") " + sql + " SELECT " + values +
+                      " FROM \"__src\"");
+    }
     Scope none;
     std::string rows;
     for (const auto& row : insert.rows) {
+        checkCount(row.size());
         std::string values;
-        for (const ExprPtr& v : row) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
             SqlType t;
-            values += (values.empty() ? "" : ", ") + Operand(*v, none, t);
+            values += (values.empty() ? "" : ", ") + Stored(Operand(*row[i], none, t), target(i));
         }
         rows += (rows.empty() ? "(" : ", (") + values + ")";
     }
@@ -870,7 +1023,8 @@ BoundSql Translator::Update(const UpdateStmt& update) {
         scope.entries.insert(scope.entries.begin(), std::move(self));
         std::string sets;
         for (const Assignment& a : update.assignments)
-            sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = " + Operand(*a.value, scope, t);
+            sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = " +
+                    Stored(Operand(*a.value, scope, t), ColumnTypeIn(scope, {update.target.Name(), a.column}));
         std::string sql = "UPDATE " + target + " SET " + sets;
         if (!from.empty()) sql += " FROM " + from;
         if (update.where) sql += " WHERE " + Expression(*update.where, scope, t);
@@ -882,7 +1036,8 @@ BoundSql Translator::Update(const UpdateStmt& update) {
     int n = 0;
     for (const Assignment& a : update.assignments) {
         const std::string v = "v" + std::to_string(++n);
-        values += ", " + Expression(*a.value, scope, t) + " AS " + Quote(v);
+        values += ", " + Stored(Expression(*a.value, scope, t), ColumnTypeIn(scope, {instance->key, a.column})) +
+                  " AS " + Quote(v);
         sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = \"__u\"." + Quote(v);
     }
     std::string inner = "SELECT " + Quote(instance->key) + ".rowid AS \"__rid\"" + values + " FROM " + from;
@@ -935,7 +1090,7 @@ std::string Translator::ColumnType(const TypeName& type) {
 
 std::string Translator::DefaultValue(const Expr& e) {
     SqlType t;
-    if (e.kind == ExprKind::Function && e.op == "GETDATE") return "(datetime('now','localtime'))";
+    if (e.kind == ExprKind::Function && e.op == "GETDATE") return "(strftime('%Y-%m-%d %H:%M:%f','now','localtime'))";
     if (e.kind == ExprKind::Null) return "NULL";
     if (e.kind == ExprKind::Literal) return Literal(e, t, false);
     if (e.kind == ExprKind::Unary && e.args[0]->kind == ExprKind::Literal)
@@ -977,8 +1132,17 @@ std::vector<std::string> Translator::CreateTable(const CreateTableStmt& create) 
     if (!create.primaryKey.empty()) columns += (identities ? ", UNIQUE " : ", PRIMARY KEY ") + list(create.primaryKey);
     for (const auto& u : create.uniques) columns += ", UNIQUE " + list(u);
     const bool temporary = create.name.IsTemporary();
-    return {std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " + TableName(create.name) +
-            " (" + columns + ")"};
+    // The statements after this one, compiled before it runs, write into its columns.
+    TableInfo declared;
+    for (const ColumnDef& c : create.columns)
+        declared.columns.push_back({c.name, SqlType::FromDeclared(c.type.Text()), c.identity});
+    std::vector<std::string> sql{std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " + TableName(create.name) +
+                                 " (" + columns + ")"};
+    // A table that exists already keeps its own columns: an upgrade script creates it only
+    // where it is missing (IF OBJECT_ID(...) IS NULL CREATE TABLE ...).
+    if (!ctx_.schema.Table(SchemaOf(create.name), create.name.Name()).exists)
+        ctx_.schema.Declare(SchemaOf(create.name), create.name.Name(), std::move(declared));
+    return sql;
 }
 
 std::string Translator::CreateView(const CreateViewStmt& create) {

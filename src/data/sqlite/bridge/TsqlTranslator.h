@@ -106,9 +106,20 @@ private:
     std::string SystemVariable(const Expr& e, SqlType& type);
     //! How the text of a chain so far may be extended without parentheses around it.
     enum class Open { None, Sum, Concat, Product };
+    //! The range a run of arithmetic is checked against when it ends: int's, numeric's (38 digits).
+    enum class Range { None, Int, Numeric };
+    //! The state of a chain's text: how it may be extended, and the range its run is checked against.
+    struct Run {
+        Open open = Open::None;
+        Range check = Range::None;
+        //! An int run is kept as its operators and operands until it closes.
+        std::string ops;
+        std::vector<std::string> terms;
+    };
     std::string Chain(const Expr& e, const Scope& scope, SqlType& type);
+    std::string Closed(std::string sql, Run& run);
     //! left op right, for one operator of a chain; left's type becomes the result's.
-    std::string Combine(const std::string& op, std::string left, Open& open, SqlType& type,
+    std::string Combine(const std::string& op, std::string left, Run& run, SqlType& type,
                         const std::string& right, const SqlType& rightType);
     std::string Compare(const Expr& e, const Scope& scope, SqlType& type);
     std::string Like(const Expr& e, const Scope& scope, SqlType& type);
@@ -133,6 +144,8 @@ private:
     std::string DefaultValue(const Expr& e);
 
     SqlType ColumnTypeIn(const Scope& scope, const std::vector<std::string>& parts) const;
+    bool Bound(const Scope& scope, const std::string& qualifier) const;
+    std::string StatementQuoted() const;
     int AddParam(ParamSource source);
     BoundSql Finish(std::string sql);
 

@@ -115,22 +115,53 @@ const ColumnInfo* TableInfo::Find(std::string_view name) const {
 
 SchemaCatalog::SchemaCatalog(SqliteConnection& connection)
     : reader_([&connection](const std::string& schema, const std::string& name) {
-          QueryResult rows =
-              schema.empty()
-                  ? connection.RunNative("SELECT name, type FROM pragma_table_info(?)", {Value(name)})
-                  : connection.RunNative("SELECT name, type FROM pragma_table_info(?, ?)",
-                                         {Value(name), Value(schema)});
+          // The schema that holds the table, temporary tables first as SQLite finds them.
+          std::string holder = schema;
+          if (holder.empty()) {
+              QueryResult found = connection.RunNative(
+                  "SELECT schema FROM pragma_table_list(?) ORDER BY schema <> 'temp', schema <> 'main' LIMIT 1",
+                  {Value(name)});
+              if (found.rows.empty()) return std::vector<std::pair<std::string, std::string>>{};
+              holder = found.rows[0][0].Text();
+          }
+          // An IDENTITY column is the AUTOINCREMENT row key that CREATE TABLE made of it.
+          std::string quoted = "\"";
+          for (char c : holder) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+          quoted += "\"";
+          QueryResult rows = connection.RunNative(
+              "SELECT p.name, p.type, p.pk = 1 AND upper(p.type) = 'INTEGER' AND (SELECT sql FROM " + quoted +
+                  ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) LIKE '%AUTOINCREMENT%' "
+                  "FROM pragma_table_info(?1, ?2) p",
+              {Value(name), Value(holder)});
           std::vector<std::pair<std::string, std::string>> columns;
-          for (const auto& row : rows.rows) columns.emplace_back(row[0].Text(), row[1].Text());
+          for (const auto& row : rows.rows)
+              columns.emplace_back(row[0].Text(), row[1].Text() + (row[2].Number() != 0 ? std::string(IdentityMark) : ""));
           return columns;
       }) {}
+
+void SchemaCatalog::Declare(const std::string& schema, const std::string& name, TableInfo info) {
+    const std::string key = ToLowerAscii(schema) + "." + ToLowerAscii(name);
+    info.exists = true;
+    tables_[key] = std::move(info);
+    declared_.push_back(key);
+}
+
+void SchemaCatalog::EndCompilation() {
+    if (--compilations_ > 0) return;
+    // What runs next reads the tables as they are then.
+    for (const std::string& key : declared_) tables_.erase(key);
+    declared_.clear();
+}
 
 const TableInfo& SchemaCatalog::Table(const std::string& schema, const std::string& name) {
     const std::string key = ToLowerAscii(schema) + "." + ToLowerAscii(name);
     if (auto it = tables_.find(key); it != tables_.end()) return it->second;
     TableInfo info;
-    for (auto& [column, declared] : reader_(schema, name))
-        info.columns.push_back({column, SqlType::FromDeclared(declared)});
+    for (auto& [column, declared] : reader_(schema, name)) {
+        const bool identity = declared.ends_with(IdentityMark);
+        if (identity) declared.resize(declared.size() - IdentityMark.size());
+        info.columns.push_back({column, SqlType::FromDeclared(declared), identity});
+    }
     info.exists = !info.columns.empty();
     return tables_.emplace(key, std::move(info)).first->second;
 }

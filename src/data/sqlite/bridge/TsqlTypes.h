@@ -40,6 +40,7 @@ SqlType Dominant(const SqlType& a, const SqlType& b);
 struct ColumnInfo {
     std::string name;
     SqlType type;
+    bool identity = false;  //!< the table's IDENTITY column
 };
 
 struct TableInfo {
@@ -52,8 +53,11 @@ struct TableInfo {
 class SchemaCatalog {
 public:
     //! Reads the (name, declared type) pairs of a table's columns; none when it does not exist.
+    //! The declared type of an IDENTITY column ends with IdentityMark.
     using ColumnReader = std::function<std::vector<std::pair<std::string, std::string>>(
         const std::string& schema, const std::string& table)>;
+
+    static constexpr std::string_view IdentityMark = " IDENTITY";
 
     explicit SchemaCatalog(SqliteConnection& connection);
     //! For a database that another API reaches (SQLite through ODBC).
@@ -62,9 +66,17 @@ public:
     const TableInfo& Table(const std::string& schema, const std::string& name);
     void Clear() { tables_.clear(); }
 
+    //! A table that a statement compiled before it runs creates: later statements of the same
+    //! compilation see its columns. Declarations last until the outermost compilation ends.
+    void Declare(const std::string& schema, const std::string& name, TableInfo info);
+    void BeginCompilation() { ++compilations_; }
+    void EndCompilation();
+
 private:
     ColumnReader reader_;
     std::unordered_map<std::string, TableInfo> tables_;
+    std::vector<std::string> declared_;
+    int compilations_ = 0;
 };
 
 }  // namespace LumoBusiness63::Tsql
