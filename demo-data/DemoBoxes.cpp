@@ -133,11 +133,19 @@ void WriteBoxes(DemoContext& c) {
             const GoodsInfo& g = SomeGoods(c);
             const SizeRow sizes = c.RandomSizes(g, 0, 4);
             total += Total(sizes);
-            lines.Row(box, serial, g.code, r.Pick(g.colors), r.Pick(g.longs), sizes);
+            // Each draw in its own statement: the order of a call's arguments is the compiler's
+            // choice, and the database must be the same whoever builds the generator.
+            const std::string& length = r.Pick(g.longs);
+            const std::string& color = r.Pick(g.colors);
+            lines.Row(box, serial, g.code, color, length, sizes);
         }
-        boxes.Row(box, status, r.Percent(2) ? 1 : 0, r.Pick(c.suppliers), r.Pick(c.warehouses),
-                  inStock && r.Percent(70) ? r.Pick(c.customers) : std::string(), total,
-                  DemoDate(r.Below(180)), Sample::Operator, nullptr);
+        const std::string date = DemoDate(r.Below(180));
+        const std::string customer = inStock && r.Percent(70) ? r.Pick(c.customers) : std::string();
+        const std::string& warehouse = r.Pick(c.warehouses);
+        const std::string& supplier = r.Pick(c.suppliers);
+        const int flag = r.Percent(2) ? 1 : 0;
+        boxes.Row(box, status, flag, supplier, warehouse, customer, total, date, Sample::Operator,
+                  nullptr);
     }
 
     TableWriter bills(c.db, "BoxBill", "BoxNo, AccBillType, AccBillNo, BillDate");
@@ -161,11 +169,19 @@ void WriteLabels(DemoContext& c) {
         const GoodsInfo& g = SomeGoods(c);
         const int status = r.Pick(LabelStatuses);
         const bool shipped = status == 21 || status / 10 == 3;
-        labels.Row(Code("LB", i, 8), g.code, r.Pick(g.colors), r.Pick(g.longs),
-                   r.Pick(c.Sizes(g)).size, 1, status, r.Percent(2) ? 1 : 0,
-                   status == 12 ? Code("BX", r.Between(1, std::max(1, c.counts.boxes)), 7) : "",
-                   "", shipped ? r.Pick(c.customers) : std::string(), r.Pick(c.suppliers),
-                   r.Pick(c.warehouses), "", DemoDate(r.Below(180)));
+        // The draws in a fixed order (see the boxes above).
+        const std::string date = DemoDate(r.Below(180));
+        const std::string& warehouse = r.Pick(c.warehouses);
+        const std::string& supplier = r.Pick(c.suppliers);
+        const std::string customer = shipped ? r.Pick(c.customers) : std::string();
+        const std::string box =
+            status == 12 ? Code("BX", r.Between(1, std::max(1, c.counts.boxes)), 7) : "";
+        const int flag = r.Percent(2) ? 1 : 0;
+        const auto size = r.Pick(c.Sizes(g)).size;
+        const std::string& length = r.Pick(g.longs);
+        const std::string& color = r.Pick(g.colors);
+        labels.Row(Code("LB", i, 8), g.code, color, length, size, 1, status, flag, box, "",
+                   customer, supplier, warehouse, "", date);
     }
     TableWriter bills(c.db, "GoodsLabelBill", "LabelNo, AccBillType, AccBillNo, BillDate");
     bills.Row("L0001", "厂家收货单", "A01000005", DemoDate(40));

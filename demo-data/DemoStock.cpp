@@ -97,8 +97,9 @@ void WriteCredit(DemoContext& c) {
     for (std::size_t i = 2; i < c.customers.size(); ++i) {
         const double balance = 1000.0 * c.random.Between(5, 80);
         audit.Row(c.customers[i], balance, 100000.0, "2024-01-31");
-        receivable.Row(c.customers[i], DemoDate(c.random.Below(60)), 1000.0 * c.random.Between(1, 9),
-                       balance, Sample::Operator);
+        const double amount = 1000.0 * c.random.Between(1, 9);  // drawn first, as it always was
+        receivable.Row(c.customers[i], DemoDate(c.random.Below(60)), amount, balance,
+                       Sample::Operator);
     }
 }
 
