@@ -76,7 +76,7 @@ std::string RemoveBoxFilter(const std::string& boxNo) { return "BoxNo = " + Quot
 
 }  // namespace BoxSheetSql
 
-BoxSheet::BoxSheet(BoxWindowArguments arguments) : arguments_(std::move(arguments)) {
+BoxSheet::BoxSheet(ScanEntryRequest arguments) : arguments_(std::move(arguments)) {
     bill_.billType = arguments_.billType;
     bill_.customerID = arguments_.customerID;
     bill_.warehouseID = arguments_.warehouseID;

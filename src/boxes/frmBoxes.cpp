@@ -40,7 +40,7 @@ constexpr GridColumnTitle ColumnTitles[] = {
 
 }  // namespace
 
-frmBoxes::frmBoxes(BoxWindowArguments arguments, QWidget* parent)
+frmBoxes::frmBoxes(ScanEntryRequest arguments, QWidget* parent)
     : ScanEntryWindow(ModuleId, Caption, LayoutFile, arguments.allowEdit, parent),
       sheet_(std::move(arguments)) {
     BuildControls();
@@ -209,8 +209,8 @@ void frmBoxes::CmdGatherData_Click() {
 // ---- registration --------------------------------------------------------------------------
 
 void RegisterBoxWindows() {
-    EntryWindows::Register("frmBoxes", [] {
-        return std::make_shared<ScanEntry<frmBoxes, BoxWindowArguments>>("frmBoxes");
+    EntryWindows::Register(Windows::Boxes, [] {
+        return std::make_shared<ScanEntry<frmBoxes>>();
     });
 }
 

@@ -31,27 +31,12 @@ QPushButton* NewButton(const char* caption, const char* name, QWidget* parent) {
     return button;
 }
 
-// The window as Business::CounteractBill drives it: properties first, then ShowModal.
-class CounteractEntry : public EntryWindow {
+// The window as Business::CounteractBill drives it: the request first, then ShowModal.
+class CounteractEntry : public CounteractWindow {
 public:
-    void SetProperty(const std::string& name, const Value& value) override {
-        const std::string text = value.Text();
-        if (EqualsNoCase(name, "MainTable")) tables_.MainTable = text;
-        else if (EqualsNoCase(name, "GoodsTable")) tables_.GoodsTable = text;
-        else if (EqualsNoCase(name, "DetailTable")) tables_.DetailTable = text;
-        else if (EqualsNoCase(name, "PmDetailTable")) tables_.PmDetailTable = text;
-        else if (EqualsNoCase(name, "MainIDName")) tables_.MainIDName = text;
-        else if (EqualsNoCase(name, "GoodsIDName")) tables_.GoodsIDName = text;
-        else if (EqualsNoCase(name, "BillID")) tables_.BillID = text;
-        else
-            throw LumoError(ErrorNumber::ItemNotFound,
-                            "The window frmCounteract has no property '" + name + "'");
-    }
+    void Take(const CounteractRequest& request) override { tables_ = request; }
 
-    Value GetProperty(const std::string& name) override {
-        if (EqualsNoCase(name, "NewBillID")) return Value(newBillID_);
-        return EntryWindow::GetProperty(name);
-    }
+    std::string NewBillID() const override { return newBillID_; }
 
     void ShowModal() override {
         newBillID_.clear();
@@ -161,7 +146,7 @@ void frmCounteract::resizeEvent(QResizeEvent* event) {
 }
 
 void RegisterCounteract() {
-    EntryWindows::Register("frmCounteract", [] { return std::make_shared<CounteractEntry>(); });
+    EntryWindows::Register(Windows::Counteract, [] { return std::make_shared<CounteractEntry>(); });
     RegisterGoodsControl();
 }
 

@@ -42,7 +42,7 @@ QString CountCaption(long count) {
 
 }  // namespace
 
-frmGoodsLabel::frmGoodsLabel(LabelWindowArguments arguments, QWidget* parent)
+frmGoodsLabel::frmGoodsLabel(ScanEntryRequest arguments, QWidget* parent)
     : ScanEntryWindow(ModuleId, Caption, LayoutFile, arguments.allowEdit, parent),
       sheet_(std::move(arguments)) {
     BuildControls();
@@ -162,8 +162,8 @@ void frmGoodsLabel::CmdGatherData_Click() {
 // ---- registration --------------------------------------------------------------------------
 
 void RegisterGoodsLabelWindow() {
-    EntryWindows::Register("frmGoodsLabel", [] {
-        return std::make_shared<ScanEntry<frmGoodsLabel, LabelWindowArguments>>("frmGoodsLabel");
+    EntryWindows::Register(Windows::GoodsLabel, [] {
+        return std::make_shared<ScanEntry<frmGoodsLabel>>();
     });
 }
 

@@ -30,7 +30,7 @@ protected:
                                                    const std::string& warehouse = "W01",
                                                    const std::string& supplier = "S01") {
         auto form = std::make_unique<LumoBusiness63::frmBoxes>(
-            LumoBusiness63::BoxWindowArguments{type, "BoxWork", allowEdit, customer, warehouse, supplier});
+            LumoBusiness63::ScanEntryRequest{type, "BoxWork", allowEdit, customer, warehouse, supplier});
         form->Load();
         form->show();
         return form;

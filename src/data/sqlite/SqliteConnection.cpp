@@ -9,6 +9,7 @@
 
 #include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/NamedRegistry.h"
 #include "bridge/BusinessDialect.h"
 #include "procedures/BusinessProcedures.h"
 
@@ -69,33 +70,28 @@ std::size_t Utf8Length(const std::string& s) {
 // ---- procedures ------------------------------------------------------------------------------
 
 namespace {
-std::mutex& ProcedureMutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::string, SqliteProcedure>& ProcedureMap() {
-    static std::map<std::string, SqliteProcedure> map;
-    return map;
+NamedRegistry<SqliteProcedure, NameMatch::IgnoreCase>& TheProcedures() {
+    static NamedRegistry<SqliteProcedure, NameMatch::IgnoreCase> procedures;
+    return procedures;
 }
 }  // namespace
 
 void SqliteProcedures::Register(SqliteProcedure procedure) {
-    std::lock_guard lock(ProcedureMutex());
-    ProcedureMap()[ToLowerAscii(procedure.name)] = std::move(procedure);
+    std::string name = procedure.name;
+    TheProcedures().Register(std::move(name), std::move(procedure));
 }
 
 const SqliteProcedure* SqliteProcedures::Find(const std::string& name) {
-    std::lock_guard lock(ProcedureMutex());
-    std::string key = ToLowerAscii(TrimBlanks(name));
-    if (key.size() > 4 && key.compare(0, 4, "dbo.") == 0) key.erase(0, 4);
-    auto it = ProcedureMap().find(key);
-    return it == ProcedureMap().end() ? nullptr : &it->second;
+    std::string key = TrimBlanks(name);
+    if (key.size() > 4 && EqualsNoCase(std::string_view(key).substr(0, 4), "dbo.")) key.erase(0, 4);
+    return TheProcedures().Find(key);
 }
 
 std::vector<std::string> SqliteProcedures::Names() {
-    std::lock_guard lock(ProcedureMutex());
-    std::vector<std::string> names;
-    for (const auto& [key, procedure] : ProcedureMap()) names.push_back(procedure.name);
+    std::vector<std::string> names = TheProcedures().Names();
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return ToLowerAscii(a) < ToLowerAscii(b);
+    });
     return names;
 }
 
