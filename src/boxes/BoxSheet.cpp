@@ -1,7 +1,7 @@
 #include "LumoBusiness63/boxes/BoxSheet.h"
 
-#include "BusyGuard.h"
-#include "LumoBusiness63/boxes/ScannedNumbers.h"
+#include "LumoBusiness63/services/BusyGuard.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"

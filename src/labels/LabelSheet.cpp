@@ -1,7 +1,7 @@
 #include "LumoBusiness63/labels/LabelSheet.h"
 
 #include "LumoBusiness63/IBox.h"
-#include "LumoBusiness63/boxes/ScannedNumbers.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "BoxWindowFixture.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/SessionContext.h"
 

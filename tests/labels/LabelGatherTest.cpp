@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "LabelWindowFixture.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/SessionContext.h"
 

@@ -13,9 +13,9 @@
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/boxes/BoxContent.h"
 #include "LumoBusiness63/boxes/BoxTest.h"
-#include "LumoBusiness63/boxes/CollectorFile.h"
-#include "LumoBusiness63/boxes/CollectorRun.h"
-#include "LumoBusiness63/boxes/ErrorSound.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorRun.h"
+#include "LumoBusiness63/scanentry/ErrorSound.h"
 
 namespace LumoBusiness63 {
 

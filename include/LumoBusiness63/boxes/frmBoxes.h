@@ -5,7 +5,7 @@
 
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
-#include "LumoBusiness63/boxes/ScanEntryWindow.h"
+#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 
 class QFrame;
 class QLabel;

@@ -9,9 +9,9 @@
 
 #include "LumoBusiness63/BillType.h"
 #include "LumoBusiness63/EntryRequests.h"
-#include "LumoBusiness63/boxes/CollectorFile.h"
-#include "LumoBusiness63/boxes/CollectorRun.h"
-#include "LumoBusiness63/boxes/ErrorSound.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorRun.h"
+#include "LumoBusiness63/scanentry/ErrorSound.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/labels/LabelTest.h"
 

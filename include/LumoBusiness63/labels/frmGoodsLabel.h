@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "LumoBusiness63/boxes/ScanEntryWindow.h"
+#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
 
 class QFrame;

@@ -9,11 +9,11 @@
 
 #include "LumoBusiness63/BillType.h"
 #include "LumoBusiness63/EntryWindows.h"
-#include "LumoBusiness63/boxes/CollectorWindow.h"
+#include "LumoBusiness63/scanentry/CollectorWindow.h"
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/grid/ScanKeyCapture.h"
-#include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/ScanKeyCapture.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 
 class QLineEdit;
 class QProgressBar;
