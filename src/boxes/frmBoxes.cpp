@@ -190,6 +190,7 @@ void frmBoxes::resizeEvent(QResizeEvent* event) {
         grid_->resize(TwipsToPixels(innerWidth - 2 * left, this),
                       std::max(0, TwipsToPixels(innerHeight - top - BelowGrid, this)));
     } catch (...) {
+        // A re-layout that fails keeps the controls where they were; the next resize tries again.
     }
 }
 

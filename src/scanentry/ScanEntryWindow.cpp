@@ -248,6 +248,7 @@ void ScanEntryWindow::Unload() noexcept {
         // A window whose loading failed early has no table to let go.
         if (const std::shared_ptr<Recordset> table = WorkTable()) table->Close();
     } catch (...) {
+        // Unloading cannot fail: a table that will not close is dropped with the window.
     }
     SaveGridLayout(*grid_, moduleId_, layoutFile_);
 }

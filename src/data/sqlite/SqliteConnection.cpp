@@ -329,6 +329,7 @@ SqliteConnection::~SqliteConnection() {
     try {
         Close();
     } catch (...) {
+        // A destructor must not throw; Close only releases the statements and the handle.
     }
 }
 
