@@ -5,8 +5,6 @@
 #include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/NamedRegistry.h"
-#include "LumoBusiness63/data/odbc/OdbcConnection.h"
-#include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 
 namespace LumoBusiness63 {
 
@@ -18,16 +16,9 @@ struct DriverEntry {
 };
 
 // The first driver whose accept test recognises a connection string opens it; a driver
-// registered later is asked first.
-struct DriverRegistry : NamedRegistry<DriverEntry> {
-    DriverRegistry() {
-        Register("ODBC", {&OdbcConnection::Accepts, &OdbcConnection::Create});
-        Register("SQLite", {&SqliteConnection::Accepts, &SqliteConnection::Create});
-    }
-};
-
-DriverRegistry& Drivers() {
-    static DriverRegistry drivers;
+// registered later is asked first. The drivers are registered at the library's start-up.
+NamedRegistry<DriverEntry>& Drivers() {
+    static NamedRegistry<DriverEntry> drivers;
     return drivers;
 }
 

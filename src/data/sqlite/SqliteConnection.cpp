@@ -10,8 +10,6 @@
 #include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/NamedRegistry.h"
-#include "bridge/BusinessDialect.h"
-#include "procedures/BusinessProcedures.h"
 
 namespace LumoBusiness63 {
 
@@ -66,6 +64,19 @@ std::size_t Utf8Length(const std::string& s) {
 }
 
 }  // namespace
+
+// ---- the business dialect --------------------------------------------------------------------
+
+namespace {
+SqliteConnection::DialectFactory& BusinessDialect() {
+    static SqliteConnection::DialectFactory factory;
+    return factory;
+}
+}  // namespace
+
+void SqliteConnection::SetBusinessDialect(DialectFactory factory) {
+    BusinessDialect() = std::move(factory);
+}
 
 // ---- procedures ------------------------------------------------------------------------------
 
@@ -304,6 +315,9 @@ std::unique_ptr<DriverConnection> SqliteConnection::CreateConnection(const Conne
 SqliteConnection::SqliteConnection(const std::string& path, std::string serverFolder,
                                    std::string catalog, bool nativeDialect)
     : path_(path), serverFolder_(std::move(serverFolder)), catalog_(std::move(catalog)) {
+    if (!nativeDialect && !BusinessDialect())
+        throw LumoError(ErrorNumber::NotSupported,
+                        "The business dialect is not installed: open " + path + " with Dialect=SQLite");
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
@@ -319,9 +333,7 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string serverFo
     sqlite3_progress_handler(db_, ProgressInterval, &SqliteConnection::OnProgress, this);
     sqlite3_create_collation(db_, "TSQL", SQLITE_UTF8, nullptr, &CompareTsql);
     RunNative("PRAGMA foreign_keys=OFF; PRAGMA synchronous=NORMAL;");
-    static std::once_flag proceduresRegistered;
-    std::call_once(proceduresRegistered, RegisterBusinessProcedures);
-    if (!nativeDialect) runner_ = MakeBusinessDialectRunner(*this);
+    if (!nativeDialect) runner_ = BusinessDialect()(*this);
     if (!runner_) runner_ = std::make_unique<NativeRunner>();
 }
 

@@ -59,6 +59,11 @@ public:
     static bool Accepts(const ConnectionStringParts& parts);
     static std::unique_ptr<DriverConnection> Create(const ConnectionStringParts& parts);
 
+    //! Makes the runner of the business dialect for a connection that does not ask for SQLite's
+    //! own. The library installs it at start-up; without it such a connection cannot be opened.
+    using DialectFactory = std::function<std::unique_ptr<SqliteBatchRunner>(SqliteConnection&)>;
+    static void SetBusinessDialect(DialectFactory factory);
+
     SqliteConnection(const std::string& path, std::string serverFolder, std::string catalog,
                      bool nativeDialect);
     ~SqliteConnection() override;
