@@ -12,7 +12,7 @@
 #include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/services/CodePage.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 namespace LumoTest {
 

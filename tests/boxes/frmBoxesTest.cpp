@@ -356,7 +356,7 @@ class ThroughShowBox : public BoxWindow {
 protected:
     //! Opens the window through ShowBox and lets act() work on it while it is shown.
     void Show(BillType type, const std::function<void(frmBoxes&)>& act) {
-        LumoTest::WhenModal<frmBoxes>([&](frmBoxes& form) {
+        WhenModal<frmBoxes>([&](frmBoxes& form) {
             act(form);
             if (form.isVisible()) form.reject();
         });

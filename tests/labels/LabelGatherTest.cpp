@@ -85,7 +85,7 @@ TEST_F(LabelGather, TheErrorLinesCanBeShown) {
     ui->AnswerNext(MessageResult::Yes);
     std::string caption;
     std::vector<std::string> titles;
-    LumoTest::WhenModal<frmShowData>([&](frmShowData& shown) {
+    WhenModal<frmShowData>([&](frmShowData& shown) {
         caption = shown.Caption();
         for (int col = 0; col < shown.Grid().Cols(); ++col) titles.push_back(shown.Grid().TextMatrix(0, col));
         shown.ExitButton().click();

@@ -236,7 +236,7 @@ protected:
     }
     //! Opens the window through ShowGoodsLabel and lets act() work on it while it is shown.
     void Show(BillType type, const std::function<void(frmGoodsLabel&)>& act) {
-        LumoTest::WhenModal<frmGoodsLabel>([&](frmGoodsLabel& form) {
+        WhenModal<frmGoodsLabel>([&](frmGoodsLabel& form) {
             act(form);
             if (form.isVisible()) form.reject();
         });
