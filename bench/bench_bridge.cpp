@@ -1,4 +1,5 @@
-// The statements of a box scan (catalogue 4.1-4, 4.1-5, 4.1-6, 4.2-1 and the 2.4-2 look-up form)
+// The statements of a box scan (the box register, its receipt, its exchange, its lines and the
+// table look-up form)
 // sent in the business dialect through Connection::Execute, against the same work written in
 // SQLite's own dialect on prepared statements: the same record sets, or bare values.
 // Goal: within 1.3 times.

@@ -22,11 +22,12 @@
 #include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 #include "ScenarioSupport.h"
 #include "ScanEntryPanel.h"
 #include "Scenarios.h"
@@ -37,8 +38,6 @@ using namespace LumoBusiness63;
 namespace Sample = DemoData::Sample;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 //! The bill types whose boxes the box test tells apart, and one without rules.
 const ScanEntryPanel::BillTypeChoice BoxBillTypes[] = {

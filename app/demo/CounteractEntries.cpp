@@ -21,6 +21,7 @@
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {
@@ -28,8 +29,6 @@ namespace LumoDemo {
 using namespace LumoBusiness63;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The bill types that counteract accepts, by value.
 std::vector<BillType> CounteractTypes() {

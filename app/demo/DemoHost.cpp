@@ -14,6 +14,7 @@
 #include "MaintenanceEntries.h"
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/data/Connection.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 
 namespace LumoDemo {
 
@@ -23,7 +24,6 @@ namespace Sample = DemoData::Sample;
 namespace {
 constexpr const char* Catalog = "Shop";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* e) { return e->text().toStdString(); }
 }  // namespace
 

@@ -21,7 +21,7 @@
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/import/frmImportData.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"

@@ -13,11 +13,12 @@
 #include "DemoHost.h"
 #include "EntryActions.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 #include "ScenarioSupport.h"
 #include "ScanEntryPanel.h"
 #include "Scenarios.h"
@@ -28,8 +29,6 @@ using namespace LumoBusiness63;
 namespace Sample = DemoData::Sample;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 //! The bill types whose labels the label test tells apart, and one without rules.
 const ScanEntryPanel::BillTypeChoice LabelBillTypes[] = {

@@ -28,6 +28,7 @@ HostWorkTable::~HostWorkTable() {
     try {
         Session().Db().Execute("DROP TABLE " + name_);
     } catch (...) {
+        // A temporary table that cannot be dropped goes with the connection.
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include "DemoHost.h"
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/import/clsExcel.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {

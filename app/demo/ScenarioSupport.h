@@ -1,26 +1,11 @@
 #pragma once
 
-#include <QApplication>
-#include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <string>
 
-namespace LumoDemo {
+#include "LumoBusiness63/widgets/WhenModal.h"
 
-//! Calls act once a modal window of type T is up; checked from the event loop every few ms.
-template <class T>
-void WhenModal(std::function<void(T&)> act) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*window);
-        }
-    });
-    timer->start(5);
-}
+namespace LumoDemo {
 
 //! Presses and releases Enter on the widget, as a scanner ends a number.
 void PressEnter(QWidget& target);

@@ -18,10 +18,11 @@
 #include "EntryActions.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/import/clsExcel.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/stock/frmSaleStockForSorting.h"
 #include "LumoBusiness63/stock/frmStock.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {
@@ -30,8 +31,6 @@ using namespace LumoBusiness63;
 namespace Sample = DemoData::Sample;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 //! One list of the chooser: codes and names read by a query of two columns.
 struct CodeSource {

@@ -1,8 +1,8 @@
 // The data-collector run of the box entry window: opening the file, taking its boxes, the error
 // lines.
-#include "BusyGuard.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
-#include "LumoBusiness63/boxes/ScannedNumbers.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"

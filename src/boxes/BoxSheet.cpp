@@ -1,7 +1,7 @@
 #include "LumoBusiness63/boxes/BoxSheet.h"
 
-#include "BusyGuard.h"
-#include "LumoBusiness63/boxes/ScannedNumbers.h"
+#include "LumoBusiness63/services/BusyGuard.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
@@ -76,7 +76,7 @@ std::string RemoveBoxFilter(const std::string& boxNo) { return "BoxNo = " + Quot
 
 }  // namespace BoxSheetSql
 
-BoxSheet::BoxSheet(BoxWindowArguments arguments) : arguments_(std::move(arguments)) {
+BoxSheet::BoxSheet(ScanEntryRequest arguments) : arguments_(std::move(arguments)) {
     bill_.billType = arguments_.billType;
     bill_.customerID = arguments_.customerID;
     bill_.warehouseID = arguments_.warehouseID;

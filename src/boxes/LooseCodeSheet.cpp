@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "BusyGuard.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/boxes/mdlBarCodeShow.h"
 #include "LumoBusiness63/data/LumoError.h"

@@ -6,10 +6,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "BusyGuard.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
@@ -24,14 +25,6 @@ constexpr const char* LayoutFile = "箱号.DAT";
 
 constexpr long GridTop = 1020;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left, long top,
-                 long width) {
-    return PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, top, width,
-                        300);
-}
-
 constexpr GridColumnTitle ColumnTitles[] = {
     {"BoxNo", "箱号"},       {"Goods_No", "货号"}, {"Goods_Name", "货品名称"},
     {"ColorID", "颜色编号"}, {"Color", "颜色说明"}, {"Long", "内长"},
@@ -40,7 +33,7 @@ constexpr GridColumnTitle ColumnTitles[] = {
 
 }  // namespace
 
-frmBoxes::frmBoxes(BoxWindowArguments arguments, QWidget* parent)
+frmBoxes::frmBoxes(ScanEntryRequest arguments, QWidget* parent)
     : ScanEntryWindow(ModuleId, Caption, LayoutFile, arguments.allowEdit, parent),
       sheet_(std::move(arguments)) {
     BuildControls();
@@ -53,18 +46,18 @@ void frmBoxes::BuildControls() {
     fraType_ =
         PlaceInTwips(new QFrame(this), "fraType(0)", "WIDTH", 120, 60, InnerWidth - 240, 900);
     fraType_->setFrameShape(QFrame::StyledPanel);
-    NewLabel(fraType_, "箱  号:", "Label1(0)", 120, 140, 700);
+    NewLabel(fraType_, "箱  号:", "Label1(0)", "FIX", {120, 140, 700, 300});
     WatchScanBox(PlaceInTwips(new QLineEdit(fraType_), "TxtBoxNo", "FIX", 840, 100, 2400, 330));
-    NewLabel(fraType_, "总箱数:", "Label1(1)", 3480, 140, 700);
-    lblBoxCount_ = NewLabel(fraType_, "0", "lblBoxCount", 4200, 140, 800);
-    NewLabel(fraType_, "总件数:", "Label2(3)", 5160, 140, 700);
-    lblPieceCount_ = NewLabel(fraType_, "0", "lblPieceCount", 5880, 140, 1000);
-    lblDpCaption_ = NewLabel(fraType_, "吊牌额:", "Label2(0)", 120, 520, 700);
-    lblDpAmount_ = NewLabel(fraType_, "0.00", "LblDpAmount", 840, 520, 1600);
-    lblBalanceCaption_ = NewLabel(fraType_, "结算额:", "Label2(1)", 2640, 520, 700);
-    lblBalanceAmount_ = NewLabel(fraType_, "0.00", "LblBalanceAmount", 3360, 520, 1600);
-    lblCreditCaption_ = NewLabel(fraType_, "可用余额:", "Label2(2)", 5160, 520, 900);
-    lblCreditAmount_ = NewLabel(fraType_, "0.00", "LblCreditAmount", 6060, 520, 1800);
+    NewLabel(fraType_, "总箱数:", "Label1(1)", "FIX", {3480, 140, 700, 300});
+    lblBoxCount_ = NewLabel(fraType_, "0", "lblBoxCount", "FIX", {4200, 140, 800, 300});
+    NewLabel(fraType_, "总件数:", "Label2(3)", "FIX", {5160, 140, 700, 300});
+    lblPieceCount_ = NewLabel(fraType_, "0", "lblPieceCount", "FIX", {5880, 140, 1000, 300});
+    lblDpCaption_ = NewLabel(fraType_, "吊牌额:", "Label2(0)", "FIX", {120, 520, 700, 300});
+    lblDpAmount_ = NewLabel(fraType_, "0.00", "LblDpAmount", "FIX", {840, 520, 1600, 300});
+    lblBalanceCaption_ = NewLabel(fraType_, "结算额:", "Label2(1)", "FIX", {2640, 520, 700, 300});
+    lblBalanceAmount_ = NewLabel(fraType_, "0.00", "LblBalanceAmount", "FIX", {3360, 520, 1600, 300});
+    lblCreditCaption_ = NewLabel(fraType_, "可用余额:", "Label2(2)", "FIX", {5160, 520, 900, 300});
+    lblCreditAmount_ = NewLabel(fraType_, "0.00", "LblCreditAmount", "FIX", {6060, 520, 1800, 300});
     for (QLabel* hidden : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_, lblBalanceAmount_,
                            lblCreditCaption_, lblCreditAmount_})
         hidden->hide();
@@ -197,6 +190,7 @@ void frmBoxes::resizeEvent(QResizeEvent* event) {
         grid_->resize(TwipsToPixels(innerWidth - 2 * left, this),
                       std::max(0, TwipsToPixels(innerHeight - top - BelowGrid, this)));
     } catch (...) {
+        // A re-layout that fails keeps the controls where they were; the next resize tries again.
     }
 }
 
@@ -209,8 +203,8 @@ void frmBoxes::CmdGatherData_Click() {
 // ---- registration --------------------------------------------------------------------------
 
 void RegisterBoxWindows() {
-    EntryWindows::Register("frmBoxes", [] {
-        return std::make_shared<ScanEntry<frmBoxes, BoxWindowArguments>>("frmBoxes");
+    EntryWindows::Register(Windows::Boxes, [] {
+        return std::make_shared<ScanEntry<frmBoxes>>();
     });
 }
 

@@ -11,8 +11,8 @@
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
-#include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/grid/WindowRoutines.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
@@ -355,13 +355,13 @@ void frmBoxesBySm::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-//! What Business::ShowBoxBySm hands over, taken into the window's arguments.
-class LooseCodeEntry : public EntryWindow {
+//! What Business::ShowBoxBySm hands over (the box-detail work table as the request's data table),
+//! taken into the window's arguments.
+class LooseCodeEntry : public RequestWindow<ScanEntryRequest> {
 public:
-    void SetProperty(const std::string& name, const Value& value) override {
-        if (name == "AllowEdit") arguments_.allowEdit = value.ToBoolean();
-        else if (name == "BillBoxDetailTable") arguments_.billBoxDetailTable = value.Text();
-        else throw LumoError(ErrorNumber::ItemNotFound, std::string(ModuleId) + " has no property " + name);
+    void Take(const ScanEntryRequest& request) override {
+        arguments_.allowEdit = request.allowEdit;
+        arguments_.billBoxDetailTable = request.dataTable;
     }
     void ShowModal() override {
         frmBoxesBySm form(arguments_, QApplication::activeWindow());
@@ -376,7 +376,7 @@ private:
 }  // namespace
 
 void RegisterLooseCodeWindow() {
-    EntryWindows::Register(ModuleId, [] { return std::make_shared<LooseCodeEntry>(); });
+    EntryWindows::Register(Windows::BoxesBySm, [] { return std::make_shared<LooseCodeEntry>(); });
 }
 
 }  // namespace LumoBusiness63

@@ -34,6 +34,7 @@ public:
         try {
             Ui().SetBusy(false);
         } catch (...) {
+            // A destructor must not throw; the pointer comes back with the next busy change.
         }
     }
     BusyPointer(const BusyPointer&) = delete;

@@ -16,14 +16,13 @@
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/Sql.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 
 namespace LumoBusiness63 {
 
 namespace {
 
 enum Column { GoodsNoColumn = 0, NameColumn = 1, QuantityColumn = 2 };
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Shows the rows whose goods number or name contains the search text.
 class GoodsSearch : public QSortFilterProxyModel {

@@ -7,7 +7,8 @@
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/counteract/ctlGoods.h"
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 
@@ -23,35 +24,12 @@ constexpr long ButtonWidth = 1200;
 constexpr long ButtonHeight = 420;
 constexpr long ButtonGap = 120;
 
-QPushButton* NewButton(const char* caption, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(name);
-    // The buttons follow the window's lower right corner.
-    button->setProperty("Tag", "ALL");
-    return button;
-}
-
-// The window as Business::CounteractBill drives it: properties first, then ShowModal.
-class CounteractEntry : public EntryWindow {
+// The window as Business::CounteractBill drives it: the request first, then ShowModal.
+class CounteractEntry : public CounteractWindow {
 public:
-    void SetProperty(const std::string& name, const Value& value) override {
-        const std::string text = value.Text();
-        if (EqualsNoCase(name, "MainTable")) tables_.MainTable = text;
-        else if (EqualsNoCase(name, "GoodsTable")) tables_.GoodsTable = text;
-        else if (EqualsNoCase(name, "DetailTable")) tables_.DetailTable = text;
-        else if (EqualsNoCase(name, "PmDetailTable")) tables_.PmDetailTable = text;
-        else if (EqualsNoCase(name, "MainIDName")) tables_.MainIDName = text;
-        else if (EqualsNoCase(name, "GoodsIDName")) tables_.GoodsIDName = text;
-        else if (EqualsNoCase(name, "BillID")) tables_.BillID = text;
-        else
-            throw LumoError(ErrorNumber::ItemNotFound,
-                            "The window frmCounteract has no property '" + name + "'");
-    }
+    void Take(const CounteractRequest& request) override { tables_ = request; }
 
-    Value GetProperty(const std::string& name) override {
-        if (EqualsNoCase(name, "NewBillID")) return Value(newBillID_);
-        return EntryWindow::GetProperty(name);
-    }
+    std::string NewBillID() const override { return newBillID_; }
 
     void ShowModal() override {
         newBillID_.clear();
@@ -69,8 +47,12 @@ private:
 
 frmCounteract::frmCounteract(CounteractTables tables, QWidget* owner)
     : QDialog(owner), counteract_(std::move(tables)),
-      cmdCounteract_(NewButton("&D.冲减", "cmdCounteract", this)),
-      cmdCancel_(NewButton("&C.取消", "cmdCancel", this)) {
+      cmdCounteract_(NewButton(this, "&D.冲减")), cmdCancel_(NewButton(this, "&C.取消")) {
+    cmdCounteract_->setObjectName("cmdCounteract");
+    cmdCancel_->setObjectName("cmdCancel");
+    // The buttons follow the window's lower right corner.
+    cmdCounteract_->setProperty("Tag", "ALL");
+    cmdCancel_->setProperty("Tag", "ALL");
     setObjectName("frmCounteract");
     setWindowTitle(QString::fromUtf8("冲减单据"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -82,8 +64,9 @@ frmCounteract::frmCounteract(CounteractTables tables, QWidget* owner)
     cmdCounteract_->setGeometry(
         QRect(QPoint(TwipsToPixels(WindowWidth - Margin - 2 * ButtonWidth - ButtonGap, this), buttonTop),
               buttonSize));
+    // Enter counteracts.
+    cmdCounteract_->setAutoDefault(true);
     cmdCounteract_->setDefault(true);
-    cmdCancel_->setAutoDefault(false);
     connect(cmdCounteract_, &QPushButton::clicked, this, &frmCounteract::OnCounteract);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmCounteract::reject);
 }
@@ -161,7 +144,7 @@ void frmCounteract::resizeEvent(QResizeEvent* event) {
 }
 
 void RegisterCounteract() {
-    EntryWindows::Register("frmCounteract", [] { return std::make_shared<CounteractEntry>(); });
+    EntryWindows::Register(Windows::Counteract, [] { return std::make_shared<CounteractEntry>(); });
     RegisterGoodsControl();
 }
 

@@ -4,26 +4,21 @@
 
 #include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/data/odbc/OdbcConnection.h"
-#include "LumoBusiness63/data/sqlite/SqliteConnection.h"
+#include "LumoBusiness63/data/NamedRegistry.h"
 
 namespace LumoBusiness63 {
 
 namespace {
 
 struct DriverEntry {
-    std::string name;
     Connection::DriverAccepts accepts;
     Connection::DriverFactory factory;
 };
 
-std::vector<DriverEntry>& Drivers() {
-    static std::vector<DriverEntry> drivers = [] {
-        std::vector<DriverEntry> d;
-        d.push_back({"SQLite", &SqliteConnection::Accepts, &SqliteConnection::Create});
-        d.push_back({"ODBC", &OdbcConnection::Accepts, &OdbcConnection::Create});
-        return d;
-    }();
+// The first driver whose accept test recognises a connection string opens it; a driver
+// registered later is asked first. The drivers are registered at the library's start-up.
+NamedRegistry<DriverEntry>& Drivers() {
+    static NamedRegistry<DriverEntry> drivers;
     return drivers;
 }
 
@@ -99,16 +94,7 @@ std::string ConnectionStringParts::Masked(const std::string& text) {
 
 void Connection::RegisterDriver(const std::string& name, DriverAccepts accepts,
                                 DriverFactory factory) {
-    static std::mutex m;
-    std::lock_guard lock(m);
-    auto& drivers = Drivers();
-    for (auto& d : drivers)
-        if (d.name == name) {
-            d.accepts = std::move(accepts);
-            d.factory = std::move(factory);
-            return;
-        }
-    drivers.insert(drivers.begin(), {name, std::move(accepts), std::move(factory)});
+    Drivers().Register(name, {std::move(accepts), std::move(factory)});
 }
 
 std::shared_ptr<Connection> Connection::Open(const std::string& connectionString) {
@@ -132,7 +118,7 @@ void Connection::OpenWith(const std::string& connectionString) {
         throw LumoError(ErrorNumber::NotSupported,
                         "Operation is not allowed when the object is open.");
     const ConnectionStringParts parts(connectionString);
-    for (const auto& d : Drivers()) {
+    for (const auto& d : Drivers().Entries()) {
         if (!d.accepts(parts)) continue;
         driver_ = AsLumoError([&] { return d.factory(parts); });
         connectionString_ = connectionString;

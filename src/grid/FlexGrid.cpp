@@ -10,8 +10,8 @@
 #include "FlexGridParts.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/ClipText.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/services/UiService.h"
 
 namespace LumoBusiness63 {

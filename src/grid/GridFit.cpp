@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 

@@ -6,8 +6,8 @@
 
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/grid/GridLayout.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
-#include "LumoBusiness63/grid/WindowRoutines.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"

@@ -7,8 +7,8 @@
 
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"

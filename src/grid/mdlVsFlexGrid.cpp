@@ -6,8 +6,8 @@
 #include <QClipboard>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
-#include "LumoBusiness63/grid/WindowRoutines.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/UiService.h"

@@ -69,7 +69,7 @@ bool LabelArgumentsPresent(BillType type, const std::string& customer, const std
 std::string Copy(const std::string* s) { return s ? *s : std::string(); }
 
 // The frame shared by ShowBox and ShowGoodsLabel.
-void ShowBillWindow(const char* window, bool isBox, BillType type, const std::string& table,
+void ShowBillWindow(WindowName<ScanEntryRequest> window, bool isBox, BillType type, const std::string& table,
                     bool allowEdit, const std::string* customerArg, const std::string* warehouseArg,
                     const std::string* supplierArg, const char* failureText) {
     const std::string customer = Copy(customerArg), warehouse = Copy(warehouseArg),
@@ -87,17 +87,19 @@ void ShowBillWindow(const char* window, bool isBox, BillType type, const std::st
         at(4);
         auto w = EntryWindows::Create(window);
         at(5);
-        w->SetProperty("CurrentBillType", Value(static_cast<int>(type)));
-        w->SetProperty("DataTable", Value(table));
-        w->SetProperty("AllowEdit", Value(allowEdit));
-        w->SetProperty("CustomerID", Value(customer));
-        w->SetProperty("WarehouseID", Value(warehouse));
-        w->SetProperty("SupplyNo", Value(supplier));
+        w->Take({type, table, allowEdit, customer, warehouse, supplier});
         at(6);
         w->ShowModal();
     } catch (...) {
         ShowErrorBox(failureText, "错误", at);
     }
+}
+
+// The maintenance windows have no handler of their own: failures reach the host.
+void ShowMaintenanceWindow(WindowName<MaintenanceRequest> window) {
+    auto w = EntryWindows::Create(window);
+    w->Take({});
+    w->ShowModal();
 }
 
 }  // namespace
@@ -138,11 +140,10 @@ void Business::SetGoodsLabel(std::shared_ptr<IGoodsLabel> obj) {
 }
 void Business::SetBox(std::shared_ptr<IBox> obj) { Session().boxCallback = std::move(obj); }
 
-// The maintenance windows have no handler of their own: failures reach the host.
-void Business::UpdateData() { EntryWindows::Create("frmUpdate")->ShowModal(); }
-void Business::BackupData() { EntryWindows::Create("frmBackup")->ShowModal(); }
-void Business::RestoreData() { EntryWindows::Create("frmRestore")->ShowModal(); }
-void Business::ClearData() { EntryWindows::Create("frmClearData")->ShowModal(); }
+void Business::UpdateData() { ShowMaintenanceWindow(Windows::Update); }
+void Business::BackupData() { ShowMaintenanceWindow(Windows::Backup); }
+void Business::RestoreData() { ShowMaintenanceWindow(Windows::Restore); }
+void Business::ClearData() { ShowMaintenanceWindow(Windows::ClearData); }
 
 std::string Business::CounteractBill(const std::string& sBillID, BillType nBillType) {
     return WithTrail("CounteractBill", [&](Steps& at) -> std::string {
@@ -152,18 +153,13 @@ std::string Business::CounteractBill(const std::string& sBillID, BillType nBillT
         const auto tables = LookupBillTables(nBillType);
         if (!tables || !tables->counteractAccepted) return {};
         at(3);
-        auto w = EntryWindows::Create("frmCounteract");
-        w->SetProperty("MainTable", Value(tables->MainTable));
-        w->SetProperty("GoodsTable", Value(tables->GoodsTable));
-        w->SetProperty("DetailTable", Value(tables->DetailTable));
-        w->SetProperty("PmDetailTable", Value(tables->PmDetailTable));
-        w->SetProperty("MainIDName", Value(tables->MainIDName));
-        w->SetProperty("GoodsIDName", Value(tables->GoodsIDName));
-        w->SetProperty("BillID", Value(sBillID));
+        auto w = EntryWindows::Create(Windows::Counteract);
+        w->Take({tables->MainTable, tables->GoodsTable, tables->DetailTable, tables->PmDetailTable,
+                 tables->MainIDName, tables->GoodsIDName, sBillID});
         at(4);
         w->ShowModal();
         at(5);
-        return w->GetProperty("NewBillID").Text();
+        return w->NewBillID();
     });
 }
 
@@ -176,12 +172,8 @@ bool Business::ImportData(const std::string& sBillID, std::shared_ptr<Recordset>
         const auto tables = LookupBillTables(nBillType);
         if (!tables || !tables->importAccepted) return true;
         at(3);
-        auto w = EntryWindows::Create("frmImportData");
-        w->SetProperty("MainIDName", Value(tables->MainIDName));
-        w->SetProperty("GoodsIDName", Value(tables->GoodsIDName));
-        w->SetProperty("BillID", Value(sBillID));
-        w->SetRecordset("rsGoods", rsGoods);
-        w->SetRecordset("rsDetail", rsDetail);
+        auto w = EntryWindows::Create(Windows::ImportData);
+        w->Take({tables->MainIDName, tables->GoodsIDName, sBillID, rsGoods, rsDetail});
         at(4);
         w->ShowModal();
         return true;
@@ -190,12 +182,8 @@ bool Business::ImportData(const std::string& sBillID, std::shared_ptr<Recordset>
 
 bool Business::ImportProcSizeData(const std::string& sBillID, std::shared_ptr<Recordset>& rsMain,
                                   std::shared_ptr<Recordset>& rsGoods) {
-    auto w = EntryWindows::Create("frmImportProcSizeData");
-    w->SetProperty("MainIDName", Value("ProcSize_ID"));
-    w->SetProperty("GoodsIDName", Value("ProcSize_ID"));
-    w->SetProperty("BillID", Value(sBillID));
-    w->SetRecordset("rsMain", rsMain);
-    w->SetRecordset("rsGoods", rsGoods);
+    auto w = EntryWindows::Create(Windows::ImportProcSizeData);
+    w->Take({"ProcSize_ID", "ProcSize_ID", sBillID, rsMain, rsGoods});
     w->ShowModal();
     return false;
 }
@@ -205,9 +193,9 @@ void Business::ShowStock(const std::string& sGoods_No) {
     Steps at;
     try {
         at(1);
-        auto w = EntryWindows::Create("frmStock");
+        auto w = EntryWindows::Create(Windows::Stock);
         at(2);
-        w->SetProperty("Goods_no", Value(goods));
+        w->Take({.customerID = {}, .goodsNo = goods});
         at(3);
         w->ShowModeless();
     } catch (...) {
@@ -220,10 +208,9 @@ void Business::ShowSaleStockForSorting(const std::string& sCustomer_ID, const st
     Steps at;
     try {
         at(1);
-        auto w = EntryWindows::Create("frmSaleStockForSorting");
+        auto w = EntryWindows::Create(Windows::SaleStockForSorting);
         at(2);
-        w->SetProperty("Customer_ID", Value(customer));
-        w->SetProperty("Goods_no", Value(goods));
+        w->Take({.customerID = customer, .goodsNo = goods});
         at(3);
         w->ShowModal();
     } catch (...) {
@@ -233,14 +220,14 @@ void Business::ShowSaleStockForSorting(const std::string& sCustomer_ID, const st
 
 void Business::ShowBox(BillType eBillType, const std::string& cDataTable, bool bAllowEdit,
                        std::string* CustomerID, std::string* WarehouseID, std::string* SupplyNo) {
-    ShowBillWindow("frmBoxes", /*isBox=*/true, eBillType, cDataTable, bAllowEdit, CustomerID,
+    ShowBillWindow(Windows::Boxes, /*isBox=*/true, eBillType, cDataTable, bAllowEdit, CustomerID,
                    WarehouseID, SupplyNo, "查看录入箱失败,请重试!");
 }
 
 void Business::ShowGoodsLabel(BillType eBillType, const std::string& cDataTable, bool bAllowEdit,
                               std::string* CustomerID, std::string* WarehouseID,
                               std::string* SupplyNo) {
-    ShowBillWindow("frmGoodsLabel", /*isBox=*/false, eBillType, cDataTable, bAllowEdit, CustomerID,
+    ShowBillWindow(Windows::GoodsLabel, /*isBox=*/false, eBillType, cDataTable, bAllowEdit, CustomerID,
                    WarehouseID, SupplyNo, "查看录入货品标签失败,请重试!");
 }
 
@@ -251,10 +238,10 @@ void Business::ShowBoxBySm(const std::string& sBillBoxDetailTable, bool AllowEdi
         at(1);
         Session().operatorCancel = true;
         at(2);
-        auto w = EntryWindows::Create("frmBoxesBySm");
+        auto w = EntryWindows::Create(Windows::BoxesBySm);
         at(3);
-        w->SetProperty("AllowEdit", Value(AllowEdit));
-        w->SetProperty("BillBoxDetailTable", Value(table));
+        w->Take({.billType = BillType::Order, .dataTable = table, .allowEdit = AllowEdit,
+                 .customerID = {}, .warehouseID = {}, .supplyNo = {}});
         at(4);
         w->ShowModal();
     } catch (...) {

@@ -1,41 +1,41 @@
 #include "LumoBusiness63/EntryWindows.h"
 
-#include <map>
-
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/NamedRegistry.h"
 
 namespace LumoBusiness63 {
 
 namespace {
-std::map<std::string, EntryWindows::Factory>& Factories() {
-    static std::map<std::string, EntryWindows::Factory> factories;
+NamedRegistry<EntryWindows::Factory<EntryWindow>>& Factories() {
+    static NamedRegistry<EntryWindows::Factory<EntryWindow>> factories;
     return factories;
 }
 }  // namespace
 
-void EntryWindow::SetRecordset(const std::string& name, std::shared_ptr<Recordset>) {
-    throw LumoError(ErrorNumber::ItemNotFound, "The window has no record-set property '" + name + "'");
+void EntryWindows::RegisterFactory(std::string name, Factory<EntryWindow> factory) {
+    Factories().Register(std::move(name), std::move(factory));
 }
 
-Value EntryWindow::GetProperty(const std::string&) { return {}; }
+void EntryWindows::Unregister(std::string_view name) { Factories().Unregister(name); }
 
-void EntryWindows::Register(const std::string& name, Factory factory) {
-    Factories()[name] = std::move(factory);
-}
+bool EntryWindows::IsRegistered(std::string_view name) { return Factories().Contains(name); }
 
-void EntryWindows::Unregister(const std::string& name) { Factories().erase(name); }
-
-bool EntryWindows::IsRegistered(const std::string& name) { return Factories().contains(name); }
-
-std::shared_ptr<EntryWindow> EntryWindows::Create(const std::string& name) {
-    auto it = Factories().find(name);
-    if (it == Factories().end() || !it->second)
+std::shared_ptr<EntryWindow> EntryWindows::CreateWindow(std::string_view name) {
+    const auto factory = Factories().Get(name);
+    if (!factory || !*factory)
         throw LumoError(ErrorNumber::NotSupported,
-                        "The window " + name + " is not part of this build of the library");
-    auto window = it->second();
+                        "The window " + std::string(name) + " is not part of this build of the library");
+    auto window = (*factory)();
     if (!window)
-        throw LumoError(ErrorNumber::NotSupported, "The window " + name + " could not be created");
+        throw LumoError(ErrorNumber::NotSupported,
+                        "The window " + std::string(name) + " could not be created");
     return window;
+}
+
+void EntryWindows::WrongKind(std::string_view name) {
+    throw LumoError(ErrorNumber::NotSupported,
+                    "The window registered as " + std::string(name) +
+                        " does not take the request of that name");
 }
 
 }  // namespace LumoBusiness63

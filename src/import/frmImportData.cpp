@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/UiService.h"

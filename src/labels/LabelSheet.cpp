@@ -1,7 +1,7 @@
 #include "LumoBusiness63/labels/LabelSheet.h"
 
 #include "LumoBusiness63/IBox.h"
-#include "LumoBusiness63/boxes/ScannedNumbers.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
@@ -99,7 +99,7 @@ std::vector<std::string> Conversion(const std::string& table, const std::string&
 
 }  // namespace GoodsLabelSql
 
-LabelSheet::LabelSheet(LabelWindowArguments arguments) : arguments_(std::move(arguments)) {
+LabelSheet::LabelSheet(ScanEntryRequest arguments) : arguments_(std::move(arguments)) {
     bill_.billType = arguments_.billType;
     bill_.customerID = arguments_.customerID;
     bill_.warehouseID = arguments_.warehouseID;

@@ -11,6 +11,7 @@
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 
 namespace LumoBusiness63 {
 
@@ -21,11 +22,6 @@ constexpr const char* ModuleId = "frmGoodsLabel";
 constexpr const char* LayoutFile = "货品标签.DAT";
 
 constexpr long GridTop = 720;
-
-QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left, long width) {
-    return PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, 140, width,
-                        300);
-}
 
 constexpr GridColumnTitle ColumnTitles[] = {
     {"CartonMark", "箱号"}, {"LabelNo", "货品标签"}, {"Goods_No", "货号"},
@@ -42,7 +38,7 @@ QString CountCaption(long count) {
 
 }  // namespace
 
-frmGoodsLabel::frmGoodsLabel(LabelWindowArguments arguments, QWidget* parent)
+frmGoodsLabel::frmGoodsLabel(ScanEntryRequest arguments, QWidget* parent)
     : ScanEntryWindow(ModuleId, Caption, LayoutFile, arguments.allowEdit, parent),
       sheet_(std::move(arguments)) {
     BuildControls();
@@ -54,15 +50,15 @@ void frmGoodsLabel::BuildControls() {
     fraType_ =
         PlaceInTwips(new QFrame(this), "fraType(0)", "WIDTH", 120, 60, InnerWidth - 240, 560);
     fraType_->setFrameShape(QFrame::StyledPanel);
-    NewLabel(fraType_, "货品标签:", "Label1(0)", 120, 900);
+    NewLabel(fraType_, "货品标签:", "Label1(0)", "FIX", {120, 140, 900, 300});
     WatchScanBox(
         PlaceInTwips(new QLineEdit(fraType_), "TxtGoodsLabelNo", "FIX", 1020, 100, 2400, 330));
-    lblCarton_ = NewLabel(fraType_, "箱号:", "Label1(1)", 3600, 600);
+    lblCarton_ = NewLabel(fraType_, "箱号:", "Label1(1)", "FIX", {3600, 140, 600, 300});
     txtCartonMark_ =
         PlaceInTwips(new QLineEdit(fraType_), "TxtCartonMark", "FIX", 4200, 100, 2000, 330);
     txtCartonMark_->installEventFilter(this);
-    NewLabel(fraType_, "总件数:", "Label2(3)", 6480, 700);
-    lblPieceCount_ = NewLabel(fraType_, "0", "lblPieceCount", 7200, 1200);
+    NewLabel(fraType_, "总件数:", "Label2(3)", "FIX", {6480, 140, 700, 300});
+    lblPieceCount_ = NewLabel(fraType_, "0", "lblPieceCount", "FIX", {7200, 140, 1200, 300});
 
     // No Tag: the grid stretches with the window.
     BuildGridAndButtons(GridTop, nullptr, "cmdCancel");
@@ -162,8 +158,8 @@ void frmGoodsLabel::CmdGatherData_Click() {
 // ---- registration --------------------------------------------------------------------------
 
 void RegisterGoodsLabelWindow() {
-    EntryWindows::Register("frmGoodsLabel", [] {
-        return std::make_shared<ScanEntry<frmGoodsLabel, LabelWindowArguments>>("frmGoodsLabel");
+    EntryWindows::Register(Windows::GoodsLabel, [] {
+        return std::make_shared<ScanEntry<frmGoodsLabel>>();
     });
 }
 

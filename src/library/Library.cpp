@@ -1,7 +1,7 @@
 // Registers the library's windows and companion components when the host loads it.
 #include <QApplication>
 
-#include "LumoBusiness63/grid/QtUi.h"
+#include "LumoBusiness63/widgets/QtUi.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/boxes/frmBoxesBySm.h"

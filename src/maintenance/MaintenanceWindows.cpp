@@ -5,7 +5,6 @@
 #include <QApplication>
 
 #include "LumoBusiness63/EntryWindows.h"
-#include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/maintenance/frmBackup.h"
 #include "LumoBusiness63/maintenance/frmClearData.h"
 #include "LumoBusiness63/maintenance/frmRestore.h"
@@ -16,34 +15,28 @@ namespace LumoBusiness63 {
 namespace {
 
 template <class Form>
-class MaintenanceEntry : public EntryWindow {
+class MaintenanceEntry : public RequestWindow<MaintenanceRequest> {
 public:
-    explicit MaintenanceEntry(const char* name) : name_(name) {}
-    void SetProperty(const std::string& property, const Value&) override {
-        throw LumoError(ErrorNumber::ItemNotFound, "The window " + name_ + " has no property '" + property + "'");
-    }
+    void Take(const MaintenanceRequest&) override {}
     void ShowModal() override {
         Form form(QApplication::activeWindow());
         form.Load();
         form.exec();
     }
-
-private:
-    std::string name_;
 };
 
 template <class Form>
-void Register(const char* name) {
-    EntryWindows::Register(name, [name] { return std::make_shared<MaintenanceEntry<Form>>(name); });
+void Register(WindowName<MaintenanceRequest> name) {
+    EntryWindows::Register(name, [] { return std::make_shared<MaintenanceEntry<Form>>(); });
 }
 
 }  // namespace
 
 void RegisterMaintenanceWindows() {
-    Register<frmBackup>("frmBackup");
-    Register<frmRestore>("frmRestore");
-    Register<frmUpdate>("frmUpdate");
-    Register<frmClearData>("frmClearData");
+    Register<frmBackup>(Windows::Backup);
+    Register<frmRestore>(Windows::Restore);
+    Register<frmUpdate>(Windows::Update);
+    Register<frmClearData>(Windows::ClearData);
 }
 
 }  // namespace LumoBusiness63

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/grid/WindowRoutines.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"

@@ -10,8 +10,8 @@
 #include <QThread>
 #include <QTreeWidget>
 
-#include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/grid/WindowRoutines.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/UiService.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "LumoBusiness63/grid/WindowRoutines.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/maintenance/RestoreDatabase.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/UiService.h"

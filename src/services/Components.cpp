@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <map>
 #include <mutex>
 
+#include "LumoBusiness63/data/NamedRegistry.h"
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/services/Utilities.h"
 
@@ -14,8 +14,8 @@ namespace LumoBusiness63 {
 namespace {
 
 struct Registry {
-    std::mutex mutex;
-    std::map<std::string, Components::Factory> factories;  // lower-case names
+    NamedRegistry<Components::Factory, NameMatch::IgnoreCase> factories;
+    std::mutex mutex;  // the plugin folder
     std::string pluginFolder;
 };
 
@@ -48,16 +48,10 @@ std::shared_ptr<Component> FromPlugin(const std::string& folder, const std::stri
 }  // namespace
 
 void Components::Register(const std::string& progId, Factory factory) {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    r.factories[ToLowerAscii(progId)] = std::move(factory);
+    TheRegistry().factories.Register(progId, std::move(factory));
 }
 
-void Components::Unregister(const std::string& progId) {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    r.factories.erase(ToLowerAscii(progId));
-}
+void Components::Unregister(const std::string& progId) { TheRegistry().factories.Unregister(progId); }
 
 void Components::SetPluginFolder(const std::string& folder) {
     Registry& r = TheRegistry();
@@ -72,13 +66,7 @@ std::string Components::PluginFolder() {
 }
 
 std::shared_ptr<Component> Components::Create(const std::string& progId) {
-    Factory factory;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.mutex);
-        auto it = r.factories.find(ToLowerAscii(progId));
-        if (it != r.factories.end()) factory = it->second;
-    }
+    const Factory factory = TheRegistry().factories.Get(progId).value_or(nullptr);
     if (factory) {
         if (auto c = factory()) return c;
     }

@@ -28,6 +28,7 @@ void ApplyField(const std::string& record, int index, const std::function<void(l
     try {
         apply(std::lround(*number));
     } catch (...) {
+        // A position the window refuses is skipped; the others still apply.
     }
 }
 
@@ -37,6 +38,7 @@ RecordWinPos::RecordWinPos() {
     try {
         appPath_ = GetLibraryPath();
     } catch (...) {
+        // Without the library's folder the positions are kept relative to the working folder.
     }
 }
 
@@ -60,6 +62,7 @@ void RecordWinPos::Load() noexcept {
         ApplyField(record, 2, [&](long v) { w.SetWidth(v); });
         ApplyField(record, 3, [&](long v) { w.SetHeight(v); });
     } catch (...) {
+        // An unreadable record leaves the window where its design puts it.
     }
 }
 
@@ -72,6 +75,7 @@ void RecordWinPos::Save() noexcept {
                                    "|" + std::to_string(w.State());
         WriteIni(record, KeyOf(w.Caption()), Section, appPath_ + fileName_);
     } catch (...) {
+        // The window is closing: a position that cannot be written is simply not remembered.
     }
 }
 

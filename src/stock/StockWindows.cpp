@@ -14,13 +14,10 @@ namespace {
 
 // The open stock window as the entry frame sees it: setting the goods number (re)loads it,
 // showing brings it up again without blocking.
-class StockEntry : public EntryWindow {
+class StockEntry : public RequestWindow<StockRequest> {
 public:
     StockEntry() : form_(frmStock::Instance()) {}
-    void SetProperty(const std::string& name, const Value& value) override {
-        if (name != "Goods_no") throw LumoError(ErrorNumber::ItemNotFound, "frmStock has no property " + name);
-        Form().Goods_no(value.Text());
-    }
+    void Take(const StockRequest& request) override { Form().Goods_no(request.goodsNo); }
     void ShowModeless() override {
         Form().show();
         Form().raise();
@@ -35,33 +32,29 @@ private:
     QPointer<frmStock> form_;
 };
 
-// The entry frame sets the properties, then shows the window; the window is made at showing so
-// that its loading sees them.
-class SaleStockEntry : public EntryWindow {
+// The entry frame hands over the request, then shows the window; the window is made at showing
+// so that its loading sees it.
+class SaleStockEntry : public RequestWindow<StockRequest> {
 public:
-    void SetProperty(const std::string& name, const Value& value) override {
-        if (name == "Customer_ID") customerId_ = value.Text();
-        else if (name == "Goods_no") goodsNo_ = value.Text();
-        else throw LumoError(ErrorNumber::ItemNotFound, "frmSaleStockForSorting has no property " + name);
-    }
+    void Take(const StockRequest& request) override { request_ = request; }
     void ShowModal() override {
         frmSaleStockForSorting form(QApplication::activeWindow());
-        form.Customer_ID(customerId_);
-        form.Goods_no(goodsNo_);
+        form.Customer_ID(request_.customerID);
+        form.Goods_no(request_.goodsNo);
         form.Load();
         form.exec();
     }
 
 private:
-    std::string customerId_;
-    std::string goodsNo_;
+    StockRequest request_;
 };
 
 }  // namespace
 
 void RegisterStockWindows() {
-    EntryWindows::Register("frmStock", [] { return std::make_shared<StockEntry>(); });
-    EntryWindows::Register("frmSaleStockForSorting", [] { return std::make_shared<SaleStockEntry>(); });
+    EntryWindows::Register(Windows::Stock, [] { return std::make_shared<StockEntry>(); });
+    EntryWindows::Register(Windows::SaleStockForSorting,
+                           [] { return std::make_shared<SaleStockEntry>(); });
 }
 
 }  // namespace LumoBusiness63

@@ -6,9 +6,10 @@
 
 #include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
-#include "LumoBusiness63/import/clsExcel.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/SizeColumns.h"
@@ -32,19 +33,11 @@ constexpr long ButtonTop = InnerHeight - 480;
 // Room between the goods caption and its label.
 constexpr long GoodsLabelGap = 20;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left) {
-    auto* label = PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left,
-                               LabelTop, 600, LabelHeight);
+// A caption label as wide as its text.
+QLabel* CaptionLabel(QWidget* parent, const char* text, const char* name, long left) {
+    auto* label = NewLabel(parent, text, name, "FIX", {left, LabelTop, 600, LabelHeight});
     label->adjustSize();
     return label;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* text, const char* name, long left) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setAutoDefault(false);
-    return PlaceInTwips(button, name, "ALL", left, ButtonTop, ButtonWidth, ButtonHeight);
 }
 
 bool IsSoldOrStockSize(const std::string& key) {
@@ -60,15 +53,17 @@ frmSaleStockForSorting::frmSaleStockForSorting(QWidget* parent) : QDialog(parent
     resize(TwipsToPixels(InnerWidth, this), TwipsToPixels(InnerHeight, this));
 
     picture1_ = PlaceInTwips(new QWidget(this), "Picture1", "FIX", 0, 0, InnerWidth, BarHeight);
-    label1_[0] = NewLabel(picture1_, "店铺:", "Label1_0", 120);
-    lblCustomer_ = NewLabel(picture1_, "", "LblCustomer_ID", 120 + PixelsToTwips(label1_[0]->width(), this));
-    label1_[1] = NewLabel(picture1_, "货品:", "Label1_1", 3000);
-    lblGoods_ = NewLabel(picture1_, "", "LblGoods_No", 3600);
+    label1_[0] = CaptionLabel(picture1_, "店铺:", "Label1_0", 120);
+    lblCustomer_ = CaptionLabel(picture1_, "", "LblCustomer_ID", 120 + PixelsToTwips(label1_[0]->width(), this));
+    label1_[1] = CaptionLabel(picture1_, "货品:", "Label1_1", 3000);
+    lblGoods_ = CaptionLabel(picture1_, "", "LblGoods_No", 3600);
 
     grid_ = PlaceInTwips(new FlexGrid(this), "fg1", nullptr, 0, BarHeight, InnerWidth,
                          InnerHeight - BarHeight - GridBottomRoom);
-    cmdExcel_ = NewButton(this, "&E.导出", "CmdExcel", InnerWidth - 2400);
-    cmdExit_ = NewButton(this, "&C.退出", "CmdExit", InnerWidth - 1200);
+    cmdExcel_ = NewButton(this, "&E.导出", "CmdExcel", "ALL",
+                          {InnerWidth - 2400, ButtonTop, ButtonWidth, ButtonHeight});
+    cmdExit_ = NewButton(this, "&C.退出", "CmdExit", "ALL",
+                         {InnerWidth - 1200, ButtonTop, ButtonWidth, ButtonHeight});
     connect(cmdExcel_, &QPushButton::clicked, this, &frmSaleStockForSorting::CmdExcel_Click);
     connect(cmdExit_, &QPushButton::clicked, this, &frmSaleStockForSorting::CmdExit_Click);
 }

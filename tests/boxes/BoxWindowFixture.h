@@ -12,7 +12,7 @@
 #include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/services/CodePage.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 namespace LumoTest {
 
@@ -30,7 +30,7 @@ protected:
                                                    const std::string& warehouse = "W01",
                                                    const std::string& supplier = "S01") {
         auto form = std::make_unique<LumoBusiness63::frmBoxes>(
-            LumoBusiness63::BoxWindowArguments{type, "BoxWork", allowEdit, customer, warehouse, supplier});
+            LumoBusiness63::ScanEntryRequest{type, "BoxWork", allowEdit, customer, warehouse, supplier});
         form->Load();
         form->show();
         return form;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "LumoBusiness63/boxes/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "BoxWindowFixture.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/SessionContext.h"
 
@@ -91,7 +91,7 @@ TEST_F(Gather, TheErrorLinesAreShownOnYes) {
     ui->AnswerNext(MessageResult::Yes);
     std::string caption;
     long shownLines = -1;
-    LumoTest::WhenModal<frmShowData>([&](frmShowData& shown) {
+    WhenModal<frmShowData>([&](frmShowData& shown) {
         caption = shown.Caption();
         shownLines = shown.Grid().Rows() - 1;
         shown.ExitButton().click();

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "BoxWindowFixture.h"
-#include "LumoBusiness63/grid/QtUi.h"
+#include "LumoBusiness63/widgets/QtUi.h"
 #include "support/ScannerBurst.h"
 
 using namespace LumoBusiness63;

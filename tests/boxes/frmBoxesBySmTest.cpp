@@ -19,7 +19,7 @@
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
 #include "LumoBusiness63/services/SessionContext.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;
 using LumoTest::AllFieldLines;
@@ -346,7 +346,7 @@ TEST_F(LooseCodeWindow, AWorkTableWithoutSizeColumnsIsReportedAndScansAreRefused
 
 TEST_F(LooseCodeWindow, OkWritesTheLinesAndOnlyOkClearsOperatorCancel) {
     Business business;
-    LumoTest::WhenModal<frmBoxesBySm>([this](frmBoxesBySm& form) {
+    LumoBusiness63::WhenModal<frmBoxesBySm>([this](frmBoxesBySm& form) {
         EXPECT_TRUE(Session().operatorCancel) << "true while the window is open";
         EnterBox(form, "B0001");
         Scan(form, DemoData::Sample::Barcode);
@@ -357,7 +357,7 @@ TEST_F(LooseCodeWindow, OkWritesTheLinesAndOnlyOkClearsOperatorCancel) {
     EXPECT_EQ(Rows("SELECT BoxNo, Goods_No, S1, Quantity FROM BoxWork"),
               std::vector<std::string>{"B0001|G001|1|1"});
 
-    LumoTest::WhenModal<frmBoxesBySm>([](frmBoxesBySm& form) {
+    LumoBusiness63::WhenModal<frmBoxesBySm>([](frmBoxesBySm& form) {
         EXPECT_EQ(form.LblQuantity().text(), "1") << "the table's lines at load";
         Scan(form, DemoData::Sample::Barcode);
         form.cmdCancel().click();

@@ -221,7 +221,7 @@ TEST_F(BoxWindow, TheGridLayoutIsSavedAtUnloadAndRestoredAtLoad) {
 }
 
 TEST_F(BoxWindow, AFailingLoadShowsItsErrorBoxAndTheWindowStillOpens) {
-    frmBoxes form(BoxWindowArguments{BillType::Order, "NoSuchTable", true, "", "", ""});
+    frmBoxes form(ScanEntryRequest{BillType::Order, "NoSuchTable", true, "", "", ""});
     form.Load();
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].title, "Form_Load");
@@ -237,7 +237,7 @@ TEST_F(BoxWindow, AReadOnlyBillStaysLockedWhenItsLoadingFails) {
     Session().Db().Execute("CREATE TABLE NoQuantity (BoxNo varchar(20), Goods_No varchar(20))");
     Session().Db().Execute("INSERT INTO NoQuantity VALUES ('B0009', 'G001')");
     for (const char* table : {"NoSuchTable", "NoQuantity"}) {
-        frmBoxes form(BoxWindowArguments{BillType::Order, table, /*allowEdit=*/false, "", "", ""});
+        frmBoxes form(ScanEntryRequest{BillType::Order, table, /*allowEdit=*/false, "", "", ""});
         form.Load();
         ASSERT_FALSE(ui->Messages().empty());
         EXPECT_EQ(ui->Messages().back().title, "Form_Load") << table;
@@ -356,7 +356,7 @@ class ThroughShowBox : public BoxWindow {
 protected:
     //! Opens the window through ShowBox and lets act() work on it while it is shown.
     void Show(BillType type, const std::function<void(frmBoxes&)>& act) {
-        LumoTest::WhenModal<frmBoxes>([&](frmBoxes& form) {
+        WhenModal<frmBoxes>([&](frmBoxes& form) {
             act(form);
             if (form.isVisible()) form.reject();
         });

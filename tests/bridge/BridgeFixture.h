@@ -31,9 +31,9 @@ Grid Rows(Connection& connection, const std::string& sql);
 std::string Scalar(Connection& connection, const std::string& sql);
 
 //! The job-creating procedure of the scheduled backup, line by line as the backup window writes
-//! it (catalogue 8.1-3), for a daily run at 08:05 from startDate (YYYYMMDD).
+//! it, for a daily run at 08:05 from startDate (YYYYMMDD).
 std::string BackupJobScript(const std::string& operatorName, const std::string& startDate);
-//! The backup window's four commands in its transaction (catalogue 8.1-2 to 8.1-5).
+//! The backup window's four commands in its transaction.
 void ScheduleBackup(const std::shared_ptr<Connection>& db, const std::string& startDate);
 
 //! A business database "Shop" with small tables made through the dialect itself.

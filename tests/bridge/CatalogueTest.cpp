@@ -76,138 +76,138 @@ TEST_P(CatalogueQuery, GivesTheDemoDatabasesRows) {
 }
 
 const QueryCase QueryCases[] = {
-    {"2_4_1_TableExists", "SELECT * FROM SysObjects WHERE ID=Object_ID('[Orders]')  AND ObjectProperty(ID,'IsUserTable')=1", {{"Orders"}}},
-    {"2_4_1_NoSuchTable", "SELECT * FROM SysObjects WHERE ID=Object_ID('[OldBill]')  AND ObjectProperty(ID,'IsUserTable')=1", {}},
-    {"2_5_1_GoodsColor", "SELECT ColorID  FROM GoodsColor  WHERE Goods_No = 'G001'     AND ColorID = '01'", {{"01"}}},
-    {"2_5_2_GoodsLong", "SELECT Long  FROM GoodsLong  WHERE Goods_No = 'G001'     AND Long = '0'", {{"0"}}},
-    {"2_5_3_GoodsSize", "SELECT Size  FROM vGoodsSize WHERE Goods_No = 'G001'     AND Size = 'M'", {{"M"}}},
-    {"2_5_4_GoodsExists", "SELECT Goods_No FROM Goods WHERE Goods_No='G001'", {{"G001"}}},
-    {"2_5_5_AllBrands",
+    {"TableExists", "SELECT * FROM SysObjects WHERE ID=Object_ID('[Orders]')  AND ObjectProperty(ID,'IsUserTable')=1", {{"Orders"}}},
+    {"NoSuchTable", "SELECT * FROM SysObjects WHERE ID=Object_ID('[OldBill]')  AND ObjectProperty(ID,'IsUserTable')=1", {}},
+    {"GoodsColor", "SELECT ColorID  FROM GoodsColor  WHERE Goods_No = 'G001'     AND ColorID = '01'", {{"01"}}},
+    {"GoodsLong", "SELECT Long  FROM GoodsLong  WHERE Goods_No = 'G001'     AND Long = '0'", {{"0"}}},
+    {"GoodsSize", "SELECT Size  FROM vGoodsSize WHERE Goods_No = 'G001'     AND Size = 'M'", {{"M"}}},
+    {"GoodsExists", "SELECT Goods_No FROM Goods WHERE Goods_No='G001'", {{"G001"}}},
+    {"AllBrands",
      "IF Exists (SELECT * FROM RightBrand WHERE UserNo='001' AND Brand='全部') SELECT Goods_No  FROM Goods  WHERE "
      "Goods_No='G001' ELSE  SELECT B.Goods_No  FROM RightBrand A INNER JOIN Goods B ON A.Brand=B.Brand  WHERE "
      "UserNo='001' AND Goods_No='G001'",
      {{"G001"}}},
-    {"2_5_5_BrandNotAllowed",
+    {"BrandNotAllowed",
      "IF Exists (SELECT * FROM RightBrand WHERE UserNo='002' AND Brand='全部') SELECT Goods_No  FROM Goods  WHERE "
      "Goods_No='G005' ELSE  SELECT B.Goods_No  FROM RightBrand A INNER JOIN Goods B ON A.Brand=B.Brand  WHERE "
      "UserNo='002' AND Goods_No='G005'",
      {}},
-    {"2_5_5_BrandAllowed",
+    {"BrandAllowed",
      "IF Exists (SELECT * FROM RightBrand WHERE UserNo='002' AND Brand='全部') SELECT Goods_No  FROM Goods  WHERE "
      "Goods_No='G001' ELSE  SELECT B.Goods_No  FROM RightBrand A INNER JOIN Goods B ON A.Brand=B.Brand  WHERE "
      "UserNo='002' AND Goods_No='G001'",
      {{"G001"}}},
-    {"2_5_6_SizeOfField", "SELECT Size  FROM vGoodsSize  WHERE Goods_No = 'G001'     AND FieldName = 'S1'", {{"M"}}},
-    {"2_5_7_FieldOfSize", "SELECT FieldName  FROM vGoodsSize  WHERE Goods_No = 'G001'     AND Size = 'M'", {{"S1"}}},
-    {"2_5_8_GoodsName", "SELECT [Goods_Name]  FROM Goods  WHERE Goods_No = 'G001' ", {{"男士纯棉衬衫"}}},
-    {"2_5_10_GoodsColorName", "SELECT [Color]  FROM vGoodsColor  WHERE Goods_No = 'G001'     AND ColorID = '01' ", {{"黑色"}}},
-    {"2_5_11_ColorName", "SELECT [Color]  FROM DictColor  WHERE ColorID = '01' ", {{"黑色"}}},
-    {"2_6_1_HighestBillNumber", "SELECT MAX(OrderID) FROM [Orders] WHERE OrderID LIKE 'A01%'", {{"A01000007"}}},
-    {"3_1_2_SizeTitles", "SELECT Size,FieldName FROM vGoodsSize WHERE Goods_No='G001' ORDER BY DisplayIndex",
+    {"SizeOfField", "SELECT Size  FROM vGoodsSize  WHERE Goods_No = 'G001'     AND FieldName = 'S1'", {{"M"}}},
+    {"FieldOfSize", "SELECT FieldName  FROM vGoodsSize  WHERE Goods_No = 'G001'     AND Size = 'M'", {{"S1"}}},
+    {"GoodsName", "SELECT [Goods_Name]  FROM Goods  WHERE Goods_No = 'G001' ", {{"男士纯棉衬衫"}}},
+    {"GoodsColorName", "SELECT [Color]  FROM vGoodsColor  WHERE Goods_No = 'G001'     AND ColorID = '01' ", {{"黑色"}}},
+    {"ColorName", "SELECT [Color]  FROM DictColor  WHERE ColorID = '01' ", {{"黑色"}}},
+    {"HighestBillNumber", "SELECT MAX(OrderID) FROM [Orders] WHERE OrderID LIKE 'A01%'", {{"A01000007"}}},
+    {"SizeTitles", "SELECT Size,FieldName FROM vGoodsSize WHERE Goods_No='G001' ORDER BY DisplayIndex",
      {{"M", "S1"}, {"L", "S2"}, {"XL", "S3"}, {"XXL", "S4"}, {"XXXL", "S5"}}},
-    {"3_4_1_GoodsSearch",
+    {"GoodsSearch",
      "SELECT Goods_No, Goods_Name, HelpRemember\r\n FROM vGoods\r\n WHERE Goods_No LIKE '%G001%'\r\n"
      "     OR Goods_Name LIKE 'G001%'\r\n     OR HelpRemember LIKE 'G001%'\r\n ORDER BY Goods_No\r\n",
      {{"G001", "男士纯棉衬衫", "NSCMCS"}}},
-    {"3_4_1_SearchByMemoryCode",
+    {"SearchByMemoryCode",
      "SELECT Goods_No, Goods_Name, HelpRemember\r\n FROM vGoods\r\n WHERE Goods_No LIKE '%nscm%'\r\n"
      "     OR Goods_Name LIKE 'nscm%'\r\n     OR HelpRemember LIKE 'nscm%'\r\n ORDER BY Goods_No\r\n",
      {{"G001"}}},
-    {"4_1_4_BoxRegister", "SELECT * FROM Boxes WHERE (BoxNo = 'B0001')", {{"B0001", "11"}}},
-    {"4_1_5_NoReceipt",
+    {"BoxRegister", "SELECT * FROM Boxes WHERE (BoxNo = 'B0001')", {{"B0001", "11"}}},
+    {"NoReceipt",
      "SELECT B.ReceiptMode\r\n FROM BoxBill A INNER JOIN PuReceipt B ON A.AccBillNo = B.PuReceiptID\r\n"
      " WHERE A.AccBillType = '厂家收货单'\r\n     AND A.BoxNo = 'B0001'\r\n     AND B.Posted = 1\r\n     AND B.Type = 1\r\n",
      {}},
-    {"4_1_5_PostedReceipt",
+    {"PostedReceipt",
      "SELECT B.ReceiptMode\r\n FROM BoxBill A INNER JOIN PuReceipt B ON A.AccBillNo = B.PuReceiptID\r\n"
      " WHERE A.AccBillType = '厂家收货单'\r\n     AND A.BoxNo = 'B0031'\r\n     AND B.Posted = 1\r\n     AND B.Type = 1\r\n",
      {{"整箱返修"}}},
-    {"4_1_6_NoExchange", "SELECT [BoxNo2] FROM [CustBoxExchange] WHERE BoxNo2='B0001'", {}},
-    {"4_1_6_Exchange", "SELECT [BoxNo2] FROM [CustBoxExchange] WHERE BoxNo2='B0011'", {{"B0011"}}},
-    {"4_1_7_SizeTitlesOfTheLine", "SELECT Size,FieldName,DisplayIndex FROM vGoodsSize A  WHERE Goods_No='G001' ORDER BY DisplayIndex",
+    {"NoExchange", "SELECT [BoxNo2] FROM [CustBoxExchange] WHERE BoxNo2='B0001'", {}},
+    {"Exchange", "SELECT [BoxNo2] FROM [CustBoxExchange] WHERE BoxNo2='B0011'", {{"B0011"}}},
+    {"SizeTitlesOfTheLine", "SELECT Size,FieldName,DisplayIndex FROM vGoodsSize A  WHERE Goods_No='G001' ORDER BY DisplayIndex",
      {{"M", "S1"}, {"L", "S2"}, {"XL", "S3"}, {"XXL", "S4"}, {"XXXL", "S5"}}},
-    {"4_1_8_Balance", "SELECT [Balance] FROM [CreditAudit] WHERE Customer_ID='C001'", {{"50000"}}},
-    {"4_1_9_LastSettlement", "SELECT SaveDate\r\n FROM HReceivable\r\n WHERE Customer_ID='C001'\r\n ORDER BY SaveDate DESC\r\n",
+    {"Balance", "SELECT [Balance] FROM [CreditAudit] WHERE Customer_ID='C001'", {{"50000"}}},
+    {"LastSettlement", "SELECT SaveDate\r\n FROM HReceivable\r\n WHERE Customer_ID='C001'\r\n ORDER BY SaveDate DESC\r\n",
      {{"2024-01-31"}, {"2023-12-31"}}},
-    {"4_1_10_OpenDeliveries",
+    {"OpenDeliveries",
      "SELECT SUM(B.UnitPrice * B.Quantity) AS Amount\r\n FROM Delivery A INNER JOIN DeliveryGoods B ON A.DeliveryID = "
      "B.DeliveryID\r\n WHERE A.Delivery_Date > '2024-01-31'\r\n     AND A.Delivery_Date <= '2024-03-01'\r\n"
      "     AND A.Type IN (1, 2)\r\n     AND A.Posted = 0\r\n     AND A.Customer_ID = 'C001'\r\n",
      {{"12345"}}},
-    {"4_3_3_ColourOfACollectedBox", "SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='G001' AND [ColorId] ='01'", {{"G001"}}},
-    {"4_3_4_LengthOfACollectedBox", "SELECT [Goods_No] FROM GoodsLong WHERE [Goods_No] ='G001' AND [Long] ='0'", {{"G001"}}},
-    {"4_4_2_BoxValidation", "SELECT * FROM Boxes WHERE BoxNo = 'B0001'", {{"B0001", "11"}}},
-    {"4_4_2_QuoteDoubled", "SELECT * FROM Boxes WHERE BoxNo = 'B''01'", {{"B'01", "11"}}},
-    {"4_4_3_Barcode", "SELECT *\r\n FROM BarCode\r\n WHERE BarCode = '1234567890123'\r\n", {{"1234567890123", "G001", "01", "0", "M"}}},
-    {"5_1_2_Label", "SELECT * FROM GoodsLabel WHERE (LabelNo = 'L0001')", {{"L0001", "G001", "01", "0", "M"}}},
-    {"5_1_3_ReceiptOccupation",
+    {"ColourOfACollectedBox", "SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='G001' AND [ColorId] ='01'", {{"G001"}}},
+    {"LengthOfACollectedBox", "SELECT [Goods_No] FROM GoodsLong WHERE [Goods_No] ='G001' AND [Long] ='0'", {{"G001"}}},
+    {"BoxValidation", "SELECT * FROM Boxes WHERE BoxNo = 'B0001'", {{"B0001", "11"}}},
+    {"QuoteDoubled", "SELECT * FROM Boxes WHERE BoxNo = 'B''01'", {{"B'01", "11"}}},
+    {"Barcode", "SELECT *\r\n FROM BarCode\r\n WHERE BarCode = '1234567890123'\r\n", {{"1234567890123", "G001", "01", "0", "M"}}},
+    {"Label", "SELECT * FROM GoodsLabel WHERE (LabelNo = 'L0001')", {{"L0001", "G001", "01", "0", "M"}}},
+    {"ReceiptOccupation",
      "SELECT [LabelNo] FROM [GoodsLabelBill] WHERE LabelNo='L0001' AND [AccBillNo]='A01000005' AND [AccBillType]='厂家收货单'",
      {{"L0001"}}},
-    {"5_1_4_NoFactoryReturn",
+    {"NoFactoryReturn",
      "  SELECT DATEDIFF(day, B.Back_Date,'2024-03-01') - BG.RepairDays AS Days, BG.RepairDays FROM GoodsLabel L LEFT "
      "OUTER JOIN ScBackfactory B ON B.BackID = L.FBackID      LEFT OUTER JOIN ScBackfactoryGoods BG ON BG.BackID = "
      "B.BackID AND BG.Goods_No = L.Goods_No WHERE (L.LabelNo = 'L0001')",
      {{"NULL", "NULL"}}},
-    {"5_1_4_RepairPeriodOver",
+    {"RepairPeriodOver",
      "  SELECT DATEDIFF(day, B.Back_Date,'2024-03-01') - BG.RepairDays AS Days, BG.RepairDays FROM GoodsLabel L LEFT "
      "OUTER JOIN ScBackfactory B ON B.BackID = L.FBackID      LEFT OUTER JOIN ScBackfactoryGoods BG ON BG.BackID = "
      "B.BackID AND BG.Goods_No = L.Goods_No WHERE (L.LabelNo = 'L0032')",
      {{"10", "30"}}},
-    {"5_1_4_WithinThePeriod",
+    {"WithinThePeriod",
      "  SELECT DATEDIFF(day, B.Back_Date,'2024-03-01') - BG.RepairDays AS Days, BG.RepairDays FROM GoodsLabel L LEFT "
      "OUTER JOIN ScBackfactory B ON B.BackID = L.FBackID      LEFT OUTER JOIN ScBackfactoryGoods BG ON BG.BackID = "
      "B.BackID AND BG.Goods_No = L.Goods_No WHERE (L.LabelNo = 'L0034')",
      {{"-20", "30"}}},
-    {"5_2_1_LabelLine",
+    {"LabelLine",
      "SELECT B.LabelNo, B.Goods_No, G.Goods_name, B.ColorID, GC.Color, B.Long, [Size], B.Quantity FROM GoodsLabel B "
      "INNER JOIN Goods G ON B.Goods_No = G.Goods_no      INNER JOIN vGoodsColor GC ON G.Goods_no = GC.Goods_No  AND "
      "B.ColorID = GC.ColorID WHERE (B.LabelNo = 'L0001')",
      {{"L0001", "G001", "男士纯棉衬衫", "01", "黑色", "0", "M", "1"}}},
-    {"6_3_1_SizeClass", "SELECT [Size_Class] FROM [DictSize] WHERE Size_Class='A'", {{"A"}, {"A"}, {"A"}, {"A"}, {"A"}}},
-    {"8_3_1_UpgradeLevel", "SELECT MAX(UpDateID) AS UpDateID FROM UpDateLog", {{"5"}}},
-    {"8_4_1_InitialisationGroups",
+    {"SizeClass", "SELECT [Size_Class] FROM [DictSize] WHERE Size_Class='A'", {{"A"}, {"A"}, {"A"}, {"A"}, {"A"}}},
+    {"UpgradeLevel", "SELECT MAX(UpDateID) AS UpDateID FROM UpDateLog", {{"5"}}},
+    {"InitialisationGroups",
      "SELECT ID, ParentID, Depth, Caption, IsVisible, CONVERT(Varchar(1000), SoftExplain) AS SoftExplain FROM "
      "InitTable  WHERE isVisible = 1  ORDER BY ParentID,ID",
      {{"1", "0"}, {"4", "0"}, {"8", "0"}, {"9", "0"}, {"10", "0"}, {"11", "0"}, {"15", "0"}, {"2", "1"}, {"5", "1"},
       {"3", "4"}, {"6", "4"}, {"7", "4"}, {"13", "4"}, {"14", "9"}, {"16", "14"}}},
-    {"8_4_3_PriceBatchTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'PB#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {{"PB#1"}}},
-    {"8_4_3_PriceTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'P#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"8_4_3_WareHistoryTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'HStock#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1",
+    {"PriceBatchTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'PB#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {{"PB#1"}}},
+    {"PriceTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'P#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"WareHistoryTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'HStock#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1",
      {{"HStock#202312"}}},
-    {"8_4_3_CompanyCostTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'GsCost#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"8_4_3_AdjustTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'RG#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"8_4_3_DiscountTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'MD#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"8_4_3_PromoConditionTables",
+    {"CompanyCostTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'GsCost#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"AdjustTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'RG#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"DiscountTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'MD#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"PromoConditionTables",
      "SELECT Name  FROM SysObjects WHERE Name LIKE 'SPromoCondition#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"8_4_3_PromoContentTables",
+    {"PromoContentTables",
      "SELECT Name  FROM SysObjects WHERE Name LIKE 'SPromoContent#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"8_4_3_ShopHistoryTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'HCStock#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"8_4_3_CostTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'Cost#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
-    {"7_1_1_GoodsCondition",
+    {"ShopHistoryTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'HCStock#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"CostTables", "SELECT Name  FROM SysObjects WHERE Name LIKE 'Cost#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1", {}},
+    {"GoodsCondition",
      "SELECT Goods_No FROM Goods WHERE 1 = 1 AND Goods_No IN (                 SELECT Goods_No                  FROM "
      "[OrderGoods]                  WHERE OrderID = 'A01000005') ORDER BY Goods_No",
      {{"G001"}, {"G003"}, {"G005"}}},
-    {"9_2_6_TitleSizes", "SELECT FieldName, Size FROM vGoodsSize WHERE Goods_No = 'G001' ORDER BY DisplayIndex",
+    {"TitleSizes", "SELECT FieldName, Size FROM vGoodsSize WHERE Goods_No = 'G001' ORDER BY DisplayIndex",
      {{"S1", "M"}, {"S2", "L"}, {"S3", "XL"}, {"S4", "XXL"}, {"S5", "XXXL"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Statements, CatalogueQuery, ::testing::ValuesIn(QueryCases),
                          [](const auto& info) { return std::string(info.param.id); });
 
-TEST_F(Catalogue, ServerDateAndCustomerAbbreviation_1_1_1_and_2_5_9) {
+TEST_F(Catalogue, ServerDateAndCustomerAbbreviation) {
     auto rs = db_->Execute("SELECT SysDate = GetDate()");
     ASSERT_TRUE(rs->Fields()["SysDate"].GetValue().IsDate());
     EXPECT_EQ(Scalar(*db_, "SELECT [Abbrev]  FROM Customer  WHERE Customer_ID='C001' "),
               Native("SELECT Abbrev FROM Customer WHERE Customer_ID = 'C001'"));
 }
 
-TEST_F(Catalogue, GoodsSearchWithoutText_3_4_2) {
+TEST_F(Catalogue, GoodsSearchWithoutText) {
     const Grid all = Rows(*db_, "SELECT Goods_No, Goods_Name, HelpRemember\r\n FROM vGoods\r\n ORDER BY Goods_No\r\n");
     EXPECT_EQ(std::to_string(all.size()), Native("SELECT COUNT(*) FROM Goods"));
     EXPECT_EQ(all.front().at(0), "G001");
 }
 
-TEST_F(Catalogue, ProcedureCommands_2_5_12_to_2_5_14_and_3_1_1) {
+TEST_F(Catalogue, ProcedureCommands) {
     Command size;
     size.SetActiveConnection(db_);
     size.SetCommandType(CommandType::StoredProc);
@@ -244,7 +244,7 @@ TEST_F(Catalogue, ProcedureCommands_2_5_12_to_2_5_14_and_3_1_1) {
 
 // ---- box windows --------------------------------------------------------------------------------
 
-TEST_F(Catalogue, BoxWorkTable_4_1_1_4_1_2_4_4_1) {
+TEST_F(Catalogue, BoxWorkTable) {
     CreateBoxWorkTable();
     EXPECT_EQ(Rows(*db_, "SELECT * FROM " + WorkTable).size(), 1u);
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(DISTINCT BoxNo) FROM " + WorkTable), "1");
@@ -253,7 +253,7 @@ TEST_F(Catalogue, BoxWorkTable_4_1_1_4_1_2_4_4_1) {
     EXPECT_EQ(rs->Fields()["BoxNo"].BaseTableName(), WorkTable) << "the record set writes back to the work table";
 }
 
-TEST_F(Catalogue, WholeBoxLines_4_2_1_and_4_3_2) {
+TEST_F(Catalogue, WholeBoxLines) {
     const Grid lines = Rows(*db_,
         "SELECT B.BoxNo, B.Goods_No, G.Goods_name, B.ColorID, GC.Color, B.Long,S1,S2 , (ISNULL(S1,0)+ISNULL(S2,0)) "
         "AS Quantity FROM BoxDetail B INNER JOIN Goods G ON B.Goods_No = G.Goods_no                  INNER JOIN "
@@ -268,7 +268,7 @@ TEST_F(Catalogue, WholeBoxLines_4_2_1_and_4_3_2) {
 
 // ---- goods-label conversion ---------------------------------------------------------------------
 
-TEST_F(Catalogue, LabelConversion_5_1_1_and_5_2_2_to_5_2_7) {
+TEST_F(Catalogue, LabelConversion) {
     db_->Execute("CREATE TABLE " + WorkTable + " (CartonMark varchar(20), LabelNo varchar(20), Goods_No varchar(20), "
                  "Goods_Name varchar(50), ColorID varchar(10), Color varchar(20), Long varchar(10), Size varchar(10), "
                  "Quantity int)");
@@ -300,7 +300,7 @@ TEST_F(Catalogue, LabelConversion_5_1_1_and_5_2_2_to_5_2_7) {
 
 // ---- imports ------------------------------------------------------------------------------------
 
-TEST_F(Catalogue, DictionaryInsertsOnlyWhatIsMissing_6_3_2) {
+TEST_F(Catalogue, DictionaryInsertsOnlyWhatIsMissing) {
     for (int run = 0; run < 2; ++run) {
         db_->Execute("IF NOT Exists(SELECT * FROM [DictMUnit] WHERE [MUnit]='cm')   INSERT INTO [DictMUnit](MUnit) VALUES('cm')");
         db_->Execute("IF NOT Exists(SELECT * FROM [DictPart] WHERE [Part]='Collar')   INSERT INTO [DictPart](Part) VALUES('Collar')");
@@ -312,7 +312,7 @@ TEST_F(Catalogue, DictionaryInsertsOnlyWhatIsMissing_6_3_2) {
 
 // ---- counteract ---------------------------------------------------------------------------------
 
-TEST_F(Catalogue, Counteract_2_6_1_and_7_1_2_to_7_1_19) {
+TEST_F(Catalogue, CounteractStatementsMakeTheNegativeBill) {
     // The goods control's choice: G001 and G003 of the bill.
     db_->Execute("SELECT Goods_No INTO ##E5F6A7B8C9 FROM OrderGoods WHERE OrderID = 'A01000005' AND Goods_No <> 'G005'");
     const std::string before = Native("SELECT COUNT(*) FROM OrderDetail");
@@ -370,7 +370,7 @@ TEST_F(Catalogue, Counteract_2_6_1_and_7_1_2_to_7_1_19) {
         << "PmDetailTemp stays until the connection closes";
 }
 
-TEST_F(Catalogue, FailedCounteractLeavesTheBillsAsTheyWere_7_1) {
+TEST_F(Catalogue, FailedCounteractLeavesTheBillsAsTheyWere) {
     const std::string orders = Native("SELECT COUNT(*) FROM Orders");
     db_->BeginTrans();
     db_->Execute("SELECT *  INTO [##A1B2C3D4E5] FROM [Orders] WHERE OrderID = 'A01000005'");
@@ -384,7 +384,7 @@ TEST_F(Catalogue, FailedCounteractLeavesTheBillsAsTheyWere_7_1) {
 
 // ---- maintenance --------------------------------------------------------------------------------
 
-TEST_F(Catalogue, BackupNowAndScheduledBackup_8_1) {
+TEST_F(Catalogue, BackupNowAndScheduledBackup) {
     const std::string file = (folder_.Path() / "x.bak").string();
     const std::string backup = "BACKUP DATABASE  [Shop] TO DISK=N'" + file +
                                "' WITH  DESCRIPTION=N'Backup by CorvaneSoft',INIT,"
@@ -401,7 +401,7 @@ TEST_F(Catalogue, BackupNowAndScheduledBackup_8_1) {
     EXPECT_EQ(Rows(*db_, "SELECT name FROM msdb.dbo.sysjobs"), (Grid{{"Backup by CorvaneSoft"}}));
 }
 
-TEST_F(Catalogue, Restore_8_2_1) {
+TEST_F(Catalogue, Restore) {
     const std::string file = (folder_.Path() / "b.bak").string();
     db_->Execute("BACKUP DATABASE  [Shop] TO DISK=N'" + file + "' WITH  DESCRIPTION=N'Backup by CorvaneSoft',INIT,"
                  "NOUNLOAD,NAME = N'Backup by CorvaneSoft',SKIP,STATS=10,NOFORMAT");
@@ -411,7 +411,7 @@ TEST_F(Catalogue, Restore_8_2_1) {
     EXPECT_NE(Native("SELECT COUNT(*) FROM Goods"), "0");
 }
 
-TEST_F(Catalogue, UpgradeRecordsItsLevel_8_3_3_to_8_3_5) {
+TEST_F(Catalogue, UpgradeRecordsItsLevel) {
     db_->BeginTrans();
     db_->Execute("INSERT INTO UpDateLog (UpDateID,UpDateUser,UpDateDate) VALUES (7,'001',GetDate())");
     db_->Execute("p_AlterSizeCol 'ADD'");
@@ -423,7 +423,7 @@ TEST_F(Catalogue, UpgradeRecordsItsLevel_8_3_3_to_8_3_5) {
     EXPECT_EQ(Native("SELECT substr(UpDateDate, 1, 10) FROM UpDateLog WHERE UpDateID = 7"), DateTime::Now().DateText());
 }
 
-TEST_F(Catalogue, Initialisation_8_4_2_to_8_4_12) {
+TEST_F(Catalogue, InitialisationClearsTheChosenGroups) {
     EXPECT_EQ(Scalar(*db_, "SELECT * FROM InitTableAdd ORDER BY ID"), "2");
     db_->BeginTrans();
     db_->Execute("DROP TABLE [PB#1]");
@@ -464,7 +464,7 @@ TEST_F(Catalogue, Initialisation_8_4_2_to_8_4_12) {
 
 // ---- stock views --------------------------------------------------------------------------------
 
-TEST_F(Catalogue, StockByWarehouse_9_1_1) {
+TEST_F(Catalogue, StockByWarehouse) {
     const Grid rows = Rows(*db_,
         "SELECT A.Warehouse_No,ISNULL(C.Warehouse_Na,'') AS Warehouse_Na     ,A.Goods_No,ISNULL(E.Goods_Name,'') AS "
         "Goods_Name     ,B.ColorID,ISNULL(D.Color,'') AS Color,B.Long,SUM(ISNULL(S1,0)) AS S1,SUM(ISNULL(S2,0)) AS S2 "
@@ -482,7 +482,7 @@ TEST_F(Catalogue, StockByWarehouse_9_1_1) {
     EXPECT_EQ(rows.front().at(3), "男士纯棉衬衫");
 }
 
-TEST_F(Catalogue, SalesAgainstStock_9_2_1_to_9_2_5) {
+TEST_F(Catalogue, SalesAgainstStock) {
     db_->Execute("SELECT TOP 0 ColorID, Long     ,S1 AS AS1,S2 AS AS2     ,S1 AS BS1,S2 AS BS2 INTO ##A1B2C3D4E5 FROM DeliveryDetail");
     for (const char* t : {"Check", "CheckL"})
         db_->Execute(std::string("INSERT INTO ##A1B2C3D4E5     (ColorID, Long                 ,AS1,AS2) SELECT "

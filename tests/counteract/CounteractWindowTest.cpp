@@ -15,7 +15,7 @@
 #include "LumoBusiness63/counteract/ctlGoods.h"
 #include "LumoBusiness63/counteract/frmCounteract.h"
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "counteract/CounteractFixture.h"
 
 using namespace LumoBusiness63;

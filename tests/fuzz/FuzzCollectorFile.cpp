@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "LumoBusiness63/boxes/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
 
 using namespace LumoBusiness63;
 

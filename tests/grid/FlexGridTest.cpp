@@ -12,8 +12,8 @@
 #include "GridFixtures.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 using namespace LumoBusiness63;
 using LumoTest::CheckedModel;

@@ -7,9 +7,9 @@
 
 #include "ControllerFixture.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;
 
@@ -67,7 +67,7 @@ protected:
     template <class Act>
     void Show(const std::string& given, Act act) {
         lookup.SetGoods_no(given);
-        LumoTest::WhenModal<frmGraduallyInputByGoods>(act);
+        LumoBusiness63::WhenModal<frmGraduallyInputByGoods>(act);
         lookup.ShowModal();
     }
 

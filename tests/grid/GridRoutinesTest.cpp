@@ -10,7 +10,7 @@
 #include "GridFixtures.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/SessionContext.h"

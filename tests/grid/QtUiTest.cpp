@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <fstream>
 
-#include "LumoBusiness63/grid/QtUi.h"
+#include "LumoBusiness63/widgets/QtUi.h"
 #include "support/TempDir.h"
 
 using namespace LumoBusiness63;

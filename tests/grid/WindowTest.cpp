@@ -12,11 +12,11 @@
 #include <map>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/KeyCodes.h"
-#include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/grid/WidgetPlacement.h"
-#include "LumoBusiness63/grid/WindowRoutines.h"
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/WidgetPlacement.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "support/TempDir.h"
 

@@ -13,7 +13,7 @@
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
 #include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
 #include "LumoBusiness63/services/SessionContext.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;
 
@@ -207,7 +207,7 @@ TEST_F(Controller, EnterWithoutAGoodsNumberFieldMovesRightAndRaisesOnlyItsEvent)
 TEST_F(Controller, EnterOnAnEmptyGoodsNumberTakesTheLookedUpGoods) {
     Attach({"G001", ""});
     grid->Select(2, Col("Goods_No"));
-    LumoTest::WhenModal<frmGraduallyInputByGoods>([](frmGraduallyInputByGoods& lookup) {
+    LumoBusiness63::WhenModal<frmGraduallyInputByGoods>([](frmGraduallyInputByGoods& lookup) {
         lookup.TxtGoods_No().setText("G00");
         QTest::keyClick(&lookup.TxtGoods_No(), Qt::Key_Down);  // G002
         QTest::keyClick(&lookup.TxtGoods_No(), Qt::Key_Return);
@@ -219,7 +219,7 @@ TEST_F(Controller, EnterOnAnEmptyGoodsNumberTakesTheLookedUpGoods) {
     // With Shift the look-up opens on a filled number too, keeping the last search; Esc hands
     // back the number it was given.
     events.clear();
-    LumoTest::WhenModal<frmGraduallyInputByGoods>([](frmGraduallyInputByGoods& lookup) {
+    LumoBusiness63::WhenModal<frmGraduallyInputByGoods>([](frmGraduallyInputByGoods& lookup) {
         EXPECT_EQ(lookup.TxtGoods_No().text(), "G00");
         QTest::keyClick(&lookup.TxtGoods_No(), Qt::Key_Escape);
     });

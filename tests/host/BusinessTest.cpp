@@ -5,6 +5,7 @@
 #include "LumoBusiness63/Business.h"
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/NamedRegistry.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
 
@@ -12,24 +13,14 @@ using namespace LumoBusiness63;
 
 namespace {
 
-struct RecordingWindow : EntryWindow {
-    std::vector<std::string> order;
-    std::map<std::string, Value> props;
-    std::map<std::string, std::shared_ptr<Recordset>> sets;
+// Keeps every request it is handed and counts how it was shown.
+template <class Request, class Base = RequestWindow<Request>>
+struct RecordingWindow : Base {
+    std::vector<Request> taken;
     int shownModal = 0, shownModeless = 0;
     bool cancelOnShow = false;
     bool failOnShow = false;
-    void SetProperty(const std::string& name, const Value& v) override {
-        order.push_back(name);
-        props[name] = v;
-    }
-    void SetRecordset(const std::string& name, std::shared_ptr<Recordset> rs) override {
-        order.push_back(name);
-        sets[name] = rs;
-    }
-    Value GetProperty(const std::string& name) override {
-        return name == "NewBillID" ? Value("A01000008") : Value();
-    }
+    void Take(const Request& request) override { taken.push_back(request); }
     void ShowModal() override {
         ++shownModal;
         // The error arrives with the trail and line of the window's own procedure.
@@ -40,33 +31,55 @@ struct RecordingWindow : EntryWindow {
     void ShowModeless() override { ++shownModeless; }
 };
 
+struct RecordingCounteract : RecordingWindow<CounteractRequest, CounteractWindow> {
+    std::string NewBillID() const override { return "A01000008"; }
+};
+
 class BusinessFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSession();
         ui = std::make_shared<ScriptedUi>();
         oldUi = SetUi(ui);
-        for (const char* name : {"frmBoxes", "frmGoodsLabel", "frmBoxesBySm", "frmStock",
-                                 "frmSaleStockForSorting", "frmCounteract", "frmImportData"}) {
-            EntryWindows::Register(name, [this, n = std::string(name)] {
-                auto w = std::make_shared<RecordingWindow>();
-                w->failOnShow = failNext;
-                windows[n] = w;
-                return w;
-            });
-        }
+        Record(Windows::Boxes);
+        Record(Windows::GoodsLabel);
+        Record(Windows::BoxesBySm);
+        Record(Windows::Stock);
+        Record(Windows::SaleStockForSorting);
+        Record(Windows::ImportData);
+        EntryWindows::Register(Windows::Counteract, [this] {
+            auto w = std::make_shared<RecordingCounteract>();
+            windows[Windows::Counteract.text] = w;
+            return w;
+        });
     }
     void TearDown() override {
         SetUi(oldUi);
         ResetSession();
     }
-    std::shared_ptr<RecordingWindow> Window(const std::string& name) {
-        return windows.count(name) ? windows[name] : nullptr;
+
+    template <class Request>
+    void Record(WindowName<Request> name, bool cancelOnShow = false) {
+        EntryWindows::Register(name, [this, name, cancelOnShow] {
+            auto w = std::make_shared<RecordingWindow<Request>>();
+            w->failOnShow = failNext;
+            w->cancelOnShow = cancelOnShow;
+            windows[name.text] = w;
+            return w;
+        });
+    }
+
+    //! The window last made under that name, nullptr when none was.
+    template <class Request, class W>
+    auto Window(WindowName<Request, W> name) {
+        using Recorder = std::conditional_t<std::is_same_v<W, CounteractWindow>,
+                                            RecordingCounteract, RecordingWindow<Request>>;
+        return std::dynamic_pointer_cast<Recorder>(windows[name.text]);
     }
 
     std::shared_ptr<ScriptedUi> ui;
     std::shared_ptr<UiService> oldUi;
-    std::map<std::string, std::shared_ptr<RecordingWindow>> windows;
+    std::map<std::string, std::shared_ptr<EntryWindow>> windows;
     bool failNext = false;
 };
 
@@ -88,12 +101,12 @@ TEST_P(ShowBoxChecks, FirstMissingValueWins) {
         EXPECT_EQ(ui->Messages()[0].text, c.message);
         EXPECT_EQ(ui->Messages()[0].title, "提示");
         EXPECT_EQ(ui->Messages()[0].icon, MessageIcon::Information);
-        EXPECT_FALSE(Window("frmBoxes"));
+        EXPECT_FALSE(Window(Windows::Boxes));
         EXPECT_TRUE(b.OperatorCancel());
     } else {
         EXPECT_TRUE(ui->Messages().empty());
-        ASSERT_TRUE(Window("frmBoxes"));
-        EXPECT_EQ(Window("frmBoxes")->shownModal, 1);
+        ASSERT_TRUE(Window(Windows::Boxes));
+        EXPECT_EQ(Window(Windows::Boxes)->shownModal, 1);
         EXPECT_FALSE(b.OperatorCancel());
     }
 }
@@ -127,10 +140,10 @@ TEST_P(ShowGoodsLabelChecks, MissingValueStopsBeforeTheWindow) {
     if (*c.message) {
         ASSERT_EQ(ui->Messages().size(), 1u);
         EXPECT_EQ(ui->Messages()[0].text, c.message);
-        EXPECT_FALSE(Window("frmGoodsLabel"));
+        EXPECT_FALSE(Window(Windows::GoodsLabel));
         EXPECT_TRUE(b.OperatorCancel());
     } else {
-        ASSERT_TRUE(Window("frmGoodsLabel"));
+        ASSERT_TRUE(Window(Windows::GoodsLabel));
         EXPECT_FALSE(b.OperatorCancel());
     }
 }
@@ -145,27 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{300, "C001", "", "", ""},
                       CheckCase{150, "", "", "", ""}));
 
-TEST_F(BusinessFrame, WindowReceivesItsPropertiesInOrderBeforeItShows) {
+TEST_F(BusinessFrame, WindowReceivesItsRequestBeforeItShows) {
     Business b;
     std::string customer = "C001", warehouse = "W01", supplier = "S01";
     b.ShowBox(BillType::WareOut, "##9A8B7C6D5E", false, &customer, &warehouse, &supplier);
-    auto w = Window("frmBoxes");
+    auto w = Window(Windows::Boxes);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->order, (std::vector<std::string>{"CurrentBillType", "DataTable", "AllowEdit",
-                                                  "CustomerID", "WarehouseID", "SupplyNo"}));
-    EXPECT_EQ(w->props["CurrentBillType"], Value(190));
-    EXPECT_EQ(w->props["DataTable"], Value("##9A8B7C6D5E"));
-    EXPECT_EQ(w->props["AllowEdit"], Value(false));
-    EXPECT_EQ(w->props["SupplyNo"], Value("S01"));
+    ASSERT_EQ(w->taken.size(), 1u);
+    EXPECT_EQ(w->shownModal, 1);
+    const ScanEntryRequest& r = w->taken[0];
+    EXPECT_EQ(r.billType, BillType::WareOut);
+    EXPECT_EQ(r.dataTable, "##9A8B7C6D5E");
+    EXPECT_FALSE(r.allowEdit);
+    EXPECT_EQ(r.customerID, "C001");
+    EXPECT_EQ(r.warehouseID, "W01");
+    EXPECT_EQ(r.supplyNo, "S01");
 }
 
 TEST_F(BusinessFrame, CancelInsideTheWindowLeavesOperatorCancelTrue) {
-    EntryWindows::Register("frmBoxes", [this] {
-        auto w = std::make_shared<RecordingWindow>();
-        w->cancelOnShow = true;
-        windows["frmBoxes"] = w;
-        return w;
-    });
+    Record(Windows::Boxes, /*cancelOnShow=*/true);
     Business b;
     b.ShowBox(BillType::Order, "##T", true);
     EXPECT_TRUE(b.OperatorCancel());
@@ -214,23 +225,29 @@ TEST_F(BusinessFrame, ShowStockReturnsAtOnceAndLeavesOperatorCancel) {
     Session().operatorCancel = true;
     Business b;
     b.ShowStock("G001");
-    auto w = Window("frmStock");
+    auto w = Window(Windows::Stock);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->shownModeless, 1);
     EXPECT_EQ(w->shownModal, 0);
-    EXPECT_EQ(w->props["Goods_no"], Value("G001"));
+    ASSERT_EQ(w->taken.size(), 1u);
+    EXPECT_EQ(w->taken[0].goodsNo, "G001");
     EXPECT_TRUE(b.OperatorCancel());
 
     b.ShowSaleStockForSorting("C001", "G001");
-    EXPECT_EQ(Window("frmSaleStockForSorting")->order,
-              (std::vector<std::string>{"Customer_ID", "Goods_no"}));
+    auto sales = Window(Windows::SaleStockForSorting);
+    ASSERT_EQ(sales->taken.size(), 1u);
+    EXPECT_EQ(sales->taken[0].customerID, "C001");
+    EXPECT_EQ(sales->taken[0].goodsNo, "G001");
+    EXPECT_EQ(sales->shownModal, 1);
 }
 
 TEST_F(BusinessFrame, ShowBoxBySmKeepsOperatorCancelTrue) {
     Business b;
     b.ShowBoxBySm("##T");
-    EXPECT_EQ(Window("frmBoxesBySm")->order, (std::vector<std::string>{"AllowEdit", "BillBoxDetailTable"}));
-    EXPECT_EQ(Window("frmBoxesBySm")->props["AllowEdit"], Value(true));
+    auto w = Window(Windows::BoxesBySm);
+    ASSERT_EQ(w->taken.size(), 1u);
+    EXPECT_EQ(w->taken[0].dataTable, "##T");
+    EXPECT_TRUE(w->taken[0].allowEdit);
     EXPECT_TRUE(b.OperatorCancel());
 }
 
@@ -240,12 +257,15 @@ TEST_F(BusinessFrame, CounteractBillOpensOnlyForAcceptedTypes) {
     EXPECT_EQ(b.CounteractBill("A01000005", BillType::ShopApplyOut), "");
     EXPECT_EQ(b.CounteractBill("A01000005", BillType::OrderCancel), "");
     EXPECT_EQ(b.CounteractBill("A01000005", static_cast<BillType>(999)), "");
-    EXPECT_FALSE(Window("frmCounteract"));
+    EXPECT_FALSE(Window(Windows::Counteract));
     EXPECT_EQ(b.CounteractBill("A01000005", BillType::Renotice), "A01000008");
-    auto w = Window("frmCounteract");
-    EXPECT_EQ(w->order, (std::vector<std::string>{"MainTable", "GoodsTable", "DetailTable",
-                                                  "PmDetailTable", "MainIDName", "GoodsIDName", "BillID"}));
-    EXPECT_EQ(w->props["PmDetailTable"], Value(""));
+    auto w = Window(Windows::Counteract);
+    ASSERT_EQ(w->taken.size(), 1u);
+    const CounteractRequest& r = w->taken[0];
+    EXPECT_EQ(r.BillID, "A01000005");
+    EXPECT_EQ(r.MainTable, LookupBillTables(BillType::Renotice)->MainTable);
+    EXPECT_EQ(r.GoodsIDName, LookupBillTables(BillType::Renotice)->GoodsIDName);
+    EXPECT_EQ(r.PmDetailTable, "");
 }
 
 TEST_F(BusinessFrame, ImportDataIsTrueAndOpensOnlyForAcceptedTypes) {
@@ -254,12 +274,61 @@ TEST_F(BusinessFrame, ImportDataIsTrueAndOpensOnlyForAcceptedTypes) {
     std::shared_ptr<Recordset> none;
     EXPECT_TRUE(b.ImportData("A01000005", goods, detail, BillType::ScBackFactory));
     EXPECT_TRUE(b.ImportData("A01000005", none, detail, BillType::Order));
-    EXPECT_FALSE(Window("frmImportData"));
+    EXPECT_FALSE(Window(Windows::ImportData));
     EXPECT_TRUE(b.ImportData("A01000005", goods, detail, BillType::ShopApplyOut));
-    auto w = Window("frmImportData");
+    auto w = Window(Windows::ImportData);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->props["MainIDName"], Value("ShopApplyoutID"));
-    EXPECT_EQ(w->sets["rsGoods"], goods);  // the host's own set, not a copy
+    ASSERT_EQ(w->taken.size(), 1u);
+    EXPECT_EQ(w->taken[0].MainIDName, "ShopApplyoutID");
+    EXPECT_EQ(w->taken[0].rsGoods, goods);  // the host's own set, not a copy
+    EXPECT_EQ(w->taken[0].rsDetail, detail);
+}
+
+TEST_F(BusinessFrame, MaintenanceWindowsReachTheHostWithTheirFailures) {
+    Business b;
+    EXPECT_THROW(b.BackupData(), LumoError);  // not part of this build
+    Record(Windows::Backup);
+    b.BackupData();
+    EXPECT_EQ(Window(Windows::Backup)->taken.size(), 1u);
+    EXPECT_EQ(Window(Windows::Backup)->shownModal, 1);
+    failNext = true;
+    Record(Windows::ClearData);
+    EXPECT_THROW(b.ClearData(), LumoError);
+    EntryWindows::Unregister(Windows::Backup.text);
+    EntryWindows::Unregister(Windows::ClearData.text);
+}
+
+// A window registered under a name with another request type is refused, not misused.
+TEST_F(BusinessFrame, WindowOfAnotherKindUnderANameIsRefused) {
+    EntryWindows::Register(WindowName<StockRequest>{Windows::Boxes.text},
+                           [] { return std::make_shared<RecordingWindow<StockRequest>>(); });
+    Business b;
+    b.ShowBox(BillType::Order, "##T", true);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_NE(ui->Messages()[0].text.find("does not take the request"), std::string::npos);
+    EXPECT_NE(ui->Messages()[0].text.find("\r\n错误行号:4\r\n"), std::string::npos);
+}
+
+TEST(NamedRegistry, NamesMatchAsTheRegistrySaysAndNewEntriesComeFirst) {
+    NamedRegistry<int, NameMatch::IgnoreCase> blind;
+    blind.Register("Alpha", 1);
+    blind.Register("beta", 2);
+    blind.Register("ALPHA", 3);  // replaces where it stands
+    EXPECT_EQ(blind.Entries(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(blind.Names(), (std::vector<std::string>{"beta", "Alpha"}));
+    ASSERT_TRUE(blind.Find("BETA"));
+    EXPECT_EQ(*blind.Find("BETA"), 2);
+    EXPECT_TRUE(blind.Unregister("alpha"));
+    EXPECT_FALSE(blind.Contains("Alpha"));
+    EXPECT_FALSE(blind.Unregister("alpha"));
+
+    NamedRegistry<int> exact;
+    exact.Register("frmBoxes", 1);
+    EXPECT_TRUE(exact.Get("frmBoxes"));
+    EXPECT_FALSE(exact.Get("FRMBOXES"));
+    const int* kept = exact.Find("frmBoxes");
+    exact.Register("frmStock", 2);
+    EXPECT_EQ(kept, exact.Find("frmBoxes"));  // entries stay where they are
 }
 
 TEST_F(BusinessFrame, SessionValuesAndLifecycle) {

@@ -272,7 +272,7 @@ TEST_F(BillImportRun, TextDsnNamesTheFilesFolderAndNoSchemaIniIsWritten) {
 
 TEST_F(BillImportRun, ImportDataOpensNothingForAnEmptyBillAMissingSetOrAForeignType) {
     int opened = 0;
-    EntryWindows::Register("frmImportData", [&opened]() -> std::shared_ptr<EntryWindow> {
+    EntryWindows::Register(Windows::ImportData, [&opened]() -> std::shared_ptr<RequestWindow<ImportRequest>> {
         ++opened;
         return nullptr;
     });

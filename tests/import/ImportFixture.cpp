@@ -33,8 +33,9 @@ std::shared_ptr<Recordset> ImportTest::HostSet(const std::string& table, const s
 }
 
 BillImportRequest ImportTest::OrderRequest(const std::string& billID) {
-    return {billID, "OrderID", "OrderGoodsID", HostSet("OrderGoods", "OrderID", billID),
-            HostSet("OrderDetail", "OrderGoodsID", billID)};
+    return {.MainIDName = "OrderID", .GoodsIDName = "OrderGoodsID", .BillID = billID,
+            .rsGoods = HostSet("OrderGoods", "OrderID", billID),
+            .rsDetail = HostSet("OrderDetail", "OrderGoodsID", billID)};
 }
 
 std::string ImportTest::TextFile(const std::string& name, const Table& table) {

@@ -15,8 +15,8 @@
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/import/frmImportData.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/import/frmShowData.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;
 using namespace LumoTest;

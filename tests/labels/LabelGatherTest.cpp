@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "LabelWindowFixture.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/SessionContext.h"
 
@@ -85,7 +85,7 @@ TEST_F(LabelGather, TheErrorLinesCanBeShown) {
     ui->AnswerNext(MessageResult::Yes);
     std::string caption;
     std::vector<std::string> titles;
-    LumoTest::WhenModal<frmShowData>([&](frmShowData& shown) {
+    WhenModal<frmShowData>([&](frmShowData& shown) {
         caption = shown.Caption();
         for (int col = 0; col < shown.Grid().Cols(); ++col) titles.push_back(shown.Grid().TextMatrix(0, col));
         shown.ExitButton().click();

@@ -12,7 +12,7 @@
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
 #include "LumoBusiness63/services/CodePage.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 namespace LumoTest {
 
@@ -24,7 +24,7 @@ protected:
         const std::string& customer = "C001", const std::string& warehouse = "W01",
         const std::string& supplier = "S01") {
         auto form = std::make_unique<LumoBusiness63::frmGoodsLabel>(
-            LumoBusiness63::LabelWindowArguments{type, "LabelWork", allowEdit, customer, warehouse, supplier});
+            LumoBusiness63::ScanEntryRequest{type, "LabelWork", allowEdit, customer, warehouse, supplier});
         form->Load();
         form->show();
         return form;

@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<LumoBusiness63::LabelSheet> OpenSheet(
         LumoBusiness63::BillType type = LumoBusiness63::BillType::Order) {
         auto sheet = std::make_unique<LumoBusiness63::LabelSheet>(
-            LumoBusiness63::LabelWindowArguments{type, "LabelWork", true, "C001", "W01", "S01"});
+            LumoBusiness63::ScanEntryRequest{type, "LabelWork", true, "C001", "W01", "S01"});
         sheet->OpenWorkTable();
         sheet->ReadSettings();
         return sheet;

@@ -205,7 +205,7 @@ TEST_F(LabelWindow, TheGridLayoutIsSavedAtUnloadAndRestoredAtLoad) {
 
 // A bill the host opened read-only must stay read-only when loading fails part-way.
 TEST_F(LabelWindow, AReadOnlyBillStaysLockedWhenItsLoadingFails) {
-    frmGoodsLabel form(LabelWindowArguments{BillType::Order, "NoSuchTable", /*allowEdit=*/false, "", "", ""});
+    frmGoodsLabel form(ScanEntryRequest{BillType::Order, "NoSuchTable", /*allowEdit=*/false, "", "", ""});
     form.Load();
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].title, "Form_Load");
@@ -216,7 +216,7 @@ TEST_F(LabelWindow, AReadOnlyBillStaysLockedWhenItsLoadingFails) {
 }
 
 TEST_F(LabelWindow, AFailingLoadShowsItsErrorBoxAndTheWindowStillOpens) {
-    frmGoodsLabel form(LabelWindowArguments{BillType::Order, "NoSuchTable", true, "", "", ""});
+    frmGoodsLabel form(ScanEntryRequest{BillType::Order, "NoSuchTable", true, "", "", ""});
     form.Load();
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].title, "Form_Load");
@@ -236,7 +236,7 @@ protected:
     }
     //! Opens the window through ShowGoodsLabel and lets act() work on it while it is shown.
     void Show(BillType type, const std::function<void(frmGoodsLabel&)>& act) {
-        LumoTest::WhenModal<frmGoodsLabel>([&](frmGoodsLabel& form) {
+        WhenModal<frmGoodsLabel>([&](frmGoodsLabel& form) {
             act(form);
             if (form.isVisible()) form.reject();
         });

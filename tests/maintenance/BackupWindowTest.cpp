@@ -21,7 +21,7 @@
 #include "LumoBusiness63/services/SessionContext.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/FailureSweep.h"
-#include "support/WhenModal.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;
 using LumoTest::MaintenanceTest;
@@ -128,7 +128,7 @@ TEST_F(BackupWindow, EachMaintenanceEntryOpensItsWindow) {
     for (auto [entry, window] : entries) {
         SCOPED_TRACE(window);
         std::string shown;
-        LumoTest::WhenModal<QDialog>([&](QDialog& form) {
+        LumoBusiness63::WhenModal<QDialog>([&](QDialog& form) {
             shown = form.objectName().toStdString();
             form.reject();
         });

@@ -12,11 +12,11 @@
 #include <set>
 
 #include "LumoBusiness63/Business.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/stock/frmSaleStockForSorting.h"
 #include "StockFixture.h"
-#include "import/XlsxReader.h"
+#include "resultview/XlsxReader.h"
 
 using namespace LumoBusiness63;
 

@@ -9,7 +9,7 @@
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/stock/StockWindows.h"
 #include "LumoBusiness63/stock/frmStock.h"
-#include "import/TestSets.h"
+#include "resultview/TestSets.h"
 #include "services/DemoSession.h"
 #include "support/TempDir.h"
 

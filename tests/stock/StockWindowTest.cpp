@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "LumoBusiness63/Business.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "StockFixture.h"
 

@@ -9,24 +9,15 @@
 #include <vector>
 
 #include "LumoBusiness63/BillType.h"
+#include "LumoBusiness63/EntryRequests.h"
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/boxes/BoxContent.h"
 #include "LumoBusiness63/boxes/BoxTest.h"
-#include "LumoBusiness63/boxes/CollectorFile.h"
-#include "LumoBusiness63/boxes/CollectorRun.h"
-#include "LumoBusiness63/boxes/ErrorSound.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorRun.h"
+#include "LumoBusiness63/scanentry/ErrorSound.h"
 
 namespace LumoBusiness63 {
-
-//! The values Business.ShowBox hands to the box entry window, in the order it sets them.
-struct BoxWindowArguments {
-    BillType billType = BillType::Order;
-    std::string dataTable;
-    bool allowEdit = true;
-    std::string customerID;
-    std::string warehouseID;
-    std::string supplyNo;
-};
 
 //! The size titles of the work table's current line: every S1..Sn is titled " " first, then each
 //! listed column gets its size name. Without lines nothing more; with a blank goods number the
@@ -50,10 +41,10 @@ enum class TakeBoxOutcome {
 //! the window shows them.
 class BoxSheet : public BoxWindow {
 public:
-    explicit BoxSheet(BoxWindowArguments arguments);
+    explicit BoxSheet(ScanEntryRequest arguments);
     ~BoxSheet() override;
 
-    const BoxWindowArguments& Arguments() const { return arguments_; }
+    const ScanEntryRequest& Arguments() const { return arguments_; }
     BoxWork& Work() { return work_; }
     const BoxTotals& Totals() const { return work_.totals; }
     Recordset& Table() { return *work_.table; }
@@ -132,7 +123,7 @@ private:
                       const std::string& length, const std::string& message);
     void TakeGatheredBox(Recordset& recorded, std::int32_t& carry);
 
-    BoxWindowArguments arguments_;
+    ScanEntryRequest arguments_;
     BoxTestBill bill_;
     BoxWork work_;
     ErrorSound sound_;

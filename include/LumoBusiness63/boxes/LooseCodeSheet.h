@@ -5,7 +5,7 @@
 #include <string>
 
 #include "LumoBusiness63/boxes/BoxContent.h"
-#include "LumoBusiness63/boxes/ErrorSound.h"
+#include "LumoBusiness63/scanentry/ErrorSound.h"
 
 namespace LumoBusiness63 {
 

@@ -5,7 +5,7 @@
 
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
-#include "LumoBusiness63/boxes/ScanEntryWindow.h"
+#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 
 class QFrame;
 class QLabel;
@@ -24,7 +24,7 @@ namespace LumoBusiness63 {
 class frmBoxes : public ScanEntryWindow, public BoxWindow {
     Q_OBJECT
 public:
-    explicit frmBoxes(BoxWindowArguments arguments, QWidget* parent = nullptr);
+    explicit frmBoxes(ScanEntryRequest arguments, QWidget* parent = nullptr);
     ~frmBoxes() override;
 
     //! The window's loading: work table, totals, settings, grid and its saved layout, the

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "LumoBusiness63/boxes/LooseCodeSheet.h"
-#include "LumoBusiness63/boxes/ScanEntryWindow.h"
+#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 
 class QFrame;
 class QLabel;

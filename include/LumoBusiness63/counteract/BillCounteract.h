@@ -4,21 +4,13 @@
 #include <functional>
 #include <string>
 
+#include "LumoBusiness63/EntryRequests.h"
+
 namespace LumoBusiness63 {
 
 //! The bill to counteract and its type's table family, as CounteractBill hands them to the
-//! counteract window. PmDetailTable is "" for types without a pm-detail table.
-struct CounteractTables {
-    std::string MainTable;
-    std::string GoodsTable;
-    std::string DetailTable;
-    std::string PmDetailTable;
-    std::string MainIDName;
-    std::string GoodsIDName;
-    std::string BillID;
-
-    bool HasPmDetail() const { return !PmDetailTable.empty(); }
-};
+//! counteract window.
+using CounteractTables = CounteractRequest;
 
 //! The five global temporary tables of one counteract.
 struct StagingTables {

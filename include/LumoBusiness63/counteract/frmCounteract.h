@@ -5,7 +5,7 @@
 #include <string>
 
 #include "LumoBusiness63/counteract/BillCounteract.h"
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 
 class QPushButton;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 
 class QLabel;
 class QLineEdit;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LumoBusiness63/EntryRequests.h"
 #include "LumoBusiness63/import/ImportReader.h"
 
 namespace LumoBusiness63 {
@@ -83,13 +84,7 @@ std::string InsertDictSql(const std::string& table, const std::string& field, co
 }  // namespace ImportFront
 
 //! What ImportData hands the bill-line import window.
-struct BillImportRequest {
-    std::string BillID;
-    std::string MainIDName;
-    std::string GoodsIDName;
-    std::shared_ptr<Recordset> rsGoods;
-    std::shared_ptr<Recordset> rsDetail;
-};
+using BillImportRequest = ImportRequest;
 
 //! The bill-line import (frmImportData) without its window: file rows become goods lines and
 //! size-detail rows of the host's record sets. A failed import leaves the host's record sets as
@@ -124,13 +119,6 @@ private:
 
     BillImportRequest request_;
     std::shared_ptr<Recordset> errors_;
-};
-
-//! What ImportProcSizeData hands the process-size import window.
-struct ProcSizeImportRequest {
-    std::string BillID;
-    std::shared_ptr<Recordset> rsMain;
-    std::shared_ptr<Recordset> rsGoods;
 };
 
 //! The process-size import (frmImportProcSizeData) without its window: one part line per part

@@ -8,23 +8,14 @@
 #include <vector>
 
 #include "LumoBusiness63/BillType.h"
-#include "LumoBusiness63/boxes/CollectorFile.h"
-#include "LumoBusiness63/boxes/CollectorRun.h"
-#include "LumoBusiness63/boxes/ErrorSound.h"
+#include "LumoBusiness63/EntryRequests.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorRun.h"
+#include "LumoBusiness63/scanentry/ErrorSound.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/labels/LabelTest.h"
 
 namespace LumoBusiness63 {
-
-//! The values Business.ShowGoodsLabel hands to the goods-label window, in the order it sets them.
-struct LabelWindowArguments {
-    BillType billType = BillType::Order;
-    std::string dataTable;
-    bool allowEdit = true;
-    std::string customerID;
-    std::string warehouseID;
-    std::string supplyNo;
-};
 
 //! The column every goods-label collector file must have.
 inline constexpr const char* CollectorLabelColumn = "标签";
@@ -41,10 +32,10 @@ enum class TakeLabelOutcome {
 //! LumoErrors with the trail names of the window's routines; the window shows them.
 class LabelSheet {
 public:
-    explicit LabelSheet(LabelWindowArguments arguments);
+    explicit LabelSheet(ScanEntryRequest arguments);
     ~LabelSheet();
 
-    const LabelWindowArguments& Arguments() const { return arguments_; }
+    const ScanEntryRequest& Arguments() const { return arguments_; }
     Recordset& Table() { return *table_; }
     const std::shared_ptr<Recordset>& TablePtr() const { return table_; }
     //! True while a collector run is in progress: the label test's messages stay silent.
@@ -124,7 +115,7 @@ private:
                       const std::string& length, const std::string& size,
                       const std::string& message);
 
-    LabelWindowArguments arguments_;
+    ScanEntryRequest arguments_;
     LabelTestBill bill_;
     std::shared_ptr<Recordset> table_;
     bool gathering_ = false;

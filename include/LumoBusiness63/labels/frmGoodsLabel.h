@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "LumoBusiness63/boxes/ScanEntryWindow.h"
+#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
 
 class QFrame;
@@ -25,7 +25,7 @@ namespace LumoBusiness63 {
 class frmGoodsLabel : public ScanEntryWindow {
     Q_OBJECT
 public:
-    explicit frmGoodsLabel(LabelWindowArguments arguments, QWidget* parent = nullptr);
+    explicit frmGoodsLabel(ScanEntryRequest arguments, QWidget* parent = nullptr);
     ~frmGoodsLabel() override;
 
     //! The window's loading: work table and line count, error sound, grid and its saved layout,

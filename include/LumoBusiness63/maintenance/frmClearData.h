@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 #include "LumoBusiness63/maintenance/DataClearing.h"
 
 class QLabel;

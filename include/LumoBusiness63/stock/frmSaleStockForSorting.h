@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 #include "LumoBusiness63/stock/SaleStockComparison.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <string>
 
-#include "LumoBusiness63/grid/WidgetPlacement.h"
+#include "LumoBusiness63/widgets/WidgetPlacement.h"
 #include "LumoBusiness63/services/RecordWinPos.h"
 
 namespace LumoBusiness63 {

@@ -9,9 +9,7 @@
 
 #include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
-#include "bridge/BusinessDialect.h"
-#include "bridge/TsqlFunctions.h"
-#include "procedures/BusinessProcedures.h"
+#include "LumoBusiness63/data/NamedRegistry.h"
 
 namespace LumoBusiness63 {
 
@@ -61,36 +59,55 @@ std::size_t Utf8Length(const std::string& s) {
 
 }  // namespace
 
+// ---- the business dialect --------------------------------------------------------------------
+
+namespace {
+SqliteConnection::DialectFactory& BusinessDialect() {
+    static SqliteConnection::DialectFactory factory;
+    return factory;
+}
+}  // namespace
+
+void SqliteConnection::SetBusinessDialect(DialectFactory factory) {
+    BusinessDialect() = std::move(factory);
+}
+
+namespace {
+SqliteConnection::FunctionsInstaller& FunctionInstaller() {
+    static SqliteConnection::FunctionsInstaller installer;
+    return installer;
+}
+}  // namespace
+
+void SqliteConnection::SetBusinessFunctions(FunctionsInstaller installer) {
+    FunctionInstaller() = std::move(installer);
+}
+
 // ---- procedures ------------------------------------------------------------------------------
 
 namespace {
-std::mutex& ProcedureMutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::string, SqliteProcedure>& ProcedureMap() {
-    static std::map<std::string, SqliteProcedure> map;
-    return map;
+NamedRegistry<SqliteProcedure, NameMatch::IgnoreCase>& TheProcedures() {
+    static NamedRegistry<SqliteProcedure, NameMatch::IgnoreCase> procedures;
+    return procedures;
 }
 }  // namespace
 
 void SqliteProcedures::Register(SqliteProcedure procedure) {
-    std::lock_guard lock(ProcedureMutex());
-    ProcedureMap()[ToLowerAscii(procedure.name)] = std::move(procedure);
+    std::string name = procedure.name;
+    TheProcedures().Register(std::move(name), std::move(procedure));
 }
 
 const SqliteProcedure* SqliteProcedures::Find(const std::string& name) {
-    std::lock_guard lock(ProcedureMutex());
-    std::string key = ToLowerAscii(TrimBlanks(name));
-    if (key.size() > 4 && key.compare(0, 4, "dbo.") == 0) key.erase(0, 4);
-    auto it = ProcedureMap().find(key);
-    return it == ProcedureMap().end() ? nullptr : &it->second;
+    std::string key = TrimBlanks(name);
+    if (key.size() > 4 && EqualsNoCase(std::string_view(key).substr(0, 4), "dbo.")) key.erase(0, 4);
+    return TheProcedures().Find(key);
 }
 
 std::vector<std::string> SqliteProcedures::Names() {
-    std::lock_guard lock(ProcedureMutex());
-    std::vector<std::string> names;
-    for (const auto& [key, procedure] : ProcedureMap()) names.push_back(procedure.name);
+    std::vector<std::string> names = TheProcedures().Names();
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return ToLowerAscii(a) < ToLowerAscii(b);
+    });
     return names;
 }
 
@@ -309,6 +326,9 @@ std::unique_ptr<DriverConnection> SqliteConnection::CreateConnection(const Conne
 SqliteConnection::SqliteConnection(const std::string& path, std::string serverFolder,
                                    std::string catalog, bool nativeDialect)
     : path_(path), serverFolder_(std::move(serverFolder)), catalog_(std::move(catalog)) {
+    if (!nativeDialect && !BusinessDialect())
+        throw LumoError(ErrorNumber::NotSupported,
+                        "The business dialect is not installed: open " + path + " with Dialect=SQLite");
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
@@ -322,14 +342,13 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string serverFo
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_handler(db_, &SqliteConnection::OnBusy, this);
     sqlite3_progress_handler(db_, ProgressInterval, &SqliteConnection::OnProgress, this);
-    Tsql::RegisterBusinessFunctions(db_);
+    // The collation and functions of stored tables and views, in either dialect.
+    if (FunctionInstaller()) FunctionInstaller()(db_);
     RunNative("PRAGMA foreign_keys=OFF; PRAGMA synchronous=NORMAL;");
     // With the write-ahead log, readers no longer lock the file for every statement and never wait
     // for a writer; the database folder must then be on this machine, not on a network share.
     if (IsFilePath(path)) RunNative("PRAGMA journal_mode=WAL;");
-    static std::once_flag proceduresRegistered;
-    std::call_once(proceduresRegistered, RegisterBusinessProcedures);
-    if (!nativeDialect) runner_ = MakeBusinessDialectRunner(*this);
+    if (!nativeDialect) runner_ = BusinessDialect()(*this);
     if (!runner_) runner_ = std::make_unique<NativeRunner>();
 }
 
@@ -337,6 +356,7 @@ SqliteConnection::~SqliteConnection() {
     try {
         Close();
     } catch (...) {
+        // A destructor must not throw; Close only releases the statements and the handle.
     }
 }
 

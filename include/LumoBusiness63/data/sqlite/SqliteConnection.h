@@ -59,6 +59,15 @@ public:
     static bool Accepts(const ConnectionStringParts& parts);
     static std::unique_ptr<DriverConnection> Create(const ConnectionStringParts& parts);
 
+    //! Makes the runner of the business dialect for a connection that does not ask for SQLite's
+    //! own. The library installs it at start-up; without it such a connection cannot be opened.
+    using DialectFactory = std::function<std::unique_ptr<SqliteBatchRunner>(SqliteConnection&)>;
+    static void SetBusinessDialect(DialectFactory factory);
+    //! Defines the business collation and functions on every new connection, in either dialect
+    //! (stored tables and views use them). The library installs it at start-up.
+    using FunctionsInstaller = std::function<void(sqlite3*)>;
+    static void SetBusinessFunctions(FunctionsInstaller installer);
+
     SqliteConnection(const std::string& path, std::string serverFolder, std::string catalog,
                      bool nativeDialect);
     ~SqliteConnection() override;

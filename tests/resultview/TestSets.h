@@ -9,7 +9,7 @@
 
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/import/clsExcel.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 
 namespace LumoTest {

@@ -1,11 +1,11 @@
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QScreen>
 
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "LumoBusiness63/import/clsExcel.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "TestSets.h"
 

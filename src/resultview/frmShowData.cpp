@@ -1,4 +1,4 @@
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 
 #include <QPushButton>
 #include <QResizeEvent>
@@ -6,9 +6,10 @@
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridFit.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
-#include "LumoBusiness63/import/clsExcel.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
 
 namespace LumoBusiness63 {
 
@@ -26,18 +27,12 @@ constexpr long ButtonsFromBottom = 400;
 constexpr long ExportFromRight = 2300;
 constexpr long ExitFromRight = 1100;
 
-QPushButton* NewButton(const char* text, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    // Enter belongs to the grid; only Esc has a button (the exit button).
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
+// Enter belongs to the grid; only Esc has a button (the exit button).
 frmShowData::frmShowData(QWidget* owner)
-    : QDialog(owner), grid_(new FlexGrid(this)), export_(NewButton("&E.导出", this)),
-      exit_(NewButton("&C.退出", this)) {
+    : QDialog(owner), grid_(new FlexGrid(this)), export_(NewButton(this, "&E.导出")),
+      exit_(NewButton(this, "&C.退出")) {
     setObjectName("frmShowData");
     grid_->setObjectName("fgData");
     setWindowTitle(QString::fromUtf8("信息"));

@@ -9,11 +9,11 @@
 
 #include "LumoBusiness63/BillType.h"
 #include "LumoBusiness63/EntryWindows.h"
-#include "LumoBusiness63/boxes/CollectorWindow.h"
+#include "LumoBusiness63/scanentry/CollectorWindow.h"
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/grid/ScanKeyCapture.h"
-#include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/grid/clsResize.h"
+#include "LumoBusiness63/widgets/ScanKeyCapture.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 
 class QLineEdit;
 class QProgressBar;
@@ -137,31 +137,20 @@ private:
     std::deque<CapturedScan> scans_;
 };
 
-//! The entry frame's side of a scan-entry window: it sets the properties Business hands over,
-//! then shows the window. The window is made at showing so that its loading sees them.
-template <class Form, class Arguments>
-class ScanEntry : public EntryWindow {
+//! The entry frame's side of a scan-entry window: it keeps the request Business hands over, then
+//! shows the window. The window is made at showing so that its loading sees the request.
+template <class Form>
+class ScanEntry : public RequestWindow<ScanEntryRequest> {
 public:
-    explicit ScanEntry(std::string windowName) : windowName_(std::move(windowName)) {}
-
-    void SetProperty(const std::string& name, const Value& value) override {
-        if (name == "CurrentBillType") arguments_.billType = static_cast<BillType>(value.Whole());
-        else if (name == "DataTable") arguments_.dataTable = value.Text();
-        else if (name == "AllowEdit") arguments_.allowEdit = value.ToBoolean();
-        else if (name == "CustomerID") arguments_.customerID = value.Text();
-        else if (name == "WarehouseID") arguments_.warehouseID = value.Text();
-        else if (name == "SupplyNo") arguments_.supplyNo = value.Text();
-        else throw LumoError(ErrorNumber::ItemNotFound, windowName_ + " has no property " + name);
-    }
+    void Take(const ScanEntryRequest& request) override { request_ = request; }
     void ShowModal() override {
-        Form form(arguments_, QApplication::activeWindow());
+        Form form(request_, QApplication::activeWindow());
         form.Load();
         form.exec();
     }
 
 private:
-    std::string windowName_;
-    Arguments arguments_;
+    ScanEntryRequest request_;
 };
 
 }  // namespace LumoBusiness63

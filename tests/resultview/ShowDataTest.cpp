@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/grid/Twips.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "TestSets.h"
 #include "XlsxReader.h"
 

@@ -1,4 +1,4 @@
-#include "LumoBusiness63/boxes/ScannedNumbers.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 
 #include "LumoBusiness63/data/Value.h"
 

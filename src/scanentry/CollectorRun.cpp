@@ -1,4 +1,4 @@
-#include "LumoBusiness63/boxes/CollectorRun.h"
+#include "LumoBusiness63/scanentry/CollectorRun.h"
 
 #include <filesystem>
 

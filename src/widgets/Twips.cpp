@@ -1,4 +1,4 @@
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

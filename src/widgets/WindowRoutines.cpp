@@ -1,11 +1,11 @@
-#include "LumoBusiness63/grid/WindowRoutines.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
-#include "LumoBusiness63/grid/KeyCodes.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
 
 namespace LumoBusiness63 {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "LumoBusiness63/boxes/CollectorRun.h"
+#include "LumoBusiness63/scanentry/CollectorRun.h"
 
 class QProgressBar;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "LumoBusiness63/boxes/ErrorSound.h"
+#include "LumoBusiness63/scanentry/ErrorSound.h"
 
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/services/IniFiles.h"

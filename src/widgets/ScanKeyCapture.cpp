@@ -1,4 +1,4 @@
-#include "LumoBusiness63/grid/ScanKeyCapture.h"
+#include "LumoBusiness63/widgets/ScanKeyCapture.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "LumoBusiness63/boxes/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "LumoBusiness63/boxes/CollectorWindow.h"
+#include "LumoBusiness63/scanentry/CollectorWindow.h"
 
 #include <QApplication>
 #include <QProgressBar>
 
-#include "LumoBusiness63/grid/WindowRoutines.h"
-#include "LumoBusiness63/import/frmShowData.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/UiService.h"
 

@@ -1,9 +1,9 @@
-#include "LumoBusiness63/grid/WidgetPlacement.h"
+#include "LumoBusiness63/widgets/WidgetPlacement.h"
 
 #include <QApplication>
 
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/grid/Twips.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 

@@ -1,4 +1,4 @@
-#include "LumoBusiness63/boxes/ScanEntryWindow.h"
+#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <cctype>
 
-#include "BusyGuard.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/GridLayout.h"
@@ -15,6 +15,7 @@
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 
 namespace LumoBusiness63 {
 
@@ -24,12 +25,9 @@ constexpr long FixedColumnWidth = 180;
 // Lines measured when columns are fitted: the newest ones, where taken lines arrive.
 constexpr int MeasuredLines = 200;
 
-QPushButton* NewButton(QWidget* parent, const char* text, const char* name, long left, long width) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    // Enter belongs to the scan box: no button may take it as the default.
-    button->setAutoDefault(false);
-    return PlaceInTwips(button, name, "ALL", left, 6420, width, 345);
-}
+// The button row; Enter belongs to the scan box, so no button is the default.
+constexpr long ButtonTop = 6420;
+constexpr long ButtonHeight = 345;
 
 bool IsEnterKey(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -65,11 +63,11 @@ void ScanEntryWindow::BuildGridAndButtons(long gridTop, const char* gridTag,
     grid_ = PlaceInTwips(new FlexGrid(this), "fg1", gridTag, GridLeft, gridTop,
                          InnerWidth - 2 * GridLeft, InnerHeight - gridTop - BelowGrid);
 
-    cmdGatherData_ = NewButton(this, "数据采集(&G)", "CmdGatherData", 4740, 1500);
-    cmdClear_ = NewButton(this, "清除(&C)", "CmdClear", 6360, 940);
-    cmdDelete_ = NewButton(this, "删除(&D)", "CmdDelete", 7380, 940);
-    cmdOK_ = NewButton(this, "确定(&O)", "CmdOK", 8400, 940);
-    cmdCancel_ = NewButton(this, "取消(&X)", cancelName, 9420, 960);
+    cmdGatherData_ = NewButton(this, "数据采集(&G)", "CmdGatherData", "ALL", {4740, ButtonTop, 1500, ButtonHeight});
+    cmdClear_ = NewButton(this, "清除(&C)", "CmdClear", "ALL", {6360, ButtonTop, 940, ButtonHeight});
+    cmdDelete_ = NewButton(this, "删除(&D)", "CmdDelete", "ALL", {7380, ButtonTop, 940, ButtonHeight});
+    cmdOK_ = NewButton(this, "确定(&O)", "CmdOK", "ALL", {8400, ButtonTop, 940, ButtonHeight});
+    cmdCancel_ = NewButton(this, "取消(&X)", cancelName, "ALL", {9420, ButtonTop, 960, ButtonHeight});
     connect(cmdClear_, &QPushButton::clicked, this, &ScanEntryWindow::CmdClear_Click);
     connect(cmdDelete_, &QPushButton::clicked, this, &ScanEntryWindow::CmdDelete_Click);
     connect(cmdOK_, &QPushButton::clicked, this, &ScanEntryWindow::CmdOK_Click);
@@ -250,6 +248,7 @@ void ScanEntryWindow::Unload() noexcept {
         // A window whose loading failed early has no table to let go.
         if (const std::shared_ptr<Recordset> table = WorkTable()) table->Close();
     } catch (...) {
+        // Unloading cannot fail: a table that will not close is dropped with the window.
     }
     // A window without a layout file keeps no layout.
     if (layoutFile_) SaveGridLayout(*grid_, moduleId_, layoutFile_);

@@ -1,4 +1,4 @@
-#include "LumoBusiness63/import/clsExcel.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "LumoBusiness63/boxes/CollectorFile.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
 #include "LumoBusiness63/data/Recordset.h"
 
 namespace LumoBusiness63 {

@@ -1,4 +1,4 @@
-#include "LumoBusiness63/grid/KeyCodes.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <array>

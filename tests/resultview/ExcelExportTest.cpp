@@ -4,7 +4,7 @@
 #include <set>
 
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/import/clsExcel.h"
+#include "LumoBusiness63/resultview/clsExcel.h"
 #include "TestSets.h"
 #include "XlsxReader.h"
 #include "support/TempDir.h"

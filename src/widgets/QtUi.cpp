@@ -1,4 +1,4 @@
-#include "LumoBusiness63/grid/QtUi.h"
+#include "LumoBusiness63/widgets/QtUi.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-#include "LumoBusiness63/grid/ScanKeyCapture.h"
+#include "LumoBusiness63/widgets/ScanKeyCapture.h"
 #include "LumoBusiness63/services/Utilities.h"
 
 namespace LumoBusiness63 {
