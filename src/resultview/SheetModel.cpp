@@ -246,7 +246,7 @@ Workbook::Workbook() {
 }
 
 Worksheet& Workbook::Sheet(int index) {
-    if (index < 1 || index > SheetCount()) throw LumoError(9, "Subscript out of range");
+    if (index < 1 || index > SheetCount()) throw LumoError(ErrorNumber::SubscriptOutOfRange, "Subscript out of range");
     return *sheets_[index - 1];
 }
 

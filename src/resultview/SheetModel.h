@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Value.h"
 
 namespace LumoBusiness63 {
@@ -19,7 +20,7 @@ namespace Sheet {
 inline constexpr long MaxRows = 1'048'576;
 inline constexpr long MaxColumns = 16'384;
 //! The error number the spreadsheet application gives to a refused operation.
-inline constexpr std::int32_t RefusedError = 1004;
+inline constexpr std::int32_t RefusedError = ErrorNumber::ApplicationDefined;
 
 //! A rectangle of cells, 1-based and inclusive, as a spreadsheet addresses it.
 struct CellRange {

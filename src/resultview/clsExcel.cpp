@@ -141,7 +141,7 @@ void clsExcel::ExportExcel(const std::shared_ptr<Recordset>& rsData,
     Steps at;
     try {
         at(1);
-        if (!rsData) throw LumoError(91, "Object variable not set");
+        if (!rsData) throw LumoError(ErrorNumber::ObjectNotSet, "Object variable not set");
         const long columns = rsData->FieldCount();
         const long dataRows = rsData->RecordCount();
         const long titleRows = rsTitle ? rsTitle->RecordCount() : 1;

@@ -13,8 +13,8 @@ namespace LumoBusiness63 {
 
 namespace {
 
-constexpr std::int32_t FileNotFound = 53;
-constexpr std::int32_t PathFileAccessError = 75;
+using ErrorNumber::FileNotFound;
+using ErrorNumber::PathFileAccessError;
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
 std::string LineText(long line, const std::string& problem) {

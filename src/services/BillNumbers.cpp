@@ -10,7 +10,7 @@ namespace LumoBusiness63 {
 
 namespace {
 
-constexpr std::int32_t InvalidCall = 5;
+using ErrorNumber::InvalidCall;
 
 // The value of the leading digits; 0 when the text starts with no digit.
 std::uint64_t LeadingNumber(std::string_view text) {

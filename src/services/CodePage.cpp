@@ -13,7 +13,7 @@ namespace LumoBusiness63 {
 
 namespace {
 
-constexpr std::int32_t InvalidCall = 5;
+using ErrorNumber::InvalidCall;
 
 // The descriptors a thread opened, closed when the thread ends.
 struct OpenConverters : std::map<std::pair<std::string, std::string>, iconv_t> {

@@ -9,7 +9,7 @@ namespace LumoBusiness63 {
 
 namespace {
 
-constexpr std::int32_t InvalidCall = 5;
+using ErrorNumber::InvalidCall;
 constexpr std::size_t TableSize = 92;
 
 constexpr std::string_view BuiltInTable =

@@ -12,7 +12,7 @@ LumoError PendingError(std::exception_ptr error) {
     } catch (const LumoError& e) {
         return e;
     } catch (const std::bad_alloc&) {
-        return LumoError(7, "Out of memory");
+        return LumoError(ErrorNumber::OutOfMemory, "Out of memory");
     } catch (const std::exception& e) {
         return LumoError(ErrorNumber::DatabaseError, e.what());
     } catch (...) {

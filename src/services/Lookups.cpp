@@ -12,7 +12,7 @@ namespace LumoBusiness63 {
 
 namespace {
 
-constexpr std::int32_t InvalidCall = 5;
+using ErrorNumber::InvalidCall;
 
 bool HasRow(const std::string& sql) {
     auto rs = Session().Db().Execute(sql);

@@ -14,7 +14,7 @@ namespace LumoBusiness63 {
 
 namespace {
 
-constexpr std::int32_t PathFileAccessError = 75;
+using ErrorNumber::PathFileAccessError;
 
 // The prompt window of sites without the maker's component: prompt sound, then the message.
 class BuiltInUtility : public UtilityComponent {

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t InvalidCall = 5;
-constexpr std::int32_t PathFileAccessError = 75;
-constexpr std::int32_t PathNotFound = 76;
+using ErrorNumber::InvalidCall;
+using ErrorNumber::PathFileAccessError;
+using ErrorNumber::PathNotFound;
 
 std::size_t Utf8CharSize(unsigned char lead) {
     return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;

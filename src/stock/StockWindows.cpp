@@ -26,7 +26,7 @@ public:
 
 private:
     frmStock& Form() {
-        if (!form_) throw LumoError(91, "The stock window has been closed");
+        if (!form_) throw LumoError(ErrorNumber::ObjectNotSet, "The stock window has been closed");
         return *form_;
     }
     QPointer<frmStock> form_;

@@ -6,11 +6,24 @@
 
 namespace LumoBusiness63 {
 
-//! Error numbers raised by the data layer. The ADO numbers keep their platform values so that
-//! code comparing them behaves as on the original platform.
+//! Every error number the library raises, in one table. The platform's numbers keep their values
+//! so that code comparing them behaves as on the original platform.
 namespace ErrorNumber {
-inline constexpr std::int32_t TypeMismatch = 13;
+// The language runtime's numbers.
+inline constexpr std::int32_t InvalidCall = 5;              //!< invalid procedure call or argument
 inline constexpr std::int32_t Overflow = 6;
+inline constexpr std::int32_t OutOfMemory = 7;
+inline constexpr std::int32_t SubscriptOutOfRange = 9;
+inline constexpr std::int32_t TypeMismatch = 13;
+inline constexpr std::int32_t FileNotFound = 53;
+inline constexpr std::int32_t PathFileAccessError = 75;
+inline constexpr std::int32_t PathNotFound = 76;
+inline constexpr std::int32_t ObjectNotSet = 91;            //!< object variable not set
+inline constexpr std::int32_t InvalidPropertyIndex = 381;   //!< a grid row or column outside it
+inline constexpr std::int32_t CannotCreateObject = 429;     //!< a companion component
+inline constexpr std::int32_t ApplicationDefined = 1004;    //!< the spreadsheet refused
+inline constexpr std::int32_t NotInExpectedFormat = 3274;   //!< a collector file
+// The data access numbers.
 inline constexpr std::int32_t InvalidArgument = -2146825287;  // 0x800A0BB9
 inline constexpr std::int32_t NoCurrentRecord = -2146825267;  // 0x800A0BCD
 inline constexpr std::int32_t ItemNotFound = -2146825023;     // 0x800A0CC1

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
 
 namespace LumoBusiness63 {
@@ -27,9 +28,9 @@ enum class FlexAlignment {
 };
 
 //! The error number of a row or column outside the grid.
-inline constexpr std::int32_t InvalidGridIndex = 381;
+inline constexpr std::int32_t InvalidGridIndex = ErrorNumber::InvalidPropertyIndex;
 //! The error number of an operation the grid's mode does not allow (rows of a bound grid).
-inline constexpr std::int32_t InvalidGridCall = 5;
+inline constexpr std::int32_t InvalidGridCall = ErrorNumber::InvalidCall;
 
 //! The cells of a grid. Rows and columns are numbered as the grid numbers them: the fixed rows
 //! first (row 0 holds the titles), the fixed columns first (column 0 the row numbers); column

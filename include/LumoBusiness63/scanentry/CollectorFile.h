@@ -25,7 +25,7 @@ struct CollectorFile {
 };
 
 //! Error number of a collector file whose content cannot be read as the file contract says.
-inline constexpr std::int32_t CollectorFormatErrorNumber = 3274;  // the platform's "not in the expected format"
+inline constexpr std::int32_t CollectorFormatErrorNumber = ErrorNumber::NotInExpectedFormat;
 
 //! A line of a collector file that breaks the contract: unbalanced or stray double quotes, more
 //! values than names, bytes that are no text in the file's encoding.

@@ -15,7 +15,7 @@ public:
 };
 
 //! Error number when a component cannot be created (the platform's 429).
-inline constexpr std::int32_t CannotCreateComponent = 429;
+inline constexpr std::int32_t CannotCreateComponent = ErrorNumber::CannotCreateObject;
 
 //! Companion components by programmatic name: factories linked in first, then a plugin
 //! <plugin folder>/<ProgId>.so exporting
