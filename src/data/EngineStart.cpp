@@ -4,7 +4,6 @@
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
 #include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 #include "sqlite/bridge/BusinessDialect.h"
-#include "sqlite/bridge/TsqlFunctions.h"
 #include "sqlite/procedures/BusinessProcedures.h"
 
 namespace LumoBusiness63 {
@@ -13,7 +12,6 @@ namespace {
 struct EngineStart {
     EngineStart() {
         SqliteConnection::SetBusinessDialect(&MakeBusinessDialectRunner);
-        SqliteConnection::SetBusinessFunctions(&Tsql::RegisterBusinessFunctions);
         RegisterBusinessProcedures();
         // A driver registered later is asked first: SQLite before ODBC.
         Connection::RegisterDriver("ODBC", &OdbcConnection::Accepts, &OdbcConnection::Create);

@@ -10,6 +10,7 @@
 #include "ForeignErrors.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/NamedRegistry.h"
+#include "bridge/TsqlFunctions.h"
 
 namespace LumoBusiness63 {
 
@@ -70,17 +71,6 @@ SqliteConnection::DialectFactory& BusinessDialect() {
 
 void SqliteConnection::SetBusinessDialect(DialectFactory factory) {
     BusinessDialect() = std::move(factory);
-}
-
-namespace {
-SqliteConnection::FunctionsInstaller& FunctionInstaller() {
-    static SqliteConnection::FunctionsInstaller installer;
-    return installer;
-}
-}  // namespace
-
-void SqliteConnection::SetBusinessFunctions(FunctionsInstaller installer) {
-    FunctionInstaller() = std::move(installer);
 }
 
 // ---- procedures ------------------------------------------------------------------------------
@@ -343,7 +333,7 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string serverFo
     sqlite3_busy_handler(db_, &SqliteConnection::OnBusy, this);
     sqlite3_progress_handler(db_, ProgressInterval, &SqliteConnection::OnProgress, this);
     // The collation and functions of stored tables and views, in either dialect.
-    if (FunctionInstaller()) FunctionInstaller()(db_);
+    Tsql::RegisterBusinessFunctions(db_);
     RunNative("PRAGMA foreign_keys=OFF; PRAGMA synchronous=NORMAL;");
     // With the write-ahead log, readers no longer lock the file for every statement and never wait
     // for a writer; the database folder must then be on this machine, not on a network share.

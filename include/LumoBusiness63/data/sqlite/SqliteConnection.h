@@ -63,10 +63,6 @@ public:
     //! own. The library installs it at start-up; without it such a connection cannot be opened.
     using DialectFactory = std::function<std::unique_ptr<SqliteBatchRunner>(SqliteConnection&)>;
     static void SetBusinessDialect(DialectFactory factory);
-    //! Defines the business collation and functions on every new connection, in either dialect
-    //! (stored tables and views use them). The library installs it at start-up.
-    using FunctionsInstaller = std::function<void(sqlite3*)>;
-    static void SetBusinessFunctions(FunctionsInstaller installer);
 
     SqliteConnection(const std::string& path, std::string serverFolder, std::string catalog,
                      bool nativeDialect);
