@@ -91,8 +91,9 @@ TEST_F(ImportWindows, ChoosingAFileUsesTheImportFilterAndCancelLeavesTextOfNoNam
 TEST_F(ImportWindows, F2ShowsTheHelpOfEachWindow) {
     frmImportData bill(OrderRequest());
     QTest::keyClick(&bill.FileName(), Qt::Key_F2);
-    frmImportProcSizeData sizes({"PS01000001", HostSet("ProcSize", "ProcSize_ID", "PS01000001"),
-                                 HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001")});
+    frmImportProcSizeData sizes(ProcSizeImportRequest{
+        .BillID = "PS01000001", .rsMain = HostSet("ProcSize", "ProcSize_ID", "PS01000001"),
+        .rsGoods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001")});
     QTest::keyClick(&sizes, Qt::Key_F2);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
                                   "导入文件格式:\r\n\r\n必备字段:货号,颜色编号,内长,尺码,数量",
