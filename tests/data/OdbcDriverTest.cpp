@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 // What the ODBC driver adds to the tests that every driver runs: connection strings for SQL
 // Server, the statements it writes itself, clear failures that never show a password, the
 // business dialect on an SQLite data source, and texts in the wide-character API.
@@ -295,6 +296,11 @@ TEST_F(OdbcOnSqlite, ADataSourceNameReachesTheSameDatabase) {
     const std::filesystem::path ini = dir.Path() / "odbc.ini";
     std::ofstream(ini) << "[LumoShop]\nDriver=" << LumoTest::SqliteOdbcDriverPath() << "\nDatabase=" << DatabaseFile() << "\n";
     ScopedEnv odbcIni("ODBCINI", ini.string());
+    // The driver loads the installer library, which keeps what it read of the data source in its
+    // globals; unloaded with the driver, those blocks would look leaked to the sanitizer run. Keep
+    // both mapped for the process.
+    dlopen(LumoTest::SqliteOdbcDriverPath().c_str(), RTLD_NOW | RTLD_NODELETE);
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     auto viaDsn = Connection::Open("DSN=LumoShop");
     auto rs = viaDsn->Execute("SELECT Goods_Name FROM Goods WHERE Goods_No = 'G001'");
     EXPECT_EQ(rs->Collect("Goods_Name"), Value("衬衫"));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSoundEffect>
 #include <QTest>
@@ -131,6 +132,11 @@ TEST(QtUi, ASoundPlaysOnlyFromAFileThatIsThere) {
     const auto all = qApp->findChildren<QSoundEffect*>();
     ASSERT_EQ(all.size(), before + 1);
     EXPECT_EQ(all.back()->source(), QUrl::fromLocalFile(QString::fromStdString(dir.File("error.wav"))));
+    // Let the sample load before the test ends: one still loading at exit is left behind by the
+    // multimedia library.
+    QPointer<QSoundEffect> effect = all.back();
+    QTest::qWaitFor([&] { return !effect || effect->status() != QSoundEffect::Loading; }, 5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(QtUi, BusyPointerCoversTheApplicationOnce) {
