@@ -783,9 +783,11 @@ void TsqlRunner::ExecuteProcedure(Frame& frame) {
                         r.c_.RunNative("DROP TABLE IF EXISTS temp." + Quote(t));
                 }
                 const std::vector<std::string> now = r.LocalTemporaryTables();
-                for (const auto& [hidden, name] : f.setAside)
+                for (const auto& aside : f.setAside) {
+                    const std::string& hidden = aside.first;
                     if (std::any_of(now.begin(), now.end(), [&](const std::string& t) { return EqualsNoCase(t, hidden); }))
-                        r.c_.RunNative("ALTER TABLE temp." + Quote(hidden) + " RENAME TO " + Quote(name));
+                        r.c_.RunNative("ALTER TABLE temp." + Quote(hidden) + " RENAME TO " + Quote(aside.second));
+                }
             } catch (const LumoError&) {
                 // The connection reports its own failure on the next statement.
             }
