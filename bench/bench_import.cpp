@@ -110,8 +110,9 @@ void Import(benchmark::State& state) {
     long lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        BillImport import({"A01000009", "OrderID", "OrderGoodsID", EmptyHostSet("OrderGoods"),
-                           EmptyHostSet("OrderDetail")});
+        BillImport import({.MainIDName = "OrderID", .GoodsIDName = "OrderGoodsID", .BillID = "A01000009",
+                           .rsGoods = EmptyHostSet("OrderGoods"),
+                           .rsDetail = EmptyHostSet("OrderDetail")});
         state.ResumeTiming();
         if (!import.ImportButton(choice, view)) {
             state.SkipWithError(ui->Messages().empty() ? "refused" : ui->Messages().back().text.c_str());

@@ -96,7 +96,8 @@ TEST_F(BillImportRun, AFractionalQuantityIsAddedAsItIs) {
                          {"S2", number}, {"S3", number}});
     EXPECT_TRUE(Run(WithHeads(Heads, {{"G001", "01", "0", "M", "1.5"}, {"G001", "01", "0", "L", "1.25"},
                                       {"G001", "01", "0", "M", "1.5"}}),
-                    {"A01000001", "OrderID", "OrderGoodsID", goods, detail}));
+                    {.MainIDName = "OrderID", .GoodsIDName = "OrderGoodsID", .BillID = "A01000001",
+                     .rsGoods = goods, .rsDetail = detail}));
     EXPECT_EQ(Lines(*goods, {"OrderGoodsID", "Goods_No"}), std::vector<std::string>{"A01000001001 G001"});
     EXPECT_EQ(Lines(Detail(), DetailFields), std::vector<std::string>{"A01000001001 01 0 3 1.25 -"});
 }
