@@ -175,7 +175,9 @@ private:
     std::vector<std::string> first_;
 };
 
-void BM_CollectorFloorSqlite(benchmark::State& state) {
+// oneSnapshot: the whole run inside one read transaction, to show what a read snapshot kept for
+// the run would save over paying a read transaction per statement.
+void CollectorFloor(benchmark::State& state, bool oneSnapshot) {
     const Bench& bench = Setup();
     sqlite3* db = nullptr;
     sqlite3_open_v2((bench.folder / "Shop.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -195,6 +197,7 @@ void BM_CollectorFloorSqlite(benchmark::State& state) {
         FloorStatement name(db, "SELECT Goods_Name FROM Goods WHERE Goods_No = ?1");
         FloorStatement colorName(db, "SELECT Color FROM vGoodsColor WHERE Goods_No = ?1 AND ColorID = ?2");
         for (auto _ : state) {
+            if (oneSnapshot) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             for (int i = 1; i <= CollectedBoxes; ++i) {
                 const std::string box = BoxNo(i);
                 const std::vector<std::string>& line = recorded.Run({&box});
@@ -206,10 +209,14 @@ void BM_CollectorFloorSqlite(benchmark::State& state) {
                 name.Run({&line[1]});
                 benchmark::DoNotOptimize(colorName.Run({&line[1], &line[2]}));
             }
+            if (oneSnapshot) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
     }
     sqlite3_close(db);
 }
+
+void BM_CollectorFloorSqlite(benchmark::State& state) { CollectorFloor(state, false); }
+void BM_CollectorFloorOneSnapshot(benchmark::State& state) { CollectorFloor(state, true); }
 
 void PressEnter(QLineEdit& box) {
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -240,6 +247,7 @@ void BM_KeyedBoxOf20Lines(benchmark::State& state) {
 BENCHMARK(BM_CollectorRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CollectorStatementsDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CollectorFloorSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CollectorFloorOneSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeyedBoxOf20Lines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
@@ -250,7 +258,8 @@ int main(int argc, char** argv) {
     return LumoBench::RunWithRatios(
         argc, argv,
         {{"BM_CollectorRun/iterations:1", "BM_CollectorFloorSqlite/iterations:3", 1.5},
-         {"BM_CollectorRun/iterations:1", "BM_CollectorStatementsDirect/iterations:1", 0}},
+         {"BM_CollectorRun/iterations:1", "BM_CollectorStatementsDirect/iterations:1", 0},
+         {"BM_CollectorFloorOneSnapshot/iterations:3", "BM_CollectorFloorSqlite/iterations:3", 0}},
         {{"BM_CollectorRun/iterations:1", CollectedBoxes, "boxes", 10000},
          {"BM_CollectorFloorSqlite/iterations:3", CollectedBoxes, "boxes", 0}});
 }
