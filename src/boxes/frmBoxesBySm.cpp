@@ -11,6 +11,7 @@
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 #include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
@@ -28,8 +29,6 @@ constexpr const char* Caption = "箱(散码)";
 constexpr const char* ModuleId = "frmBoxesBySm";
 constexpr long GridTop = 660;
 constexpr long RowNumberWidth = 450;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left, long width) {
     return PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, 140, width, 300);

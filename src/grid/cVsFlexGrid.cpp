@@ -22,13 +22,7 @@ constexpr int KeyC = 67;
 constexpr int KeyD = 68;
 constexpr int KeyV = 86;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool SameKey(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+bool SameKey(const std::string& a, const std::string& b) { return ToLowerAscii(a) == ToLowerAscii(b); }
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -73,7 +67,7 @@ cVsFlexGrid::~cVsFlexGrid() {
 
 Recordset* cVsFlexGrid::Records() const { return grid_ ? grid_->DataSource().get() : nullptr; }
 
-std::string cVsFlexGrid::LowerKey(int col) const { return Lower(grid_->ColKey(col)); }
+std::string cVsFlexGrid::LowerKey(int col) const { return ToLowerAscii(grid_->ColKey(col)); }
 
 // ---- attaching -------------------------------------------------------------------------------
 
@@ -131,11 +125,11 @@ void cVsFlexGrid::SetFocus() {
 bool cVsFlexGrid::CheckExcludeColumn(const std::string& key) const {
     return WithTrail("CheckExcludeColumn", [&](Steps& at) {
         at(1);
-        const std::string wanted = Lower(TrimBlanks(key));
+        const std::string wanted = ToLowerAscii(TrimBlanks(key));
         std::size_t from = 0;
         while (from <= excluded_.size()) {
             const std::size_t comma = std::min(excluded_.find(',', from), excluded_.size());
-            if (Lower(TrimBlanks(excluded_.substr(from, comma - from))) == wanted && !wanted.empty())
+            if (ToLowerAscii(TrimBlanks(excluded_.substr(from, comma - from))) == wanted && !wanted.empty())
                 return true;
             from = comma + 1;
         }
@@ -144,7 +138,7 @@ bool cVsFlexGrid::CheckExcludeColumn(const std::string& key) const {
 }
 
 bool cVsFlexGrid::IsPriceColumn(const std::string& key, bool discountToo) const {
-    const std::string lower = Lower(key);
+    const std::string lower = ToLowerAscii(key);
     const bool price = Contains(lower, "price") || Contains(lower, "amount") ||
                        Contains(key, "价格") || Contains(key, "金额") ||
                        (discountToo && Contains(lower, "discount"));
@@ -173,7 +167,7 @@ void cVsFlexGrid::ApplyEditRules(const std::string& key) {
         grid_->SetEditText(NumberText(std::fabs(*number)));
         return;
     }
-    if (Lower(key) == "goods_no") grid_->SetEditText(ToUpperAscii(grid_->EditText()));
+    if (ToLowerAscii(key) == "goods_no") grid_->SetEditText(ToUpperAscii(grid_->EditText()));
 }
 
 // ---- notifications ---------------------------------------------------------------------------
@@ -217,7 +211,7 @@ void cVsFlexGrid::OnValidateEdit(int, int col, bool& cancel) {
         const std::string key = grid_->ColKey(col);
         ApplyEditRules(key);
         at(2);
-        emit ValidateEdit(Lower(key), cancel);
+        emit ValidateEdit(ToLowerAscii(key), cancel);
     } catch (...) {
         // A text the rules cannot take is not written: the editor stays open with it.
         cancel = true;

@@ -8,6 +8,7 @@
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 #include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
@@ -25,7 +26,6 @@ constexpr long ListTop = 840;
 // The part of the search text selected when the box gets the focus.
 constexpr int SelectedOnFocus = 20;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

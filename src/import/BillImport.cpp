@@ -56,7 +56,7 @@ struct BillImport::Row {
 };
 
 struct BillImport::Merge {
-    Merge(const BillImportRequest& request, Recordset& source)
+    Merge(const ImportRequest& request, Recordset& source)
         : goods(EmptyLike(*request.rsGoods)), detail(EmptyLike(*request.rsDetail)) {
         goodsCol = source.Fields().Find("货号");
         colourCol = source.Fields().Find("颜色编号");
@@ -106,7 +106,7 @@ const Value& Required(Recordset& source, int column, const char* name) {
 
 }  // namespace
 
-BillImport::BillImport(BillImportRequest request) : request_(std::move(request)) {}
+BillImport::BillImport(ImportRequest request) : request_(std::move(request)) {}
 BillImport::~BillImport() = default;
 
 std::string BillImport::HelpText() {

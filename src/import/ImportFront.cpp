@@ -16,13 +16,6 @@ namespace LumoBusiness63::ImportFront {
 namespace {
 constexpr std::int64_t ErrorTextSize = 100;
 constexpr std::int64_t ShortestColumn = 50;
-
-// A name for a place between square brackets: every closing bracket is doubled.
-std::string BracketName(const std::string& name) {
-    std::string out;
-    for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
-    return out;
-}
 }  // namespace
 
 ImportFileKind KindOfChosenPath(const std::string& path) { return ImportKindOfPath(path); }
@@ -106,7 +99,7 @@ void AddErrorRow(Recordset& errors, Recordset& source, const std::string& messag
 }
 
 std::string InsertDictSql(const std::string& table, const std::string& field, const std::string& value) {
-    const std::string t = BracketName(table), f = BracketName(field), v = SqlText(value);
+    const std::string t = SqlName(table), f = SqlName(field), v = SqlText(value);
     return "IF NOT Exists(SELECT * FROM [" + t + "] WHERE [" + f + "]='" + v + "')" +
            "   INSERT INTO [" + t + "]([" + f + "]) VALUES('" + v + "')";
 }

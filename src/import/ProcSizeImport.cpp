@@ -187,6 +187,7 @@ void ProcSizeImport::Import(Recordset& source, ImportView& view) {
                     const std::string part = TextOf(source, "部位");
                     const std::string key = ToUpperAscii(part);
                     long line;
+                    bool started = false;
                     if (auto it = lines.find(key); it != lines.end()) {
                         line = it->second;
                     } else {
@@ -198,14 +199,18 @@ void ProcSizeImport::Import(Recordset& source, ImportView& view) {
                         });
                         line = goods->ViewCount() - 1;
                         lines.emplace(key, line);
+                        started = true;
                     }
                     for (const auto& [column, field] : sizes) {
                         const double sum = NumericValueOfText(goods->ValueAt(line, field).Text()) +
                                            NumericValueOfText(source.GetValue(column).Text());
                         goods->SetValueAt(line, field, Value(sum));
                     }
-                    ImportFront::InsertDict("DictMUnit", "MUnit", TrimBlanks(goods->ValueAt(line, unitField).Text()));
-                    ImportFront::InsertDict("DictPart", "Part", TrimBlanks(goods->ValueAt(line, partField).Text()));
+                    // A part line's unit and part go into the dictionaries once, with its first row.
+                    if (started) {
+                        ImportFront::InsertDict("DictMUnit", "MUnit", TrimBlanks(goods->ValueAt(line, unitField).Text()));
+                        ImportFront::InsertDict("DictPart", "Part", TrimBlanks(goods->ValueAt(line, partField).Text()));
+                    }
                 }
             } catch (...) {
                 LumoError e = PendingError(std::current_exception());

@@ -15,6 +15,7 @@
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
 
 namespace LumoBusiness63 {
 
@@ -23,8 +24,6 @@ namespace {
 // The dialog's design, in twips.
 constexpr long Width = 5775;
 constexpr long Height = 2325;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 template <class Control>
 Control* Place(Control* control, const char* name, long left, long top, long width, long height) {
@@ -193,7 +192,7 @@ void ImportDialog::ShowResult(const std::shared_ptr<Recordset>& errors) {
     result.ShowModal();
 }
 
-frmImportData::frmImportData(BillImportRequest request, QWidget* owner)
+frmImportData::frmImportData(ImportRequest request, QWidget* owner)
     : ImportDialog(owner), import_(std::move(request)) {
     setObjectName("frmImportData");
 }

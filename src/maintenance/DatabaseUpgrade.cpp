@@ -97,10 +97,6 @@ std::string GetCommandLine(const std::string& connectionString, const std::strin
            " -i " + "\"" + scriptFilePath + "\"";
 }
 
-std::string GetCommandLine(const std::string& scriptFilePath) {
-    return GetCommandLine(Session().connectionString, Session().appPath, scriptFilePath);
-}
-
 std::vector<std::string> ConnectionBatches(const std::string& script) {
     const std::string text = ReplaceAll(script + "\r\n" + "GO" + "\r\n", "*GO*", "GO");
     const std::string lower = ToLowerAscii(text);
@@ -247,7 +243,7 @@ QueryToolRun DatabaseUpgrade::UpdateByOSQL(const std::string& script, int update
         at(3);
         for (int i = 0; i < 100 && !FileExists(file); ++i) Repaint();
         at(4);
-        GetCommandLine(file);  // refuses a connection string the tool cannot use
+        // Refuses a connection string the tool cannot use.
         const QueryToolLogin login = QueryToolLogin::From(Session().connectionString);
         QStringList arguments;
         if (login.integrated) arguments << "-E";

@@ -12,4 +12,14 @@ std::string SqlText(std::string_view value) {
     return out;
 }
 
+std::string SqlName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    for (char c : name) {
+        out += c;
+        if (c == ']') out += ']';
+    }
+    return out;
+}
+
 }  // namespace LumoBusiness63

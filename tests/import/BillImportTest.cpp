@@ -43,7 +43,7 @@ const std::vector<std::string> DetailFields = {"OrderGoodsID", "ColorID", "Long"
 class BillImportRun : public ImportTest {
 protected:
     // Imports the table as a tab-separated file into the order; true when the window closes.
-    bool Run(const Table& table, BillImportRequest request) {
+    bool Run(const Table& table, ImportRequest request) {
         request_ = std::move(request);
         import_ = std::make_unique<BillImport>(request_);
         return import_->ImportButton(TabChoice(TextFile("lines " + std::to_string(++files_) + ".txt", table)), view);
@@ -57,7 +57,7 @@ protected:
     }
 
     RecordingView view;
-    BillImportRequest request_;
+    ImportRequest request_;
     std::unique_ptr<BillImport> import_;
     int files_ = 0;
 };
@@ -159,7 +159,7 @@ TEST_F(BillImportRun, AFailedImportLeavesTheHostRecordSetsAsTheyWere) {
     };
     for (const auto& c : cases) {
         ui->Clear();
-        BillImportRequest request = OrderRequest();
+        ImportRequest request = OrderRequest();
         request.rsDetail->SetFilter("ColorID = '01'");
         const auto goodsBefore = Dump(*request.rsGoods), detailBefore = Dump(*request.rsDetail);
         EXPECT_FALSE(Run(c.file, request)) << c.what;
@@ -178,7 +178,7 @@ TEST_F(BillImportRun, AFileThatCannotBeReadLeavesTheBillAndSaysTheImportFailed) 
     const std::string book = dir.File("damaged.xls");
     WriteXls(book, {{"Sheet1", {{"货号", "颜色编号", "内长", "尺码", "数量"}, {"G001", "01", "0", "M", "=1"}}}});
     std::filesystem::resize_file(book, std::filesystem::file_size(book) / 3);
-    BillImportRequest request = OrderRequest();
+    ImportRequest request = OrderRequest();
     const auto before = Dump(*request.rsGoods);
     EXPECT_FALSE(BillImport(request).ImportButton(TabChoice(book), view));
     EXPECT_EQ(Dump(*request.rsGoods), before);
@@ -209,7 +209,7 @@ TEST_F(BillImportRun, TheImportButtonStopsEarlyWithTheDialogsMessages) {
     for (const auto& c : cases) {
         ui->Clear();
         view.focus.clear();
-        BillImportRequest request = OrderRequest();
+        ImportRequest request = OrderRequest();
         const auto before = Dump(*request.rsGoods);
         BillImport import(request);
         EXPECT_FALSE(import.ImportButton(c.choice, view)) << c.message;

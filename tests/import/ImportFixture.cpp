@@ -32,7 +32,7 @@ std::shared_ptr<Recordset> ImportTest::HostSet(const std::string& table, const s
     return rs;
 }
 
-BillImportRequest ImportTest::OrderRequest(const std::string& billID) {
+ImportRequest ImportTest::OrderRequest(const std::string& billID) {
     return {.MainIDName = "OrderID", .GoodsIDName = "OrderGoodsID", .BillID = billID,
             .rsGoods = HostSet("OrderGoods", "OrderID", billID),
             .rsDetail = HostSet("OrderDetail", "OrderGoodsID", billID)};

@@ -40,7 +40,7 @@ protected:
     std::shared_ptr<LumoBusiness63::Recordset> HostSet(const std::string& table, const std::string& keyColumn,
                                                        const std::string& billID);
     //! The host's goods and detail sets of an order.
-    LumoBusiness63::BillImportRequest OrderRequest(const std::string& billID = "A01000001");
+    LumoBusiness63::ImportRequest OrderRequest(const std::string& billID = "A01000001");
 
     //! A tab-separated text file in GBK with the table.
     std::string TextFile(const std::string& name, const Table& table);

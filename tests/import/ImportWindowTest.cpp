@@ -92,7 +92,8 @@ TEST_F(ImportWindows, F2ShowsTheHelpOfEachWindow) {
     frmImportData bill(OrderRequest());
     QTest::keyClick(&bill.FileName(), Qt::Key_F2);
     frmImportProcSizeData sizes(ProcSizeImportRequest{
-        .BillID = "PS01000001", .rsMain = HostSet("ProcSize", "ProcSize_ID", "PS01000001"),
+        .MainIDName = "ProcSize_ID", .GoodsIDName = "ProcSize_ID", .BillID = "PS01000001",
+        .rsMain = HostSet("ProcSize", "ProcSize_ID", "PS01000001"),
         .rsGoods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001")});
     QTest::keyClick(&sizes, Qt::Key_F2);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{

@@ -32,7 +32,10 @@ protected:
         rsGoods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001");
     }
     bool Run(const Table& table) {
-        import = std::make_unique<ProcSizeImport>(ProcSizeImportRequest{.BillID = "PS01000001", .rsMain = rsMain, .rsGoods = rsGoods}, GetSizeCount(1));
+        import = std::make_unique<ProcSizeImport>(ProcSizeImportRequest{.MainIDName = "ProcSize_ID", .GoodsIDName = "ProcSize_ID",
+                                                                        .BillID = "PS01000001", .rsMain = rsMain,
+                                                                        .rsGoods = rsGoods},
+                                                  GetSizeCount(1));
         return import->ImportButton(TabChoice(TextFile("sizes" + std::to_string(++files) + ".txt", table)), view);
     }
     std::string MainValues() {

@@ -53,6 +53,24 @@ std::string RunStep(const std::string& folder, const std::string& database, cons
     }
 }
 
+// One row of the job's history: a step's (step 0 is the job's outcome).
+struct HistoryRow {
+    int step;
+    std::string stepName;
+    bool succeeded;
+    long long seconds;
+    std::string message;
+};
+
+void RecordHistory(Connection& msdb, const std::string& jobId, const DateTime& now,
+                   const std::string& folder, const HistoryRow& row) {
+    msdb.Execute("INSERT INTO sysjobhistory (job_id, step_id, step_name, run_status, run_date, run_time, "
+                 "run_duration, message, server) VALUES (" + Quoted(jobId) + ", " + std::to_string(row.step) +
+                 ", " + Quoted(row.stepName) + ", " + (row.succeeded ? "1" : "0") + ", " +
+                 std::to_string(AgentDate(now)) + ", " + std::to_string(AgentTime(now)) + ", " +
+                 std::to_string(row.seconds) + ", " + Quoted(row.message) + ", " + Quoted(folder) + ")");
+}
+
 }  // namespace
 
 std::vector<JobRun> RunDueJobs(const std::string& folder, const DateTime& now) {
@@ -108,12 +126,9 @@ std::vector<JobRun> RunDueJobs(const std::string& folder, const DateTime& now) {
             const auto stepStart = std::chrono::steady_clock::now();
             const std::string failure = RunStep(folder, step.database, step.command);
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - stepStart).count();
-            msdb->Execute("INSERT INTO sysjobhistory (job_id, step_id, step_name, run_status, run_date, run_time, "
-                          "run_duration, message, server) VALUES (" + Quoted(id) + ", " + std::to_string(step.id) + ", " +
-                          Quoted(step.name) + ", " + (failure.empty() ? "1" : "0") + ", " +
-                          std::to_string(AgentDate(now)) + ", " + std::to_string(AgentTime(now)) + ", " +
-                          std::to_string(seconds) + ", " + Quoted(failure.empty() ? "The step succeeded." : failure) +
-                          ", " + Quoted(folder) + ")");
+            RecordHistory(*msdb, id, now, folder,
+                          {step.id, step.name, failure.empty(), seconds,
+                           failure.empty() ? "The step succeeded." : failure});
             if (!failure.empty()) {
                 run.succeeded = false;
                 run.message = "Step " + std::to_string(step.id) + " (" + step.name + "): " + failure;
@@ -122,11 +137,7 @@ std::vector<JobRun> RunDueJobs(const std::string& folder, const DateTime& now) {
         }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
         const std::string outcome = run.succeeded ? "The job succeeded." : "The job failed. " + run.message;
-        msdb->Execute("INSERT INTO sysjobhistory (job_id, step_id, step_name, run_status, run_date, run_time, "
-                      "run_duration, message, server) VALUES (" + Quoted(id) + ", 0, '(Job outcome)', " +
-                      (run.succeeded ? "1" : "0") + ", " + std::to_string(AgentDate(now)) + ", " +
-                      std::to_string(AgentTime(now)) + ", " + std::to_string(seconds) + ", " + Quoted(outcome) + ", " +
-                      Quoted(folder) + ")");
+        RecordHistory(*msdb, id, now, folder, {0, "(Job outcome)", run.succeeded, seconds, outcome});
         msdb->Execute("UPDATE sysjobservers SET last_run_outcome = " + std::string(run.succeeded ? "1" : "0") +
                       ", last_outcome_message = " + Quoted(outcome) + ", last_run_date = " + std::to_string(AgentDate(now)) +
                       ", last_run_time = " + std::to_string(AgentTime(now)) + ", last_run_duration = " +

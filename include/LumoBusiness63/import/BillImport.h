@@ -83,15 +83,13 @@ void InsertDict(const std::string& table, const std::string& field, const std::s
 std::string InsertDictSql(const std::string& table, const std::string& field, const std::string& value);
 }  // namespace ImportFront
 
-//! What ImportData hands the bill-line import window.
-using BillImportRequest = ImportRequest;
 
 //! The bill-line import (frmImportData) without its window: file rows become goods lines and
 //! size-detail rows of the host's record sets. A failed import leaves the host's record sets as
 //! they were; a successful one replaces all their lines.
 class BillImport {
 public:
-    explicit BillImport(BillImportRequest request);
+    explicit BillImport(ImportRequest request);
     ~BillImport();
 
     //! The import button. True when the window is to close (the import ran to its end).
@@ -108,7 +106,7 @@ public:
     void Import(Recordset& source, ImportView& view);
     //! The rejected rows of the last import, null before one.
     const std::shared_ptr<Recordset>& Errors() const { return errors_; }
-    const BillImportRequest& Request() const { return request_; }
+    const ImportRequest& Request() const { return request_; }
 
 private:
     struct Merge;
@@ -117,7 +115,7 @@ private:
     std::optional<std::string> JudgeInfo(Merge& m, const Row& row);
     void MergeRow(Merge& m, Recordset& source, const Row& row);
 
-    BillImportRequest request_;
+    ImportRequest request_;
     std::shared_ptr<Recordset> errors_;
 };
 

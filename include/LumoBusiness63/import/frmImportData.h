@@ -84,7 +84,7 @@ private:
 class frmImportData : public ImportDialog {
     Q_OBJECT
 public:
-    explicit frmImportData(BillImportRequest request, QWidget* owner = nullptr);
+    explicit frmImportData(ImportRequest request, QWidget* owner = nullptr);
     BillImport& Logic() { return import_; }
 
 protected:

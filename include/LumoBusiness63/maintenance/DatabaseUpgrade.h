@@ -50,8 +50,6 @@ struct QueryToolLogin {
 //! in it as given; the tool itself is started without it, see UpdateByOSQL).
 std::string GetCommandLine(const std::string& connectionString, const std::string& appPath,
                            const std::string& scriptFilePath);
-//! The same with the session's connection string and application folder.
-std::string GetCommandLine(const std::string& scriptFilePath);
 
 //! The commands a script is run as over the connection: "GO" CR LF is appended, every "*GO*"
 //! becomes "GO", the text is cut at each "GO" followed by CR LF (any case, also at the end of a

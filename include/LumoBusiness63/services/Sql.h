@@ -9,4 +9,7 @@ namespace LumoBusiness63 {
 //! doubled. Every value the library puts into a statement goes through here.
 std::string SqlText(std::string_view value);
 
+//! A name made safe for a place between square brackets of a statement: every "]" is doubled.
+std::string SqlName(std::string_view name);
+
 }  // namespace LumoBusiness63

@@ -1134,11 +1134,15 @@ void RegisterBusinessFunctions(sqlite3* db) {
                                    nullptr, e.fn, nullptr, nullptr, nullptr);
 }
 
-void RegisterDialectFunctions(sqlite3* db, ProcedureCatalog* catalog) {
-    RegisterBusinessFunctions(db);
+void RegisterCatalogFunctions(sqlite3* db, ProcedureCatalog* catalog) {
     sqlite3_create_function_v2(db, "tsql_object_id", 1, SQLITE_UTF8, catalog, ObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, catalog, ObjectProperty, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_procedure_names", 0, SQLITE_UTF8, catalog, ProcedureNames, nullptr, nullptr, nullptr);
+}
+
+void RegisterDialectFunctions(sqlite3* db, ProcedureCatalog* catalog) {
+    RegisterBusinessFunctions(db);
+    RegisterCatalogFunctions(db, catalog);
 }
 
 }  // namespace LumoBusiness63::Tsql

@@ -26,8 +26,12 @@ public:
 //! business database as the library does.
 void RegisterBusinessFunctions(sqlite3* db);
 
-//! Registers the business functions and those that ask the catalog (tsql_object_id, ...).
-//! The catalog must outlive the connection's use of them.
+//! Registers the functions that ask the catalog (tsql_object_id, ...). The catalog must outlive
+//! the connection's use of them.
+void RegisterCatalogFunctions(sqlite3* db, ProcedureCatalog* catalog);
+
+//! Registers the business functions and those that ask the catalog, for a connection that the
+//! engine's driver did not open (it defines the business functions itself).
 void RegisterDialectFunctions(sqlite3* db, ProcedureCatalog* catalog);
 
 //! The value a column of the declared type keeps when v is written into it, converted as SQL

@@ -185,7 +185,8 @@ TsqlRunner::TsqlRunner(SqliteConnection& connection)
     // A name in double quotes is a name, never a text: a missing column must be an error.
     sqlite3_db_config(connection.Handle(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     msdbProblem_ = AttachMsdb(connection);
-    RegisterDialectFunctions(connection.Handle(), this);
+    // The engine's driver has defined the business functions when it opened the connection.
+    RegisterCatalogFunctions(connection.Handle(), this);
 }
 
 void TsqlRunner::Invalidate() {
