@@ -12,12 +12,13 @@
 namespace LumoBench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
                 perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-                seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                seconds_[r.benchmark_name()] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -32,7 +33,7 @@ public:
         return it == seconds_.end() ? 0.0 : it->second;
     }
 
-private:
+  private:
     std::map<std::string, double> perIteration_;
     std::map<std::string, double> seconds_;
 };
@@ -60,7 +61,8 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Pair>& pairs,
         const double a = reporter.Time(p.ours), b = reporter.Time(p.baseline);
         if (a <= 0 || b <= 0) continue;
         std::printf("ratio %s / %s = %.2f", p.ours.c_str(), p.baseline.c_str(), a / b);
-        if (p.goal > 0) std::printf("  (goal: within %.2f%s)", p.goal, a / b <= p.goal ? ", met" : ", NOT met");
+        if (p.goal > 0)
+            std::printf("  (goal: within %.2f%s)", p.goal, a / b <= p.goal ? ", met" : ", NOT met");
         std::printf("\n");
     }
     for (const Rate& r : rates) {
@@ -68,7 +70,9 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Pair>& pairs,
         if (seconds <= 0) continue;
         const double perSecond = r.unitsPerIteration / seconds;
         std::printf("rate %s = %.0f %s/s", r.benchmark.c_str(), perSecond, r.unit.c_str());
-        if (r.goal > 0) std::printf("  (goal: at least %.0f%s)", r.goal, perSecond >= r.goal ? ", met" : ", NOT met");
+        if (r.goal > 0)
+            std::printf("  (goal: at least %.0f%s)", r.goal,
+                        perSecond >= r.goal ? ", met" : ", NOT met");
         std::printf("\n");
     }
     benchmark::Shutdown();

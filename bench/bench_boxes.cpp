@@ -3,11 +3,11 @@
 //    tests), in boxes per second, against the floor: the same statements prepared once straight
 //    on sqlite3 in the same transaction mode; and against them sent directly on the connection;
 //  - a keyed box of 20 lines, from the Enter key to the grid showing its lines.
+#include <sqlite3.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,12 +55,14 @@ const Bench& Setup() {
         const std::string connection = DemoData::DemoConnectionString(b.folder, "Shop");
         b.native = Connection::Open(connection + ";Dialect=SQLite");
         // A box of 20 lines for the keyed measurement.
-        b.native->Execute("INSERT INTO Boxes (BoxNo, BoxStatus, Flag, Supply_No, Warehouse_No, Customer_ID) "
-                          "VALUES ('BENCH20', 11, 0, 'S01', 'W01', 'C001')");
-        b.native->Execute("INSERT INTO BoxDetail (BoxNo, SerialNo, Goods_No, ColorID, Long, S1, S2) "
-                          "SELECT 'BENCH20', ROW_NUMBER() OVER (), gc.Goods_No, gc.ColorID, gl.Long, 2, 1 "
-                          "FROM GoodsColor gc JOIN GoodsLong gl ON gl.Goods_No = gc.Goods_No "
-                          "WHERE gc.Goods_No LIKE 'LM%' LIMIT 20");
+        b.native->Execute(
+            "INSERT INTO Boxes (BoxNo, BoxStatus, Flag, Supply_No, Warehouse_No, Customer_ID) "
+            "VALUES ('BENCH20', 11, 0, 'S01', 'W01', 'C001')");
+        b.native->Execute(
+            "INSERT INTO BoxDetail (BoxNo, SerialNo, Goods_No, ColorID, Long, S1, S2) "
+            "SELECT 'BENCH20', ROW_NUMBER() OVER (), gc.Goods_No, gc.ColorID, gl.Long, 2, 1 "
+            "FROM GoodsColor gc JOIN GoodsLong gl ON gl.Goods_No = gc.Goods_No "
+            "WHERE gc.Goods_No LIKE 'LM%' LIMIT 20");
         ResetSession();
         Session().connection = Connection::Open(connection);
         Session().operatorNo = DemoData::Sample::Operator;
@@ -71,8 +73,8 @@ const Bench& Setup() {
         for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
         Session().Db().Execute(std::string("CREATE TABLE ") + WorkTable +
                                " (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " + sizes +
-                               "Quantity int)");
+                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " +
+                               sizes + "Quantity int)");
         std::string text = "箱号\r\n";
         for (int i = 1; i <= CollectedBoxes; ++i) text += BoxNo(i) + "\r\n";
         b.collectorFile = (b.folder / "app" / "Box.txt").string();
@@ -83,7 +85,7 @@ const Bench& Setup() {
 }
 
 class NoProgress : public GatherProgress {
-public:
+  public:
     void Begin(long) override {}
     void Step(long) override {}
     void End() noexcept override {}
@@ -96,7 +98,8 @@ void BM_CollectorRun(benchmark::State& state) {
         BoxSheet sheet({BillType::Order, WorkTable, true, "C001", "W01", "S01"});
         sheet.OpenWorkTable();
         sheet.ReadSettings();
-        if (!sheet.OpenGatherFile(bench.collectorFile).accepted) state.SkipWithError("file refused");
+        if (!sheet.OpenGatherFile(bench.collectorFile).accepted)
+            state.SkipWithError("file refused");
         sheet.Work().gathering = true;
         sheet.CloneGatherData();
         NoProgress progress;
@@ -104,9 +107,9 @@ void BM_CollectorRun(benchmark::State& state) {
         taken = sheet.Table().RecordCount();
     }
     state.counters["taken"] = static_cast<double>(taken);
-    state.counters["per_box"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * CollectedBoxes,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_box"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * CollectedBoxes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The statements one collected box sends, on the same connection, without the window's work.
@@ -129,23 +132,27 @@ void BM_CollectorStatementsDirect(benchmark::State& state) {
             const std::string length = recorded->Collect("Long").Text();
             first("SELECT * FROM Boxes WHERE (BoxNo = '" + box + "')");
             first("SELECT Goods_No FROM Goods WHERE Goods_No='" + goods + "'");
-            first("SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='" + goods + "' AND [ColorId] ='" + color + "'");
-            first("SELECT [Goods_No] FROM GoodsLong WHERE [Goods_No] ='" + goods + "' AND [Long] ='" + length + "'");
+            first("SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='" + goods +
+                  "' AND [ColorId] ='" + color + "'");
+            first("SELECT [Goods_No] FROM GoodsLong WHERE [Goods_No] ='" + goods +
+                  "' AND [Long] ='" + length + "'");
             first("SELECT [Goods_Name]  FROM Goods  WHERE Goods_No = '" + goods + "' ");
-            first("SELECT [Color]  FROM vGoodsColor  WHERE Goods_No = '" + goods + "'     AND ColorID = '" + color + "' ");
+            first("SELECT [Color]  FROM vGoodsColor  WHERE Goods_No = '" + goods +
+                  "'     AND ColorID = '" + color + "' ");
         }
     }
-    state.counters["per_box"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * CollectedBoxes,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_box"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * CollectedBoxes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The floor: the same statements prepared once straight on sqlite3 and run in the same
 // transaction mode (each statement by itself), every column of every row read.
 class FloorStatement {
-public:
+  public:
     FloorStatement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+            SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
     }
     ~FloorStatement() { sqlite3_finalize(stmt_); }
@@ -170,7 +177,7 @@ public:
         return first_;
     }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<std::string> first_;
 };
@@ -182,20 +189,25 @@ void CollectorFloor(benchmark::State& state, bool oneSnapshot) {
     sqlite3* db = nullptr;
     sqlite3_open_v2((bench.folder / "Shop.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
-        return CompareTextNoCase({static_cast<const char*>(a), static_cast<std::size_t>(n1)},
-                                 {static_cast<const char*>(b), static_cast<std::size_t>(n2)});
-    });
+    sqlite3_create_collation(
+        db, "TSQL", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+            return CompareTextNoCase({static_cast<const char*>(a), static_cast<std::size_t>(n1)},
+                                     {static_cast<const char*>(b), static_cast<std::size_t>(n2)});
+        });
     {
         std::string sizes;
         for (int k = 1, n = GetSizeCount(1); k <= n; ++k) sizes += ", S" + std::to_string(k);
-        FloorStatement recorded(db, "SELECT BoxNo, Goods_No, ColorID, Long" + sizes + " FROM BoxDetail WHERE BoxNo = ?1");
+        FloorStatement recorded(db, "SELECT BoxNo, Goods_No, ColorID, Long" + sizes +
+                                        " FROM BoxDetail WHERE BoxNo = ?1");
         FloorStatement registered(db, "SELECT * FROM Boxes WHERE (BoxNo = ?1)");
         FloorStatement goods(db, "SELECT Goods_No FROM Goods WHERE Goods_No = ?1");
-        FloorStatement color(db, "SELECT Goods_No FROM GoodsColor WHERE Goods_No = ?1 AND ColorId = ?2");
-        FloorStatement length(db, "SELECT Goods_No FROM GoodsLong WHERE Goods_No = ?1 AND Long = ?2");
+        FloorStatement color(
+            db, "SELECT Goods_No FROM GoodsColor WHERE Goods_No = ?1 AND ColorId = ?2");
+        FloorStatement length(db,
+                              "SELECT Goods_No FROM GoodsLong WHERE Goods_No = ?1 AND Long = ?2");
         FloorStatement name(db, "SELECT Goods_Name FROM Goods WHERE Goods_No = ?1");
-        FloorStatement colorName(db, "SELECT Color FROM vGoodsColor WHERE Goods_No = ?1 AND ColorID = ?2");
+        FloorStatement colorName(
+            db, "SELECT Color FROM vGoodsColor WHERE Goods_No = ?1 AND ColorID = ?2");
         for (auto _ : state) {
             if (oneSnapshot) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             for (int i = 1; i <= CollectedBoxes; ++i) {
@@ -215,8 +227,12 @@ void CollectorFloor(benchmark::State& state, bool oneSnapshot) {
     sqlite3_close(db);
 }
 
-void BM_CollectorFloorSqlite(benchmark::State& state) { CollectorFloor(state, false); }
-void BM_CollectorFloorOneSnapshot(benchmark::State& state) { CollectorFloor(state, true); }
+void BM_CollectorFloorSqlite(benchmark::State& state) {
+    CollectorFloor(state, false);
+}
+void BM_CollectorFloorOneSnapshot(benchmark::State& state) {
+    CollectorFloor(state, true);
+}
 
 void PressEnter(QLineEdit& box) {
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {

@@ -25,7 +25,8 @@ namespace {
 constexpr const char* BigOrder = "A99000001";
 
 CounteractTables BigOrderTables() {
-    return {"Orders", "OrderGoods", "OrderDetail", "OrderPmDetail", "OrderID", "OrderGoodsID", BigOrder};
+    return {"Orders",  "OrderGoods",   "OrderDetail", "OrderPmDetail",
+            "OrderID", "OrderGoodsID", BigOrder};
 }
 
 const std::filesystem::path& LargeDemo() {
@@ -65,16 +66,18 @@ void CounteractBigOrder(benchmark::State& state) {
     if (!writeOne()) state.SkipWithError("the untimed first counteract wrote no bill");
     for (auto _ : state) {
         if (!writeOne()) {
-            state.SkipWithError(ui->Messages().empty() ? "no bill" : ui->Messages().back().text.c_str());
+            state.SkipWithError(ui->Messages().empty() ? "no bill"
+                                                       : ui->Messages().back().text.c_str());
             break;
         }
     }
     // What the last iteration wrote.
     const std::string made = counteract.NewBillID();
-    auto lines = Session().Db().Execute("SELECT COUNT(*) FROM OrderGoods WHERE OrderID = '" + made + "'");
+    auto lines =
+        Session().Db().Execute("SELECT COUNT(*) FROM OrderGoods WHERE OrderID = '" + made + "'");
     state.counters["lines"] = lines->GetValue(0).Number();
-    auto details = Session().Db().Execute("SELECT COUNT(*) FROM OrderDetail WHERE OrderGoodsID LIKE '" +
-                                          made + "%'");
+    auto details = Session().Db().Execute(
+        "SELECT COUNT(*) FROM OrderDetail WHERE OrderGoodsID LIKE '" + made + "%'");
     state.counters["details"] = details->GetValue(0).Number();
     SetUi(oldUi);
     ResetSession();
@@ -105,7 +108,8 @@ BENCHMARK(GoodsChooserBigOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     LargeDemo();

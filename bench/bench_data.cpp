@@ -86,8 +86,8 @@ void WalkWithMoveNext(benchmark::State& state) {
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) sum += rs->GetValue(0).AsInteger();
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["rows_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(WalkWithMoveNext)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -125,8 +125,9 @@ std::string LookupDatabase() {
         std::filesystem::create_directories(dir);
         auto c = Connection::Open("Provider=SQLite;Data Source=" + dir.string() +
                                   ";Initial Catalog=Shop;Create=yes;Dialect=SQLite");
-        c->Execute("CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
-                   "Goods_Name varchar(40), Brand varchar(20), Price money)");
+        c->Execute(
+            "CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
+            "Goods_Name varchar(40), Brand varchar(20), Price money)");
         c->BeginTrans();
         for (int i = 0; i < LookupRows; ++i)
             c->Execute("INSERT INTO Goods VALUES ('G" + std::to_string(i) + "','货品" +
@@ -139,7 +140,8 @@ std::string LookupDatabase() {
 }
 
 void LookupThroughExecute(benchmark::State& state) {
-    auto c = Connection::Open("Provider=SQLite;Data Source=" + LookupDatabase() + ";Initial Catalog=Shop");
+    auto c = Connection::Open("Provider=SQLite;Data Source=" + LookupDatabase() +
+                              ";Initial Catalog=Shop");
     for (auto _ : state) {
         for (int i = 0; i < Lookups; ++i) {
             auto rs = c->Execute("SELECT Goods_Name FROM Goods WHERE Goods_No='G" +
@@ -153,11 +155,11 @@ BENCHMARK(LookupThroughExecute)->Unit(benchmark::kMillisecond);
 void LookupPreparedSqlite(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open((LookupDatabase() + "/Shop.db").c_str(), &db);
-    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr,
-                             [](void*, int n1, const void* a, int n2, const void* b) {
-                                 return CompareTextNoCase({static_cast<const char*>(a), static_cast<std::size_t>(n1)},
-                                                          {static_cast<const char*>(b), static_cast<std::size_t>(n2)});
-                             });
+    sqlite3_create_collation(
+        db, "TSQL", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+            return CompareTextNoCase({static_cast<const char*>(a), static_cast<std::size_t>(n1)},
+                                     {static_cast<const char*>(b), static_cast<std::size_t>(n2)});
+        });
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT Goods_Name FROM Goods WHERE Goods_No=?", -1, &stmt, nullptr);
     for (auto _ : state) {

@@ -21,7 +21,8 @@ constexpr long ExportRows = 100000;
 
 std::filesystem::path BenchFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lumo-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         return std::filesystem::path(pattern);
     }();
@@ -65,8 +66,8 @@ void ExportGoodsLines(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(rs->RecordCount());
     state.counters["columns"] = rs->FieldCount();
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * ExportRows,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * ExportRows, benchmark::Counter::kIsRate);
 }
 BENCHMARK(ExportGoodsLines)->Unit(benchmark::kMillisecond);
 
@@ -118,23 +119,26 @@ void RawLibxlsxwriter(benchmark::State& state) {
         for (const auto& line : cells) {
             for (lxw_col_t c = 0; c < columns; ++c) {
                 const Cell& cell = line[c];
-                if (cell.text) worksheet_write_string(sheet, row, c, cell.s.c_str(), bordered);
-                else worksheet_write_number(sheet, row, c, cell.n, bordered);
+                if (cell.text)
+                    worksheet_write_string(sheet, row, c, cell.s.c_str(), bordered);
+                else
+                    worksheet_write_number(sheet, row, c, cell.n, bordered);
             }
             ++row;
         }
         if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("libxlsxwriter failed");
         std::filesystem::remove(path);
     }
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * ExportRows,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * ExportRows, benchmark::Counter::kIsRate);
 }
 BENCHMARK(RawLibxlsxwriter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rc = LumoBench::RunWithRatios(argc, argv, {{"ExportGoodsLines", "RawLibxlsxwriter", 0}});
+    const int rc =
+        LumoBench::RunWithRatios(argc, argv, {{"ExportGoodsLines", "RawLibxlsxwriter", 0}});
     std::filesystem::remove_all(BenchFolder());
     return rc;
 }

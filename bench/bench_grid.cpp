@@ -52,10 +52,18 @@ void Edit(benchmark::State& state, bool bound) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void AppendPlain(benchmark::State& state) { Append(state, false); }
-void AppendBound(benchmark::State& state) { Append(state, true); }
-void EditPlain(benchmark::State& state) { Edit(state, false); }
-void EditBound(benchmark::State& state) { Edit(state, true); }
+void AppendPlain(benchmark::State& state) {
+    Append(state, false);
+}
+void AppendBound(benchmark::State& state) {
+    Append(state, true);
+}
+void EditPlain(benchmark::State& state) {
+    Edit(state, false);
+}
+void EditBound(benchmark::State& state) {
+    Edit(state, true);
+}
 
 }  // namespace
 

@@ -49,7 +49,8 @@ std::vector<std::array<std::string, 4>> Cells() {
         " INNER JOIN vGoodsSize S ON S.Goods_No = G.Goods_No"
         " WHERE G.OrderID = 'A99000001' ORDER BY G.OrderGoodsID, D.ColorID, S.FieldName");
     for (; !rs->Eof(); rs->MoveNext())
-        cells.push_back({rs->GetValue(0).Text(), rs->GetValue(1).Text(), rs->GetValue(2).Text(), rs->GetValue(3).Text()});
+        cells.push_back({rs->GetValue(0).Text(), rs->GetValue(1).Text(), rs->GetValue(2).Text(),
+                         rs->GetValue(3).Text()});
     return cells;
 }
 
@@ -63,12 +64,15 @@ std::string File(int lines) {
     // lines and their colours.
     std::vector<std::vector<std::array<std::string, 4>>> byColour;
     for (const auto& c : cells)
-        if (byColour.empty() || byColour.back()[0][0] != c[0] || byColour.back()[0][1] != c[1]) byColour.push_back({c});
-        else byColour.back().push_back(c);
+        if (byColour.empty() || byColour.back()[0][0] != c[0] || byColour.back()[0][1] != c[1])
+            byColour.push_back({c});
+        else
+            byColour.back().push_back(c);
     for (int i = 0; i < lines; ++i) {
         const auto& sizes = byColour[static_cast<std::size_t>(i) % byColour.size()];
         const auto& c = sizes[(static_cast<std::size_t>(i) / byColour.size()) % sizes.size()];
-        text += c[0] + "\t" + c[1] + "\t" + c[2] + "\t" + c[3] + "\t" + std::to_string(1 + i % 3) + "\r\n";
+        text += c[0] + "\t" + c[1] + "\t" + c[2] + "\t" + c[3] + "\t" + std::to_string(1 + i % 3) +
+                "\r\n";
     }
     std::ofstream(path, std::ios::binary) << ToCodePage(text);
     return path;
@@ -83,7 +87,7 @@ std::shared_ptr<Recordset> EmptyHostSet(const std::string& table) {
 }
 
 class NoView : public ImportView {
-public:
+  public:
     void ShowResult(const std::shared_ptr<Recordset>&) override {}
 };
 
@@ -93,9 +97,9 @@ void ReadAlone(benchmark::State& state) {
         auto rs = MakeTextReader(TextFormat::Tab)->Read(path);
         benchmark::DoNotOptimize(rs->RecordCount());
     }
-    state.counters["per_line"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Import(benchmark::State& state) {
@@ -110,20 +114,23 @@ void Import(benchmark::State& state) {
     long lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        BillImport import({.MainIDName = "OrderID", .GoodsIDName = "OrderGoodsID", .BillID = "A01000009",
+        BillImport import({.MainIDName = "OrderID",
+                           .GoodsIDName = "OrderGoodsID",
+                           .BillID = "A01000009",
                            .rsGoods = EmptyHostSet("OrderGoods"),
                            .rsDetail = EmptyHostSet("OrderDetail")});
         state.ResumeTiming();
         if (!import.ImportButton(choice, view)) {
-            state.SkipWithError(ui->Messages().empty() ? "refused" : ui->Messages().back().text.c_str());
+            state.SkipWithError(ui->Messages().empty() ? "refused"
+                                                       : ui->Messages().back().text.c_str());
             break;
         }
         lines = import.Request().rsGoods->RecordCount();
     }
     state.counters["goods_lines"] = static_cast<double>(lines);
-    state.counters["per_line"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     SetUi(oldUi);
     ResetSession();
 }
@@ -134,10 +141,12 @@ BENCHMARK(Import)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     Folder();
-    return LumoBench::RunWithRatios(argc, argv,
-                                    {{"Import/20000/iterations:3", "ReadAlone/20000", 5.0},
-                                     {"Import/40000/iterations:3", "Import/20000/iterations:3", 2.2}});
+    return LumoBench::RunWithRatios(
+        argc, argv,
+        {{"Import/20000/iterations:3", "ReadAlone/20000", 5.0},
+         {"Import/40000/iterations:3", "Import/20000/iterations:3", 2.2}});
 }

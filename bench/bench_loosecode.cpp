@@ -52,17 +52,20 @@ const Bench& Setup() {
         DemoData::CreateDemoDatabase(b.folder, "Shop", DemoData::Scale::Large);
         const std::string connection = DemoData::DemoConnectionString(b.folder, "Shop");
         auto native = Connection::Open(connection + ";Dialect=SQLite");
-        native->Execute("INSERT INTO Boxes (BoxNo, BoxStatus, Flag, Supply_No, Warehouse_No) "
-                        "VALUES ('BENCHSM', 11, 0, 'S01', 'W01')");
+        native->Execute(
+            "INSERT INTO Boxes (BoxNo, BoxStatus, Flag, Supply_No, Warehouse_No) "
+            "VALUES ('BENCHSM', 11, 0, 'S01', 'W01')");
         // A box as a packing bench fills it: sixty kinds of piece (a few goods items, each in
         // several colours and sizes), scanned round and round.
-        auto rs = native->Execute("SELECT BarCode, Goods_No, ColorID, Long, Size FROM Barcode "
-                                  "WHERE Goods_No LIKE 'LM%' ORDER BY BarCode LIMIT 60");
+        auto rs = native->Execute(
+            "SELECT BarCode, Goods_No, ColorID, Long, Size FROM Barcode "
+            "WHERE Goods_No LIKE 'LM%' ORDER BY BarCode LIMIT 60");
         std::vector<Piece> kinds;
         for (; !rs->Eof(); rs->MoveNext())
             kinds.push_back({rs->GetValue(0).Text(), rs->GetValue(1).Text(), rs->GetValue(2).Text(),
                              rs->GetValue(3).Text(), rs->GetValue(4).Text()});
-        for (int i = 0; i < Pieces; ++i) b.pieces.push_back(kinds[static_cast<std::size_t>(i) % kinds.size()]);
+        for (int i = 0; i < Pieces; ++i)
+            b.pieces.push_back(kinds[static_cast<std::size_t>(i) % kinds.size()]);
 
         ResetSession();
         Session().connection = Connection::Open(connection);
@@ -74,8 +77,8 @@ const Bench& Setup() {
         for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
         Session().Db().Execute(std::string("CREATE TABLE ") + WorkTable +
                                " (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " + sizes +
-                               "Quantity int)");
+                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " +
+                               sizes + "Quantity int)");
         return b;
     }();
     return bench;
@@ -106,12 +109,13 @@ void BM_ScanThousandPiecesInTheWindow(benchmark::State& state) {
             PressEnter(form.TxtBarcode());
             QApplication::processEvents();  // the grid and the total show the piece
         }
-        if (form.Sheet().GetTotalQuantity() != Pieces) state.SkipWithError("pieces were not counted");
+        if (form.Sheet().GetTotalQuantity() != Pieces)
+            state.SkipWithError("pieces were not counted");
         state.counters["lines"] = static_cast<double>(form.Sheet().Table().RecordCount());
     }
-    state.counters["per_piece"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * Pieces,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_piece"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * Pieces,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     form.cmdCancel().click();
 }
 
@@ -127,12 +131,13 @@ void BM_ScanThousandPiecesWithTheSheet(benchmark::State& state) {
         sheet.ClearLines();
         state.ResumeTiming();
         for (const Piece& piece : bench.pieces)
-            if (sheet.ReadBarcode(Box, piece.barcode) != ScanOutcome::Counted) state.SkipWithError("a piece was refused");
+            if (sheet.ReadBarcode(Box, piece.barcode) != ScanOutcome::Counted)
+                state.SkipWithError("a piece was refused");
         if (total != Pieces) state.SkipWithError("pieces were not counted");
     }
-    state.counters["per_piece"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * Pieces,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_piece"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * Pieces,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The statements the scans send, on the same connection, without the window's work: the
@@ -160,9 +165,9 @@ void BM_ScanStatementsDirect(benchmark::State& state) {
             }
         }
     }
-    state.counters["per_piece"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * Pieces,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_piece"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * Pieces,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ScanThousandPiecesWithTheSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,7 +182,9 @@ int main(int argc, char** argv) {
     // A screen frame is 1/60 s; well inside it means at least twice that rate.
     return LumoBench::RunWithRatios(
         argc, argv,
-        {{"BM_ScanThousandPiecesWithTheSheet/iterations:3", "BM_ScanStatementsDirect/iterations:3", 1.5},
-         {"BM_ScanThousandPiecesInTheWindow/iterations:1", "BM_ScanStatementsDirect/iterations:3", 0}},
+        {{"BM_ScanThousandPiecesWithTheSheet/iterations:3", "BM_ScanStatementsDirect/iterations:3",
+          1.5},
+         {"BM_ScanThousandPiecesInTheWindow/iterations:1", "BM_ScanStatementsDirect/iterations:3",
+          0}},
         {{"BM_ScanThousandPiecesInTheWindow/iterations:1", Pieces, "pieces", 120}});
 }

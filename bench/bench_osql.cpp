@@ -22,8 +22,9 @@ const std::filesystem::path& Folder() {
         std::filesystem::create_directories(f);
         auto db = Connection::Open("Provider=SQLite;Data Source=" + f.string() +
                                    ";Initial Catalog=Shop;Create=yes;Dialect=SQLite");
-        db->Execute("CREATE TABLE Lines (BoxNo varchar(20), Goods_No varchar(20), Color varchar(20), "
-                    "S1 int, S2 int, Quantity int)");
+        db->Execute(
+            "CREATE TABLE Lines (BoxNo varchar(20), Goods_No varchar(20), Color varchar(20), "
+            "S1 int, S2 int, Quantity int)");
         db->Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                     std::to_string(TableRows) +
                     ") INSERT INTO Lines SELECT 'B' || i, 'G' || (i % 500), '颜色' || (i % 20), "
@@ -34,14 +35,15 @@ const std::filesystem::path& Folder() {
 }
 
 void PrintTop(benchmark::State& state) {
-    const std::string script = (Folder() / ("top" + std::to_string(state.range(0)) + ".sql")).string();
+    const std::string script =
+        (Folder() / ("top" + std::to_string(state.range(0)) + ".sql")).string();
     std::ofstream(script) << "SELECT TOP " << state.range(0) << " * FROM Lines\nGO\n";
-    const std::string command = std::string(OSQL_PATH) + " -E -S " + Folder().string() + " -d Shop -i " +
-                                script + " -o /dev/null";
+    const std::string command = std::string(OSQL_PATH) + " -E -S " + Folder().string() +
+                                " -d Shop -i " + script + " -o /dev/null";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("osql failed");
-    state.counters["rows_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(PrintTop)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 

@@ -2,13 +2,13 @@
 // database, measured from the call to a filled, titled grid. Baseline: the window's query alone,
 // read to its end. Goals: the window (reloaded, or opened afresh) costs at most three times the
 // query, and at most 1.5 times the query written against the colour view's tables.
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
@@ -47,7 +47,8 @@ void StockQuery(benchmark::State& state) {
 // would read: the floor the window is held to.
 void StockQueryOnTables(benchmark::State& state) {
     std::string sql = StockSql::StockData(Goods);
-    const std::string view = "LEFT JOIN vGoodsColor D ON A.Goods_No = D.Goods_No AND B.ColorID = D.ColorID";
+    const std::string view =
+        "LEFT JOIN vGoodsColor D ON A.Goods_No = D.Goods_No AND B.ColorID = D.ColorID";
     const auto at = sql.find(view);
     if (at == std::string::npos) {
         state.SkipWithError("the window's query no longer joins vGoodsColor as expected");
@@ -104,8 +105,13 @@ int main(int argc, char** argv) {
     host = &business;
     business.Connect(Connection::Open(DemoData::DemoConnectionString(folder, "Shop")));
     const long warehouses = static_cast<long>(
-        Session().Db().Execute(std::string("SELECT COUNT(DISTINCT Warehouse_No) FROM Stock WHERE Goods_No = '") +
-                               Goods + "'")->GetValue(0).Whole());
+        Session()
+            .Db()
+            .Execute(
+                std::string("SELECT COUNT(DISTINCT Warehouse_No) FROM Stock WHERE Goods_No = '") +
+                Goods + "'")
+            ->GetValue(0)
+            .Whole());
     std::printf("%s lies in %ld warehouses\n", Goods, warehouses);
     RegisterStockWindows();
     const int result = LumoBench::RunWithRatios(argc, argv,

@@ -29,11 +29,13 @@ struct Bill {
     std::vector<BillLine> lines;
 };
 
-bool IsRepairFamily(const BillFamily& f) { return f.main.rfind("Sc", 0) == 0; }
+bool IsRepairFamily(const BillFamily& f) {
+    return f.main.rfind("Sc", 0) == 0;
+}
 
 // The prepared inserts of one table family.
 class FamilyWriter {
-public:
+  public:
     FamilyWriter(sqlite3* db, const BillFamily& f) : family_(f) {
         std::string mainColumns = f.mainId + ", " + f.dateColumn +
                                   ", Type, Manual_ID, Customer_ID, Warehouse_No, Supply_No, Zone, "
@@ -45,9 +47,10 @@ public:
             db, f.goods,
             f.goodsId + ", " + f.mainId +
                 ", Goods_No, Quantity, UnitPrice, BalancePrice, Amount, Grade, Location, "
-                "CartonMark, " + (IsRepairFamily(f) ? "RepairDays" : "Remark"));
-        detail_ = std::make_unique<TableWriter>(db, f.detail,
-                                                f.goodsId + ", ColorID, Long, {SIZES}");
+                "CartonMark, " +
+                (IsRepairFamily(f) ? "RepairDays" : "Remark"));
+        detail_ =
+            std::make_unique<TableWriter>(db, f.detail, f.goodsId + ", ColorID, Long, {SIZES}");
         if (!f.pmDetail.empty())
             pm_ = std::make_unique<TableWriter>(
                 db, f.pmDetail, f.mainId + ", Goods_No, PmCode, CartonQt, PerQuantity");
@@ -73,24 +76,29 @@ public:
         }
         const auto postedDate =
             b.posted ? std::optional<std::string>(b.date + " 18:00:00") : std::nullopt;
-        const auto postUser = b.posted ? std::optional<std::string>(Sample::Operator) : std::nullopt;
+        const auto postUser =
+            b.posted ? std::optional<std::string>(Sample::Operator) : std::nullopt;
         auto writeMain = [&](const auto&... extra) {
             main_->Row(b.id, b.date, b.type, "SG" + b.id, b.customer, b.warehouse, b.supplier,
-                       b.id.substr(family_.prefix.size(), 2), totalQuantity, totalAmount, b.posted ? 1 : 0,
-                       postUser, postedDate, Sample::Operator,
+                       b.id.substr(family_.prefix.size(), 2), totalQuantity, totalAmount,
+                       b.posted ? 1 : 0, postUser, postedDate, Sample::Operator,
                        b.date + " 09:00:00", extra...);
         };
-        if (family_.main == "PuReceipt") writeMain(b.receiptMode);
-        else writeMain();
+        if (family_.main == "PuReceipt")
+            writeMain(b.receiptMode);
+        else
+            writeMain();
     }
 
-private:
+  private:
     const BillFamily& family_;
     std::unique_ptr<TableWriter> main_, goods_, detail_, pm_;
 };
 
 // Settlement at six tenths of the retail price, in whole yuan.
-double SettlementPrice(double price) { return std::round(price * 0.6); }
+double SettlementPrice(double price) {
+    return std::round(price * 0.6);
+}
 
 BillLine Line(const std::string& goods, double price, std::vector<DetailRow> details) {
     return BillLine{goods, price, SettlementPrice(price), std::move(details)};
@@ -98,16 +106,25 @@ BillLine Line(const std::string& goods, double price, std::vector<DetailRow> det
 
 // A customer other than C001, so that C001's credit and sales stay as documented.
 const std::string& OtherCustomer(DemoContext& c) {
-    return c.customers[static_cast<std::size_t>(1 + c.random.Below(static_cast<int>(c.customers.size()) - 1))];
+    return c.customers[static_cast<std::size_t>(
+        1 + c.random.Below(static_cast<int>(c.customers.size()) - 1))];
 }
 
 Bill RandomBill(DemoContext& c, const std::string& id, int goodsLines) {
     DemoRandom& r = c.random;
-    Bill b{id, DemoDate(r.Below(200)), 1, r.Percent(50), OtherCustomer(c), r.Pick(c.warehouses),
-           r.Pick(c.suppliers), "大货", {}};
+    Bill b{id,
+           DemoDate(r.Below(200)),
+           1,
+           r.Percent(50),
+           OtherCustomer(c),
+           r.Pick(c.warehouses),
+           r.Pick(c.suppliers),
+           "大货",
+           {}};
     std::set<std::string> used;
     while (static_cast<int>(b.lines.size()) < goodsLines) {
-        const GoodsInfo& g = c.goods[static_cast<std::size_t>(r.Below(static_cast<int>(c.goods.size())))];
+        const GoodsInfo& g =
+            c.goods[static_cast<std::size_t>(r.Below(static_cast<int>(c.goods.size())))];
         if (!used.insert(g.code).second) continue;
         BillLine line{g.code, g.price, SettlementPrice(g.price), {}};
         for (const auto& color : g.colors) {
@@ -122,53 +139,158 @@ Bill RandomBill(DemoContext& c, const std::string& id, int goodsLines) {
 std::vector<Bill> SpecialBills(const std::string& family) {
     if (family == "Orders")
         return {
-            {"A01000005", "2024-02-10", 1, true, "C001", "W01", "S01", "",
-             {Line("G001", 299, {{"01", "0", Sizes({{1, 3}, {2, 2}, {3, 1}})},
-                                 {"02", "0", Sizes({{2, 4}})}}),
+            {"A01000005",
+             "2024-02-10",
+             1,
+             true,
+             "C001",
+             "W01",
+             "S01",
+             "",
+             {Line("G001", 299,
+                   {{"01", "0", Sizes({{1, 3}, {2, 2}, {3, 1}})}, {"02", "0", Sizes({{2, 4}})}}),
               Line("G003", 399, {{"04", "0", Sizes({{3, 2}, {4, 2}})}}),
               Line("G005", 159, {{"03", "0", Sizes({{1, 5}})}})}},
-            {"A01000006", "2024-02-11", 1, false, "C002", "W01", "S01", "",
+            {"A01000006",
+             "2024-02-11",
+             1,
+             false,
+             "C002",
+             "W01",
+             "S01",
+             "",
              {Line("G002", 129, {{"01", "0", Sizes({{2, 2}})}})}},
-            {"A01000007", "2024-02-12", 1, false, "C003", "W02", "S02", "",
+            {"A01000007",
+             "2024-02-12",
+             1,
+             false,
+             "C003",
+             "W02",
+             "S02",
+             "",
              {Line("G004", 459, {{"03", "0", Sizes({{3, 1}})}})}},
-            {"A02000001", "2024-02-12", 1, true, "C002", "W02", "S02", "",
+            {"A02000001",
+             "2024-02-12",
+             1,
+             true,
+             "C002",
+             "W02",
+             "S02",
+             "",
              {Line("G001", 299, {{"01", "0", Sizes({{1, 1}})}})}},
         };
     if (family == "Delivery")  // C001: 10000 + 2345 open after the settlement of 2024-01-31
         return {
-            {"D01000005", "2024-02-05", 1, false, "C001", "W01", "", "",
+            {"D01000005",
+             "2024-02-05",
+             1,
+             false,
+             "C001",
+             "W01",
+             "",
+             "",
              {Line("G001", 300, {{"01", "0", Sizes({{1, 5}, {2, 5}, {3, 5}, {4, 5}})}}),
               Line("G003", 400, {{"04", "0", Sizes({{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}})}})}},
-            {"D01000006", "2024-02-12", 2, false, "C001", "W01", "", "",
+            {"D01000006",
+             "2024-02-12",
+             2,
+             false,
+             "C001",
+             "W01",
+             "",
+             "",
              {Line("G002", 129, {{"01", "0", Sizes({{1, 5}, {2, 5}, {3, 5}})}}),
               Line("G006", 205, {{"01", "0", Sizes({{1, 2}})}})}},
-            {"D01000007", "2024-02-15", 1, true, "C001", "W01", "", "",
+            {"D01000007",
+             "2024-02-15",
+             1,
+             true,
+             "C001",
+             "W01",
+             "",
+             "",
              {Line("G001", 300, {{"02", "0", Sizes({{1, 7}})}})}},
-            {"D01000008", "2024-01-20", 1, false, "C001", "W01", "", "",
+            {"D01000008",
+             "2024-01-20",
+             1,
+             false,
+             "C001",
+             "W01",
+             "",
+             "",
              {Line("G001", 300, {{"02", "0", Sizes({{2, 3}})}})}},
-            {"D01000009", "2024-02-18", 3, false, "C001", "W01", "", "",
+            {"D01000009",
+             "2024-02-18",
+             3,
+             false,
+             "C001",
+             "W01",
+             "",
+             "",
              {Line("G001", 300, {{"03", "0", Sizes({{3, 3}})}})}},
         };
     if (family == "PuReceipt")
         return {
-            {"P01000005", "2024-02-09", 1, true, "", "W01", "S01", "整箱返修",
+            {"P01000005",
+             "2024-02-09",
+             1,
+             true,
+             "",
+             "W01",
+             "S01",
+             "整箱返修",
              {Line("G003", 200, {{"05", "2", Sizes({{4, 3}})}})}},
-            {"P01000006", "2024-02-19", 1, false, "", "W01", "S01", "大货",
+            {"P01000006",
+             "2024-02-19",
+             1,
+             false,
+             "",
+             "W01",
+             "S01",
+             "大货",
              {Line("G002", 60, {{"02", "0", Sizes({{2, 1}})}})}},
         };
     if (family == "ScBackFactory")  // the repair period of labels L0032 and L0034
         return {
-            {"F01000005", "2024-01-21", 1, true, "", "W01", "S01", "",
+            {"F01000005",
+             "2024-01-21",
+             1,
+             true,
+             "",
+             "W01",
+             "S01",
+             "",
              {Line("G001", 0, {{"02", "0", Sizes({{1, 1}})}})}},
-            {"F01000006", "2024-02-20", 1, true, "", "W01", "S01", "",
+            {"F01000006",
+             "2024-02-20",
+             1,
+             true,
+             "",
+             "W01",
+             "S01",
+             "",
              {Line("G001", 0, {{"01", "0", Sizes({{3, 1}})}})}},
         };
     if (family == "Check")
-        return {{"K01000005", "2024-02-20", 1, true, "C001", "", "", "",
-                 {Line("G001", 299, {{"01", "0", Sizes({{1, 2}, {2, 1}})},
-                                     {"02", "0", Sizes({{2, 3}})}})}}};
+        return {{"K01000005",
+                 "2024-02-20",
+                 1,
+                 true,
+                 "C001",
+                 "",
+                 "",
+                 "",
+                 {Line("G001", 299,
+                       {{"01", "0", Sizes({{1, 2}, {2, 1}})}, {"02", "0", Sizes({{2, 3}})}})}}};
     if (family == "CheckL")
-        return {{"L01000005", "2024-02-21", 1, true, "C001", "", "", "",
+        return {{"L01000005",
+                 "2024-02-21",
+                 1,
+                 true,
+                 "C001",
+                 "",
+                 "",
+                 "",
                  {Line("G001", 299, {{"01", "0", Sizes({{1, 1}, {3, 2}})}})}}};
     return {};
 }
@@ -179,7 +301,8 @@ Bill BigOrder(DemoContext& c) {
     for (const GoodsInfo& g : c.goods) {
         if (g.colors.size() != 5 || b.lines.size() == 999) continue;
         BillLine line{g.code, g.price, SettlementPrice(g.price), {}};
-        for (const auto& color : g.colors) line.details.push_back({color, g.longs.front(), c.RandomSizes(g, 1, 3)});
+        for (const auto& color : g.colors)
+            line.details.push_back({color, g.longs.front(), c.RandomSizes(g, 1, 3)});
         b.lines.push_back(std::move(line));
     }
     return b;

@@ -26,11 +26,21 @@ struct SampleBox {
 
 // docs/demo-database.md lists what each one is for.
 const std::vector<SampleBox> SampleBoxes = {
-    {"B0001", 11, 0, "S01", "W01", "C001",
+    {"B0001",
+     11,
+     0,
+     "S01",
+     "W01",
+     "C001",
      {{"G001", "01", "0", {{1, 2}, {2, 3}, {3, 1}}},
       {"G001", "02", "0", {{2, 4}}},
       {"G003", "04", "0", {{3, 2}, {5, 2}}}}},
-    {"B0002", 11, 0, "S01", "W01", "C001",
+    {"B0002",
+     11,
+     0,
+     "S01",
+     "W01",
+     "C001",
      {{"G001", "01", "0", {{1, 1}}}, {"G001", "01", "0", {{2, 2}}}}},
     {"B0003", 11, 0, "S01", "W01", "C001", {}},
     {"B0004", 12, 0, "S01", "W01", "", {{"G002", "01", "0", {{3, 2}}}}},
@@ -93,7 +103,8 @@ const std::vector<SampleLabel> SampleLabels = {
 };
 
 const std::vector<int> BoxStatuses = {11, 11, 11, 11, 11, 12, 12, 0, 0, 31, 31, 22, 24, 32, 33, 3};
-const std::vector<int> LabelStatuses = {11, 11, 11, 11, 12, 0, 0, 21, 25, 26, 31, 32, 33, 41, 42, 43};
+const std::vector<int> LabelStatuses = {11, 11, 11, 11, 12, 0,  0,  21,
+                                        25, 26, 31, 32, 33, 41, 42, 43};
 
 // Generated goods when there are any, else every goods item.
 const GoodsInfo& SomeGoods(DemoContext& c) {
@@ -119,8 +130,8 @@ void WriteBoxes(DemoContext& c) {
             total += Total(sizes);
             lines.Row(b.box, ++serial, line.goods, line.color, line.length, sizes);
         }
-        boxes.Row(b.box, b.status, b.flag, b.supplier, b.warehouse, b.customer, total,
-                  DemoDate(30), Sample::Operator, nullptr);
+        boxes.Row(b.box, b.status, b.flag, b.supplier, b.warehouse, b.customer, total, DemoDate(30),
+                  Sample::Operator, nullptr);
     }
     DemoRandom& r = c.random;
     for (int i = 1; i <= c.counts.boxes; ++i) {

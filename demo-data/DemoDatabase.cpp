@@ -51,7 +51,7 @@ void RemoveDatabaseFile(const std::filesystem::path& path) {
 
 // The small database built once per process, removed with its folder at exit.
 class SmallTemplate {
-public:
+  public:
     const std::filesystem::path& Path() {
         std::call_once(built_, [this] {
             std::string pattern =
@@ -69,7 +69,7 @@ public:
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
 
-private:
+  private:
     std::once_flag built_;
     std::filesystem::path folder_, path_;
 };

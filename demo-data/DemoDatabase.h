@@ -24,7 +24,7 @@ std::filesystem::path CopySmallDemoDatabase(const std::filesystem::path& serverF
 //! "Provider=SQLite;Data Source=<serverFolder>;Initial Catalog=<catalog>" for the library's
 //! Connection.
 std::string DemoConnectionString(const std::filesystem::path& serverFolder,
-                                  const std::string& catalog);
+                                 const std::string& catalog);
 
 //! Writes the sample upgrade package (an SQLite file with the table UpDateScript) to the path,
 //! replacing it: a script below the demo database's level 5, the pending scripts 6 and 7, and a
@@ -41,11 +41,11 @@ inline constexpr const char* Operator = "001";         //!< brand right "全部"
 inline constexpr const char* LimitedOperator = "002";  //!< brands LM and QS only
 inline constexpr const char* OperatorWithoutBrands = "003";
 inline constexpr const char* Zone = "01";
-inline constexpr const char* Goods = "G001";           //!< brand LM, size class B
+inline constexpr const char* Goods = "G001";              //!< brand LM, size class B
 inline constexpr const char* GoodsOfOtherBrand = "G005";  //!< brand MX, not allowed for 002
 inline constexpr const char* Color = "01";
 inline constexpr const char* Long = "0";
-inline constexpr const char* Size = "M";               //!< column S1 of G001
+inline constexpr const char* Size = "M";                 //!< column S1 of G001
 inline constexpr const char* Barcode = "1234567890123";  //!< G001 / 01 / 0 / M
 //! A barcode of the register with the piece it names.
 struct LoosePiece {
@@ -76,7 +76,7 @@ inline constexpr const char* Supplier = "S01";
 inline constexpr const char* OtherSupplier = "S02";
 inline constexpr const char* Box = "B0001";
 inline constexpr const char* Label = "L0001";
-inline constexpr const char* Order = "A01000005";      //!< with goods, detail and pm-detail lines
+inline constexpr const char* Order = "A01000005";  //!< with goods, detail and pm-detail lines
 inline constexpr const char* HighestOrder = "A01000007";
 //! Usable credit of C001 against the demo's deliveries: balance 50000 less 12345 open.
 inline constexpr double CustomerBalance = 50000.0;

@@ -18,10 +18,9 @@ const std::vector<Named> Brands = {{"LM", "领沐"}, {"QS", "清尚"}, {"MX", "�
                                    {"ZZ", "臻致"}, {"HY", "禾悦"}, {"YF", "逸风"}};
 
 const std::vector<Named> Colors = {
-    {"01", "黑色"}, {"02", "白色"}, {"03", "红色"}, {"04", "藏青"}, {"05", "灰色"},
-    {"06", "卡其"}, {"07", "米白"}, {"08", "粉红"}, {"09", "天蓝"}, {"10", "军绿"},
-    {"11", "酒红"}, {"12", "咖啡"}, {"13", "浅灰"}, {"14", "深蓝"}, {"15", "黄色"},
-    {"16", "紫色"}, {"99", "花色"}};
+    {"01", "黑色"}, {"02", "白色"}, {"03", "红色"}, {"04", "藏青"}, {"05", "灰色"}, {"06", "卡其"},
+    {"07", "米白"}, {"08", "粉红"}, {"09", "天蓝"}, {"10", "军绿"}, {"11", "酒红"}, {"12", "咖啡"},
+    {"13", "浅灰"}, {"14", "深蓝"}, {"15", "黄色"}, {"16", "紫色"}, {"99", "花色"}};
 
 const std::vector<Named> Longs = {{"0", "标准"}, {"1", "短款"}, {"2", "加长"}};
 
@@ -34,12 +33,22 @@ struct SizeClass {
 const std::vector<SizeClass> SizeClassList = {
     {"A", "女装", {{"XS", 1}, {"S", 2}, {"M", 3}, {"L", 4}, {"XL", 5}}},
     {"B", "男装", {{"M", 1}, {"L", 2}, {"XL", 3}, {"XXL", 4}, {"XXXL", 5}}},
-    {"C", "裤装腰围",
-     {{"26", 1}, {"27", 2}, {"28", 3}, {"29", 4}, {"30", 5}, {"31", 6}, {"32", 7}, {"33", 8},
-      {"34", 9}, {"36", 10}}},
+    {"C",
+     "裤装腰围",
+     {{"26", 1},
+      {"27", 2},
+      {"28", 3},
+      {"29", 4},
+      {"30", 5},
+      {"31", 6},
+      {"32", 7},
+      {"33", 8},
+      {"34", 9},
+      {"36", 10}}},
     {"D", "童装", {{"90", 1}, {"100", 2}, {"110", 3}, {"120", 4}, {"130", 5}, {"140", 6}}},
     {"E", "均码", {{"F", 1}}},
-    {"F", "鞋码",
+    {"F",
+     "鞋码",
      {{"35", 1}, {"36", 2}, {"37", 3}, {"38", 4}, {"39", 5}, {"40", 6}, {"41", 7}, {"42", 8}}},
     {"H", "配饰", {{"小", 1}, {"大", 3}}},
 };
@@ -52,17 +61,18 @@ struct Kind {
 };
 
 const std::vector<Kind> Kinds = {
-    {{"CS", "衬衫"}, {"A", "B"}, 199}, {{"TX", "T恤"}, {"A", "B"}, 99},
-    {{"LYQ", "连衣裙"}, {"A"}, 359},    {{"NZK", "牛仔裤"}, {"C"}, 299},
-    {{"XXK", "休闲裤"}, {"C"}, 259},    {{"WY", "卫衣"}, {"D", "A", "B"}, 169},
-    {{"WJ", "围巾"}, {"E"}, 129},       {{"YDX", "运动鞋"}, {"F"}, 329},
-    {{"MZ", "帽子"}, {"H"}, 79},        {{"JK", "夹克"}, {"B"}, 459},
+    {{"CS", "衬衫"}, {"A", "B"}, 199},    {{"TX", "T恤"}, {"A", "B"}, 99},
+    {{"LYQ", "连衣裙"}, {"A"}, 359},      {{"NZK", "牛仔裤"}, {"C"}, 299},
+    {{"XXK", "休闲裤"}, {"C"}, 259},      {{"WY", "卫衣"}, {"D", "A", "B"}, 169},
+    {{"WJ", "围巾"}, {"E"}, 129},         {{"YDX", "运动鞋"}, {"F"}, 329},
+    {{"MZ", "帽子"}, {"H"}, 79},          {{"JK", "夹克"}, {"B"}, 459},
     {{"YRF", "羽绒服"}, {"A", "B"}, 699}, {{"MY", "毛衣"}, {"A", "B"}, 289}};
 
 const std::vector<Named> Styles = {{"XS", "修身"}, {"KS", "宽松"}, {"JY", "简约"}, {"FG", "复古"},
                                    {"SS", "时尚"}, {"XX", "休闲"}, {"SW", "商务"}, {"YD", "运动"}};
-const std::vector<Named> Materials = {{"CM", "纯棉"}, {"YM", "羊毛"}, {"ZS", "真丝"}, {"YM", "亚麻"},
-                                      {"XF", "雪纺"}, {"JR", "加绒"}, {"ND", "牛津"}, {"BK", "薄款"}};
+const std::vector<Named> Materials = {{"CM", "纯棉"}, {"YM", "羊毛"}, {"ZS", "真丝"},
+                                      {"YM", "亚麻"}, {"XF", "雪纺"}, {"JR", "加绒"},
+                                      {"ND", "牛津"}, {"BK", "薄款"}};
 const std::vector<Named> Wearers = {{"NS", "男士"}, {"NS", "女士"}, {"ET", "儿童"}, {"", ""}};
 const std::vector<Named> Seasons = {{"A", "春"}, {"B", "夏"}, {"C", "秋"}, {"D", "冬"}};
 
@@ -86,7 +96,15 @@ const std::vector<SampleGoods> SampleGoodsList = {
     {"G006", "羊毛围巾", "YMWJ", "MX", "E", "围巾", {"01", "05", "11"}, {"0"}, 199},
     {"G007", "棒球帽", "BQM", "ZZ", "H", "帽子", {"01", "02"}, {"0"}, 89},
     {"G008", "轻便运动鞋", "QBYDX", "LM", "F", "运动鞋", {"01", "02"}, {"0"}, 359},
-    {"G009", "女士羽绒服", "NSYRF", "QS", "A", "羽绒服", {"01", "04", "07", "11", "13"}, {"0", "2"}, 899},
+    {"G009",
+     "女士羽绒服",
+     "NSYRF",
+     "QS",
+     "A",
+     "羽绒服",
+     {"01", "04", "07", "11", "13"},
+     {"0", "2"},
+     899},
     {"G010", "男士休闲夹克", "NSXXJK", "ZZ", "B", "夹克", {"06", "10"}, {"0", "1"}, 529},
 };
 
@@ -139,7 +157,8 @@ std::string DemoDate(int day) {
 
 SizeRow Sizes(std::initializer_list<std::pair<int, int>> positions) {
     SizeRow row{};
-    for (auto [position, quantity] : positions) row[static_cast<std::size_t>(position - 1)] = quantity;
+    for (auto [position, quantity] : positions)
+        row[static_cast<std::size_t>(position - 1)] = quantity;
     return row;
 }
 
@@ -208,9 +227,10 @@ void WritePartnersAndRights(DemoContext& c) {
     TableWriter suppliers(c.db, "Supplier", "Supply_No, Supply_Na, Abbrev, Phone");
     for (int i = 1; i <= c.counts.suppliers; ++i) {
         c.suppliers.push_back(Code("S", i, 2));
-        const std::string abbrev = cities[static_cast<std::size_t>(i % cities.size())] + "制衣" +
-                                   std::to_string(i) + "厂";
-        suppliers.Row(c.suppliers.back(), abbrev + "有限公司", abbrev, Code("0571-", 8800000 + i, 7));
+        const std::string abbrev =
+            cities[static_cast<std::size_t>(i % cities.size())] + "制衣" + std::to_string(i) + "厂";
+        suppliers.Row(c.suppliers.back(), abbrev + "有限公司", abbrev,
+                      Code("0571-", 8800000 + i, 7));
     }
     TableWriter customers(c.db, "Customer",
                           "Customer_ID, Customer_Na, Abbrev, CustType, Zone, Address, Phone, "
@@ -251,9 +271,9 @@ void WritePartnersAndRights(DemoContext& c) {
         int visible;
     };
     const std::vector<Module> modules = {
-        {"BASE", "基础资料", 1},   {"GOODS", "货品资料", 1}, {"ORDER", "订货单", 1},
-        {"PURCHASE", "采购单", 1}, {"RECEIPT", "收货单", 1}, {"DELIVERY", "发货单", 1},
-        {"CHECK", "店铺销售", 1},  {"STOCK", "库存查询", 1}, {"BOX", "箱号管理", 1},
+        {"BASE", "基础资料", 1},   {"GOODS", "货品资料", 1},  {"ORDER", "订货单", 1},
+        {"PURCHASE", "采购单", 1}, {"RECEIPT", "收货单", 1},  {"DELIVERY", "发货单", 1},
+        {"CHECK", "店铺销售", 1},  {"STOCK", "库存查询", 1},  {"BOX", "箱号管理", 1},
         {"LABEL", "货品标签", 1},  {"_DEBUG", "调试工具", 1}, {"OLDREPORT", "旧报表", 0}};
     TableWriter ui(c.db, "UIModule", "ModuleID, ModuleName, ParentID, isVisible, SortIndex");
     TableWriter groups(c.db, "GroupRight", "GroupID, GroupName");
@@ -296,7 +316,8 @@ void WriteGoods(DemoContext& c) {
         const int seasonIndex = r.Below(4);
         GoodsInfo g;
         g.brand = Brands[static_cast<std::size_t>(i % Brands.size())].code;
-        g.code = g.brand + "24" + Seasons[static_cast<std::size_t>(seasonIndex)].code + Code("", i + 1, 5);
+        g.code = g.brand + "24" + Seasons[static_cast<std::size_t>(seasonIndex)].code +
+                 Code("", i + 1, 5);
         g.sizeClass = r.Pick(kind.classes);
         // Every fourth item comes in five colours and every second in two lengths, so the stock
         // volume of a scale is fixed by its goods count.
@@ -306,8 +327,10 @@ void WriteGoods(DemoContext& c) {
             g.colors.push_back(Colors[static_cast<std::size_t>(first + k)].code);
         g.longs = i % 2 ? std::vector<std::string>{"0", "2"} : std::vector<std::string>{"0"};
         g.price = kind.basePrice + 10 * r.Below(20);
-        const std::string name = std::string(wearer.name) + style.name + material.name + kind.item.name;
-        const std::string help = std::string(wearer.code) + style.code + material.code + kind.item.code;
+        const std::string name =
+            std::string(wearer.name) + style.name + material.name + kind.item.name;
+        const std::string help =
+            std::string(wearer.code) + style.code + material.code + kind.item.code;
         c.goods.push_back(g);
         WriteGoodsRow(goods, c.goods.back(), name, help, kind.item.name, seasonIndex + i);
     }

@@ -8,7 +8,7 @@ namespace LumoBusiness63::DemoData {
 //! SplitMix64: a small generator whose sequence is fixed by its seed alone, so the demo data are
 //! the same with every compiler, library and machine (unlike the standard distributions).
 class DemoRandom {
-public:
+  public:
     explicit DemoRandom(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t Next() {
@@ -28,7 +28,7 @@ public:
         return items[static_cast<std::size_t>(Below(static_cast<int>(items.size())))];
     }
 
-private:
+  private:
     std::uint64_t state_;
 };
 

@@ -175,31 +175,33 @@ std::string FamilySql(const BillFamily& f) {
                         "BalancePrice money DEFAULT 0";
     if (HasPriceColumn(f)) goods += ", Price money DEFAULT 0";
     if (f.mainId == "CheckID") goods += ", DiscountPrice money DEFAULT 0";
-    goods += ", Amount money DEFAULT 0, Grade varchar(10), Location varchar(20), "
-             "CartonMark varchar(20), Remark varchar(100)";
+    goods +=
+        ", Amount money DEFAULT 0, Grade varchar(10), Location varchar(20), "
+        "CartonMark varchar(20), Remark varchar(100)";
     if (f.main.rfind("Sc", 0) == 0) goods += ", RepairDays int DEFAULT 0";
-    goods += ");\nCREATE INDEX [IX_" + f.goods + "_Bill] ON [" + f.goods + "] (" + f.mainId +
-             ");\n";
+    goods +=
+        ");\nCREATE INDEX [IX_" + f.goods + "_Bill] ON [" + f.goods + "] (" + f.mainId + ");\n";
 
     std::string detail = "CREATE TABLE [" + f.detail + "] (" + f.goodsId +
                          " varchar(25) NOT NULL, ColorID varchar(10) NOT NULL, "
-                         "Long varchar(10) NOT NULL, {SIZES}, PRIMARY KEY (" + f.goodsId +
-                         ", ColorID, Long));\n";
+                         "Long varchar(10) NOT NULL, {SIZES}, PRIMARY KEY (" +
+                         f.goodsId + ", ColorID, Long));\n";
 
     std::string pm;
     if (!f.pmDetail.empty())
         pm = "CREATE TABLE [" + f.pmDetail + "] (" + f.mainId +
              " varchar(20) NOT NULL, Goods_No varchar(20) NOT NULL, "
              "PmCode varchar(20) NOT NULL DEFAULT '', CartonQt int DEFAULT 0, "
-             "PerQuantity int DEFAULT 0, Remark varchar(100), PRIMARY KEY (" + f.mainId +
-             ", Goods_No, PmCode));\n";
+             "PerQuantity int DEFAULT 0, Remark varchar(100), PRIMARY KEY (" +
+             f.mainId + ", Goods_No, PmCode));\n";
     return main + goods + detail + pm;
 }
 
 std::string SizeTableRows() {
-    std::string sql = "INSERT INTO SizeColTable (TableName, SizeType) VALUES "
-                      "('BoxDetail', 'int'), ('StockDetail', 'int'), ('CStockDetail', 'int'), "
-                      "('ProcSizeGoods', 'numeric(9,2)')";
+    std::string sql =
+        "INSERT INTO SizeColTable (TableName, SizeType) VALUES "
+        "('BoxDetail', 'int'), ('StockDetail', 'int'), ('CStockDetail', 'int'), "
+        "('ProcSizeGoods', 'numeric(9,2)')";
     for (const BillFamily& f : BillFamilies()) sql += ", ('" + f.detail + "', 'int')";
     return sql + ";\n";
 }
@@ -208,33 +210,58 @@ std::string SizeTableRows() {
 
 const std::vector<BillFamily>& BillFamilies() {
     static const std::vector<BillFamily> families = {
-        {"Orders", "OrderGoods", "OrderDetail", "OrderPmDetail", "OrderID", "OrderGoodsID", "Order_Date", "A"},
-        {"Apply", "ApplyGoods", "ApplyDetail", "ApplyPmDetail", "ApplyID", "ApplyGoodsID", "Apply_Date", "B"},
-        {"Purchase", "PurchaseGoods", "PurchaseDetail", "PurchasePmDetail", "Purchase_ID", "PurchaseGoodsID", "Purchase_Date", "C"},
-        {"Sorting", "SortingGoods", "SortingDetail", "SortingPmDetail", "SortingID", "SortingGoodsID", "Sorting_Date", "E"},
-        {"Arrival", "ArrivalGoods", "ArrivalDetail", "ArrivalPmDetail", "ArrivalID", "ArrivalGoodsID", "Arrival_Date", "G"},
-        {"ApplyOut", "ApplyOutGoods", "ApplyOutDetail", "ApplyOutPmDetail", "ApplyOutID", "ApplyOutGoodsID", "ApplyOut_Date", "H"},
-        {"Renotice", "RenoticeGoods", "RenoticeDetail", "", "RenoticeID", "RenoticeGoodsID", "Renotice_Date", "R"},
-        {"ShopTin", "ShopTinGoods", "ShopTinDetail", "", "ShopTinID", "ShopTinGoodsID", "ShopTin_Date", "T"},
+        {"Orders", "OrderGoods", "OrderDetail", "OrderPmDetail", "OrderID", "OrderGoodsID",
+         "Order_Date", "A"},
+        {"Apply", "ApplyGoods", "ApplyDetail", "ApplyPmDetail", "ApplyID", "ApplyGoodsID",
+         "Apply_Date", "B"},
+        {"Purchase", "PurchaseGoods", "PurchaseDetail", "PurchasePmDetail", "Purchase_ID",
+         "PurchaseGoodsID", "Purchase_Date", "C"},
+        {"Sorting", "SortingGoods", "SortingDetail", "SortingPmDetail", "SortingID",
+         "SortingGoodsID", "Sorting_Date", "E"},
+        {"Arrival", "ArrivalGoods", "ArrivalDetail", "ArrivalPmDetail", "ArrivalID",
+         "ArrivalGoodsID", "Arrival_Date", "G"},
+        {"ApplyOut", "ApplyOutGoods", "ApplyOutDetail", "ApplyOutPmDetail", "ApplyOutID",
+         "ApplyOutGoodsID", "ApplyOut_Date", "H"},
+        {"Renotice", "RenoticeGoods", "RenoticeDetail", "", "RenoticeID", "RenoticeGoodsID",
+         "Renotice_Date", "R"},
+        {"ShopTin", "ShopTinGoods", "ShopTinDetail", "", "ShopTinID", "ShopTinGoodsID",
+         "ShopTin_Date", "T"},
         {"Check", "CheckGoods", "CheckDetail", "", "CheckID", "CheckGoodsID", "Check_Date", "K"},
-        {"DealeReturn", "DealeReturnGoods", "DealeReturnDetail", "", "DealeReturnID", "DealeReturnGoodsID", "DealeReturn_Date", "U"},
-        {"ShopTOut", "ShopTOutGoods", "ShopTOutDetail", "", "ShopTOutID", "ShopTOutGoodsID", "ShopTOut_Date", "O"},
-        {"Balance", "BalanceGoods", "BalanceDetail", "BalancePmDetail", "BalanceID", "BalanceGoodsID", "Balance_Date", "J"},
-        {"PdStock", "PdStockGoods", "PdStockDetail", "PdStockPmDetail", "PdStockID", "PdStockGoodsID", "PdStock_Date", "N"},
-        {"PuReceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptPmDetail", "PuReceiptID", "PuReceiptGoodsID", "PuReceipt_Date", "P"},
-        {"Carton", "CartonGoods", "CartonDetail", "CartonPmDetail", "CartonID", "CartonGoodsID", "Carton_Date", "X"},
-        {"Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryPmDetail", "DeliveryID", "DeliveryGoodsID", "Delivery_Date", "D"},
-        {"WareLoadOutCarton", "WareLoadOutCartonGoods", "WareLoadOutCartonDetail", "", "WareLoadOutCartonID", "WareLoadOutCartonGoodsID", "WareLoadOutCarton_Date", "Y"},
-        {"PuReturn", "PuReturnGoods", "PuReturnDetail", "PuReturnPmDetail", "PuReturnID", "PuReturnGoodsID", "PuReturn_Date", "V"},
+        {"DealeReturn", "DealeReturnGoods", "DealeReturnDetail", "", "DealeReturnID",
+         "DealeReturnGoodsID", "DealeReturn_Date", "U"},
+        {"ShopTOut", "ShopTOutGoods", "ShopTOutDetail", "", "ShopTOutID", "ShopTOutGoodsID",
+         "ShopTOut_Date", "O"},
+        {"Balance", "BalanceGoods", "BalanceDetail", "BalancePmDetail", "BalanceID",
+         "BalanceGoodsID", "Balance_Date", "J"},
+        {"PdStock", "PdStockGoods", "PdStockDetail", "PdStockPmDetail", "PdStockID",
+         "PdStockGoodsID", "PdStock_Date", "N"},
+        {"PuReceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptPmDetail", "PuReceiptID",
+         "PuReceiptGoodsID", "PuReceipt_Date", "P"},
+        {"Carton", "CartonGoods", "CartonDetail", "CartonPmDetail", "CartonID", "CartonGoodsID",
+         "Carton_Date", "X"},
+        {"Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryPmDetail", "DeliveryID",
+         "DeliveryGoodsID", "Delivery_Date", "D"},
+        {"WareLoadOutCarton", "WareLoadOutCartonGoods", "WareLoadOutCartonDetail", "",
+         "WareLoadOutCartonID", "WareLoadOutCartonGoodsID", "WareLoadOutCarton_Date", "Y"},
+        {"PuReturn", "PuReturnGoods", "PuReturnDetail", "PuReturnPmDetail", "PuReturnID",
+         "PuReturnGoodsID", "PuReturn_Date", "V"},
         {"CheckL", "CheckLGoods", "CheckLDetail", "", "CheckID", "CheckGoodsID", "Check_Date", "L"},
-        {"ScBackFactory", "ScBackFactoryGoods", "ScBackFactoryDetail", "", "BackID", "BackGoodsID", "Back_Date", "F"},
-        {"ScBackStore", "ScBackStoreGoods", "ScBackStoreDetail", "", "BackID", "BackGoodsID", "Back_Date", "W"},
-        {"ScReturnCust", "ScReturnCustGoods", "ScReturnCustDetail", "", "ReturnID", "ReturnGoodsID", "Return_Date", "M"},
-        {"ScReturnStore", "ScReturnStoreGoods", "ScReturnStoreDetail", "", "ReturnID", "ReturnGoodsID", "Return_Date", "Z"},
-        {"ScRushAcctCust", "ScRushAcctCustGoods", "ScRushAcctCustDetail", "", "RushID", "RushGoodsID", "Rush_Date", "I"},
-        {"ScRushAcctStore", "ScRushAcctStoreGoods", "ScRushAcctStoreDetail", "", "RushID", "RushGoodsID", "Rush_Date", "Q"},
-        {"ShopMove", "ShopMoveGoods", "ShopMoveDetail", "", "ShopMoveID", "ShopMoveGoodsID", "ShopMove_Date", "S"},
-        {"PuRenotice", "PuRenoticeGoods", "PuRenoticeDetail", "", "PuRenoticeID", "PuRenoticeGoodsID", "PuRenotice_Date", "PR"},
+        {"ScBackFactory", "ScBackFactoryGoods", "ScBackFactoryDetail", "", "BackID", "BackGoodsID",
+         "Back_Date", "F"},
+        {"ScBackStore", "ScBackStoreGoods", "ScBackStoreDetail", "", "BackID", "BackGoodsID",
+         "Back_Date", "W"},
+        {"ScReturnCust", "ScReturnCustGoods", "ScReturnCustDetail", "", "ReturnID", "ReturnGoodsID",
+         "Return_Date", "M"},
+        {"ScReturnStore", "ScReturnStoreGoods", "ScReturnStoreDetail", "", "ReturnID",
+         "ReturnGoodsID", "Return_Date", "Z"},
+        {"ScRushAcctCust", "ScRushAcctCustGoods", "ScRushAcctCustDetail", "", "RushID",
+         "RushGoodsID", "Rush_Date", "I"},
+        {"ScRushAcctStore", "ScRushAcctStoreGoods", "ScRushAcctStoreDetail", "", "RushID",
+         "RushGoodsID", "Rush_Date", "Q"},
+        {"ShopMove", "ShopMoveGoods", "ShopMoveDetail", "", "ShopMoveID", "ShopMoveGoodsID",
+         "ShopMove_Date", "S"},
+        {"PuRenotice", "PuRenoticeGoods", "PuRenoticeDetail", "", "PuRenoticeID",
+         "PuRenoticeGoodsID", "PuRenotice_Date", "PR"},
     };
     return families;
 }

@@ -10,10 +10,11 @@ namespace LumoBusiness63::DemoData {
 namespace {
 
 class StockWriter {
-public:
+  public:
     StockWriter(sqlite3* db, const char* table, const char* owner, const char* detailTable,
                 const char* codePrefix)
-        : prefix_(codePrefix), head_(db, table, std::string("StockCode, ") + owner + ", Goods_No, Quantity, UpdateDate"),
+        : prefix_(codePrefix),
+          head_(db, table, std::string("StockCode, ") + owner + ", Goods_No, Quantity, UpdateDate"),
           detail_(db, detailTable, "StockCode, ColorID, Long, {SIZES}") {}
 
     //! One stock record with a detail row per colour and length given.
@@ -28,7 +29,7 @@ public:
         head_.Row(code, owner, goods, quantity, DemoDate(59));
     }
 
-private:
+  private:
     std::string prefix_;
     TableWriter head_, detail_;
     long long serial_ = 0;
@@ -38,7 +39,8 @@ std::vector<std::tuple<std::string, std::string, SizeRow>> AllColorsAndLongs(Dem
                                                                              const GoodsInfo& g) {
     std::vector<std::tuple<std::string, std::string, SizeRow>> rows;
     for (const auto& color : g.colors)
-        for (const auto& length : g.longs) rows.emplace_back(color, length, c.RandomSizes(g, 0, 20));
+        for (const auto& length : g.longs)
+            rows.emplace_back(color, length, c.RandomSizes(g, 0, 20));
     return rows;
 }
 
@@ -63,9 +65,10 @@ void WriteShopStock(DemoContext& c) {
                 {{"01", "0", Sizes({{1, 4}, {2, 2}})}, {"03", "0", Sizes({{2, 1}, {4, 3}})}});
     for (std::size_t i = 1; i < c.customers.size(); ++i)
         for (int k = 0; k < c.counts.goodsPerShop; ++k) {
-            const GoodsInfo& g = c.goods[static_cast<std::size_t>(
-                c.random.Below(static_cast<int>(c.goods.size())))];
-            stock.Write(c.customers[i], g.code, {{g.colors.front(), g.longs.front(), c.RandomSizes(g, 0, 6)}});
+            const GoodsInfo& g =
+                c.goods[static_cast<std::size_t>(c.random.Below(static_cast<int>(c.goods.size())))];
+            stock.Write(c.customers[i], g.code,
+                        {{g.colors.front(), g.longs.front(), c.RandomSizes(g, 0, 6)}});
         }
 }
 
@@ -92,7 +95,8 @@ void WriteCredit(DemoContext& c) {
     TableWriter receivable(c.db, "HReceivable", "Customer_ID, SaveDate, Amount, Balance, Operator");
     audit.Row(Sample::Customer, Sample::CustomerBalance, 100000.0, "2024-01-31");
     receivable.Row(Sample::Customer, "2023-12-31", 20000.0, 42000.0, Sample::Operator);
-    receivable.Row(Sample::Customer, "2024-01-31", 8000.0, Sample::CustomerBalance, Sample::Operator);
+    receivable.Row(Sample::Customer, "2024-01-31", 8000.0, Sample::CustomerBalance,
+                   Sample::Operator);
     // C002 has neither, so its balance counts as 0.
     for (std::size_t i = 2; i < c.customers.size(); ++i) {
         const double balance = 1000.0 * c.random.Between(5, 80);

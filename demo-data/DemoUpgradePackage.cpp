@@ -21,7 +21,8 @@ struct Script {
 const Script Scripts[] = {
     {4, "", "CREATE TABLE OldMember (MemberID varchar(20))"},
     {6, "新增会员表",
-     "CREATE TABLE Member (MemberID varchar(20) NOT NULL PRIMARY KEY, MemberName varchar(50), Points int DEFAULT 0)\r\n"
+     "CREATE TABLE Member (MemberID varchar(20) NOT NULL PRIMARY KEY, MemberName varchar(50), "
+     "Points int DEFAULT 0)\r\n"
      "GO\r\n"
      "INSERT INTO Member (MemberID, MemberName, Points) VALUES ('M001', '张三', 120)\r\n"
      "*GO*\r\n"
@@ -31,8 +32,8 @@ const Script Scripts[] = {
 };
 
 [[noreturn]] void Fail(sqlite3* db, const std::filesystem::path& path) {
-    throw LumoError(ErrorNumber::DatabaseError,
-                    "The upgrade package " + path.string() + " cannot be written: " + sqlite3_errmsg(db));
+    throw LumoError(ErrorNumber::DatabaseError, "The upgrade package " + path.string() +
+                                                    " cannot be written: " + sqlite3_errmsg(db));
 }
 
 }  // namespace
@@ -45,13 +46,15 @@ void WriteSampleUpgradePackage(const std::filesystem::path& path) {
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
     if (rc != SQLITE_OK) Fail(raw, path);
     if (sqlite3_exec(db.get(),
-                     "CREATE TABLE UpDateScript (UpDateID smallint NOT NULL PRIMARY KEY, Remark varchar(50), "
+                     "CREATE TABLE UpDateScript (UpDateID smallint NOT NULL PRIMARY KEY, Remark "
+                     "varchar(50), "
                      "SqlScript text)",
                      nullptr, nullptr, nullptr) != SQLITE_OK)
         Fail(db.get(), path);
     for (const Script& s : Scripts) {
         sqlite3_stmt* insert = nullptr;
-        if (sqlite3_prepare_v2(db.get(), "INSERT INTO UpDateScript VALUES (?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db.get(), "INSERT INTO UpDateScript VALUES (?, ?, ?)", -1, &insert,
+                               nullptr) != SQLITE_OK)
             Fail(db.get(), path);
         sqlite3_bind_int(insert, 1, s.id);
         sqlite3_bind_text(insert, 2, s.remark, -1, SQLITE_STATIC);

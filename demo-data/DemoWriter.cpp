@@ -24,8 +24,10 @@ std::string SizeColumnNames() {
 std::vector<std::string> Split(const std::string& names) {
     std::vector<std::string> out{""};
     for (char c : names) {
-        if (c == ',') out.emplace_back();
-        else if (c != ' ') out.back() += c;
+        if (c == ',')
+            out.emplace_back();
+        else if (c != ' ')
+            out.back() += c;
     }
     return out;
 }
@@ -37,9 +39,11 @@ std::string DeclaredType(sqlite3* db, const std::string& table, const std::strin
     sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
     std::string type;
-    if (sqlite3_step(stmt) == SQLITE_ROW) type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
-    if (type.empty()) throw LumoError(ErrorNumber::DatabaseError, "No column " + column + " in " + table);
+    if (type.empty())
+        throw LumoError(ErrorNumber::DatabaseError, "No column " + column + " in " + table);
     return type;
 }
 
@@ -53,15 +57,22 @@ TableWriter::TableWriter(sqlite3* db, const std::string& table, const std::strin
     // Every value goes in as the engine writes it: converted to its column's type.
     std::string marks;
     for (const std::string& column : Split(names))
-        marks += (marks.empty() ? "" : ",") + std::string("tsql_store(?, '") + DeclaredType(db_, table, column) + "')";
+        marks += (marks.empty() ? "" : ",") + std::string("tsql_store(?, '") +
+                 DeclaredType(db_, table, column) + "')";
     sql_ = "INSERT INTO [" + table + "] (" + names + ") VALUES (" + marks + ")";
     if (sqlite3_prepare_v2(db_, sql_.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) Fail(db_, sql_);
 }
 
-TableWriter::~TableWriter() { sqlite3_finalize(stmt_); }
+TableWriter::~TableWriter() {
+    sqlite3_finalize(stmt_);
+}
 
-void TableWriter::Bind(int& position, std::nullptr_t) { sqlite3_bind_null(stmt_, position++); }
-void TableWriter::Bind(int& position, int value) { sqlite3_bind_int(stmt_, position++, value); }
+void TableWriter::Bind(int& position, std::nullptr_t) {
+    sqlite3_bind_null(stmt_, position++);
+}
+void TableWriter::Bind(int& position, int value) {
+    sqlite3_bind_int(stmt_, position++, value);
+}
 void TableWriter::Bind(int& position, long long value) {
     sqlite3_bind_int64(stmt_, position++, value);
 }
@@ -73,12 +84,16 @@ void TableWriter::Bind(int& position, std::string_view value) {
                       SQLITE_TRANSIENT);
 }
 void TableWriter::Bind(int& position, const std::optional<int>& value) {
-    if (value) Bind(position, *value);
-    else Bind(position, nullptr);
+    if (value)
+        Bind(position, *value);
+    else
+        Bind(position, nullptr);
 }
 void TableWriter::Bind(int& position, const std::optional<std::string>& value) {
-    if (value) Bind(position, *value);
-    else Bind(position, nullptr);
+    if (value)
+        Bind(position, *value);
+    else
+        Bind(position, nullptr);
 }
 void TableWriter::Bind(int& position, const SizeRow& sizes) {
     for (const auto& quantity : sizes) Bind(position, quantity);

@@ -17,7 +17,7 @@ using SizeRow = std::array<std::optional<int>, SizePositions>;
 
 //! One prepared INSERT into a table, fed row by row.
 class TableWriter {
-public:
+  public:
     //! columns: the column list as in SQL, "Goods_No, Goods_Name, ..."; a "{SIZES}" entry
     //! stands for S1..Sn and takes one SizeRow.
     TableWriter(sqlite3* db, const std::string& table, const std::string& columns);
@@ -32,7 +32,7 @@ public:
         Step();
     }
 
-private:
+  private:
     void Bind(int& position, std::nullptr_t);
     void Bind(int& position, int value);
     void Bind(int& position, long long value);

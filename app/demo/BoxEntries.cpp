@@ -28,8 +28,8 @@
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"
-#include "ScenarioSupport.h"
 #include "ScanEntryPanel.h"
+#include "ScenarioSupport.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {
@@ -64,27 +64,29 @@ std::string BoxTableColumns() {
 //! The lines of a box work table, one text line each.
 std::string BoxListing(const std::string& table) {
     std::string text;
-    auto rs = Session().Db().Execute("SELECT BoxNo, Goods_No, ColorID, Long, Quantity FROM " + table);
+    auto rs =
+        Session().Db().Execute("SELECT BoxNo, Goods_No, ColorID, Long, Quantity FROM " + table);
     for (; !rs->Eof(); rs->MoveNext())
-        text += rs->GetValue(0).Text() + "  " + rs->GetValue(1).Text() + "/" + rs->GetValue(2).Text() + "/" +
-                rs->GetValue(3).Text() + "  " + rs->GetValue(4).Text() + "件\n";
+        text += rs->GetValue(0).Text() + "  " + rs->GetValue(1).Text() + "/" +
+                rs->GetValue(2).Text() + "/" + rs->GetValue(3).Text() + "  " +
+                rs->GetValue(4).Text() + "件\n";
     return text;
 }
 
 //! The box entry panel of the demo host. The bill's work table lives as long as the panel, so
 //! that a second window starts from what OK wrote before.
 class BoxPanel : public ScanEntryPanel {
-public:
+  public:
     explicit BoxPanel(DemoHost& host)
         : ScanEntryPanel(host, "录入箱演示 (ShowBox)", BoxBillTypes, "G003", "打开录入箱窗口") {}
 
-private:
+  private:
     std::string Open(ScanEntryCall& call) override {
         if (!table_) table_.emplace(BoxTableColumns());
         Host().BoxCallback().refusedGoods.clear();
         if (!call.refusedGoods.empty()) Host().BoxCallback().refusedGoods.insert(call.refusedGoods);
-        Host().Library().ShowBox(call.type, table_->Name(), call.allowEdit, &call.customer, &call.warehouse,
-                                 &call.supplier);
+        Host().Library().ShowBox(call.type, table_->Name(), call.allowEdit, &call.customer,
+                                 &call.warehouse, &call.supplier);
         return BoxListing(table_->Name());
     }
 
@@ -99,7 +101,7 @@ void ShowBoxPanel(DemoHost& host) {
 //! The loose-code entry panel: AllowEdit, the goods item the host's callback refuses, the window,
 //! then OperatorCancel and what the work table holds. The table lives as long as the panel.
 class LooseCodePanel : public QDialog {
-public:
+  public:
     explicit LooseCodePanel(DemoHost& host) : QDialog(&host), host_(host) {
         setWindowTitle("散码录入箱演示 (ShowBoxBySm)");
         auto* layout = new QVBoxLayout(this);
@@ -121,7 +123,7 @@ public:
         resize(460, 380);
     }
 
-private:
+  private:
     void OpenWindow() {
         host_.ApplySession();
         if (!table_) table_.emplace(BoxTableColumns());
@@ -129,7 +131,8 @@ private:
         if (const std::string refused = refused_->text().trimmed().toStdString(); !refused.empty())
             host_.BoxCallback().refusedGoods.insert(refused);
         host_.Library().ShowBoxBySm(table_->Name(), allowEdit_->isChecked());
-        result_->setText(QString("OperatorCancel = %1").arg(host_.Library().OperatorCancel() ? "true" : "false"));
+        result_->setText(QString("OperatorCancel = %1")
+                             .arg(host_.Library().OperatorCancel() ? "true" : "false"));
         lines_->setPlainText(Q(BoxListing(table_->Name())));
     }
 
@@ -168,7 +171,8 @@ std::string WithBoxWindow(DemoHost& host, BillType type, const std::shared_ptr<S
         error = steps(form);
         form.CmdCancel().click();
     });
-    std::string customer = Sample::Customer, warehouse = Sample::Warehouse, supplier = Sample::Supplier;
+    std::string customer = Sample::Customer, warehouse = Sample::Warehouse,
+                supplier = Sample::Supplier;
     host.Library().ShowBox(type, table.Name(), true, &customer, &warehouse, &supplier);
     SetUi(previousUi);
     host.BoxCallback().refusedGoods.clear();
@@ -191,10 +195,10 @@ std::string RunKeyedBoxes(DemoHost& host, const std::string& screenshot) {
 
 std::string RunCollector(DemoHost& host, const std::string& screenshot) {
     const std::string file = host.AppFolder() + "Box.txt";
-    std::ofstream(file, std::ios::binary)
-        << ToCodePage("箱号,采集时间\r\nB0001,08:01\r\nB0002,08:01\r\nB0003,08:02\r\nB0004,08:02\r\n"
-                      "B0006,08:03\r\nB0040,08:03\r\nB0041,08:04\r\nB0005,08:04\r\nB9999,08:05\r\n"
-                      "B0002,08:05\r\n");
+    std::ofstream(file, std::ios::binary) << ToCodePage(
+        "箱号,采集时间\r\nB0001,08:01\r\nB0002,08:01\r\nB0003,08:02\r\nB0004,08:02\r\n"
+        "B0006,08:03\r\nB0040,08:03\r\nB0041,08:04\r\nB0005,08:04\r\nB9999,08:05\r\n"
+        "B0002,08:05\r\n");
     auto ui = std::make_shared<ScriptedUi>();
     ui->ChooseNext(file);
     ui->AnswerNext(MessageResult::Yes);
@@ -236,9 +240,10 @@ std::string RunLooseCode(DemoHost& host, const std::string& screenshot) {
             if (!form.TxtBoxNo_Validate()) return "the box B0001 was refused";
             // Pieces of two goods items, one the host refuses and one unknown barcode.
             for (const std::string& code :
-                 {std::string(Sample::Barcode), std::string(Sample::Barcode), BarcodeOf("G001", "01", "L"),
-                  BarcodeOf("G001", "02", "XL"), std::string(Sample::RefusedPieces[0].barcode),
-                  std::string("6999999999999"), BarcodeOf("G003", "04", "30"), BarcodeOf("G003", "04", "30")}) {
+                 {std::string(Sample::Barcode), std::string(Sample::Barcode),
+                  BarcodeOf("G001", "01", "L"), BarcodeOf("G001", "02", "XL"),
+                  std::string(Sample::RefusedPieces[0].barcode), std::string("6999999999999"),
+                  BarcodeOf("G003", "04", "30"), BarcodeOf("G003", "04", "30")}) {
                 form.TxtBarcode().setText(Q(code));
                 PressEnter(form.TxtBarcode());
             }
@@ -252,7 +257,8 @@ std::string RunLooseCode(DemoHost& host, const std::string& screenshot) {
             editor->setText("3");
             PressEnter(*editor);
             QApplication::processEvents();
-            if (form.LblQuantity().text() != "7") return "expected 7 pieces, not " + form.LblQuantity().text().toStdString();
+            if (form.LblQuantity().text() != "7")
+                return "expected 7 pieces, not " + form.LblQuantity().text().toStdString();
             if (ui->Messages().size() != 1 || ui->Messages()[0].text != "没有此条形码!")
                 return "expected the unknown barcode's message only";
             grid.Select(1, grid.ColIndex("S1"));
@@ -282,29 +288,34 @@ std::string RunGoodsLookup(DemoHost& host, const std::string& screenshot) {
         PressEnter(shown.TxtGoods_No());
     });
     lookup.ShowModal();
-    if (error.empty() && lookup.Goods_no().rfind("LM24", 0) != 0) return "the choice was not an LM24 goods item";
+    if (error.empty() && lookup.Goods_no().rfind("LM24", 0) != 0)
+        return "the choice was not an LM24 goods item";
     return error;
 }
 
 const bool registered = [] {
     RegisterEntryAction("frmBoxes", ShowBoxPanel);
     RegisterEntryAction("frmBoxesBySm", ShowLooseCodePanel);
-    RegisterScenario({"loose-code-entry",
-                      "A box filled piece by piece from loose barcodes: one piece refused by the host, one "
-                      "unknown barcode, one size corrected by hand (ShowBoxBySm)",
-                      RunLooseCode});
-    RegisterScenario({"goods-lookup",
-                      "The goods look-up window narrowed by the search text LM24, the third goods item "
-                      "highlighted",
-                      RunGoodsLookup});
-    RegisterScenario({"boxes-keyed",
-                      "Delivery boxes typed and scanned: a printed label, a box cut short by the host, "
-                      "two refused by the box test (ShowBox)",
-                      RunKeyedBoxes});
-    RegisterScenario({"boxes-collector",
-                      "A collector file of ten delivery boxes: two taken, the eight refused lines listed with "
-                      "their reasons (ShowBox)",
-                      RunCollector});
+    RegisterScenario(
+        {"loose-code-entry",
+         "A box filled piece by piece from loose barcodes: one piece refused by the host, one "
+         "unknown barcode, one size corrected by hand (ShowBoxBySm)",
+         RunLooseCode});
+    RegisterScenario(
+        {"goods-lookup",
+         "The goods look-up window narrowed by the search text LM24, the third goods item "
+         "highlighted",
+         RunGoodsLookup});
+    RegisterScenario(
+        {"boxes-keyed",
+         "Delivery boxes typed and scanned: a printed label, a box cut short by the host, "
+         "two refused by the box test (ShowBox)",
+         RunKeyedBoxes});
+    RegisterScenario(
+        {"boxes-collector",
+         "A collector file of ten delivery boxes: two taken, the eight refused lines listed with "
+         "their reasons (ShowBox)",
+         RunCollector});
     return true;
 }();
 

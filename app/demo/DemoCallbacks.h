@@ -10,7 +10,7 @@ namespace LumoDemo {
 //! The demo host's box callback: prices every line from the goods dictionary (tag price and
 //! settlement price) and refuses the goods numbers the operator listed.
 class DemoBox : public LumoBusiness63::IBox {
-public:
+  public:
     std::set<std::string> refusedGoods;
     int calls = 0;
 
@@ -29,7 +29,7 @@ public:
 
 //! The demo host's goods-label callback: refuses the listed goods numbers.
 class DemoGoodsLabel : public LumoBusiness63::IGoodsLabel {
-public:
+  public:
     std::set<std::string> refusedGoods;
 
     LumoBusiness63::Value BeforeReadGoodsLabel(

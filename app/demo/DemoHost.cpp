@@ -11,10 +11,10 @@
 
 #include "DemoDatabase.h"
 #include "EntryActions.h"
-#include "MaintenanceEntries.h"
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"
+#include "MaintenanceEntries.h"
 
 namespace LumoDemo {
 
@@ -24,7 +24,9 @@ namespace Sample = DemoData::Sample;
 namespace {
 constexpr const char* Catalog = "Shop";
 
-std::string S(const QLineEdit* e) { return e->text().toStdString(); }
+std::string S(const QLineEdit* e) {
+    return e->text().toStdString();
+}
 }  // namespace
 
 DemoHost::DemoHost(const std::filesystem::path& dataFolder, QWidget* parent)
@@ -50,13 +52,16 @@ DemoHost::DemoHost(const std::filesystem::path& dataFolder, QWidget* parent)
     layout->addWidget(BuildSessionPanel());
     layout->addWidget(BuildEntryPanel(), 1);
     setCentralWidget(central);
-    statusBar()->showMessage(Q("数据库: " + (dataFolder_ / (std::string(Catalog) + ".db")).string()));
+    statusBar()->showMessage(
+        Q("数据库: " + (dataFolder_ / (std::string(Catalog) + ".db")).string()));
     ApplySession();
 }
 
 DemoHost::~DemoHost() = default;
 
-std::string DemoHost::AppFolder() const { return S(appPath_); }
+std::string DemoHost::AppFolder() const {
+    return S(appPath_);
+}
 
 QLineEdit* DemoHost::AddField(QFormLayout* form, const QString& label, const QString& value) {
     auto* edit = new QLineEdit(value);

@@ -18,7 +18,7 @@ namespace LumoDemo {
 //! database, the session values and one Business object.
 class DemoHost : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     //! Opens <dataFolder>/Shop.db, creating the demo database on first run.
     explicit DemoHost(const std::filesystem::path& dataFolder, QWidget* parent = nullptr);
     ~DemoHost() override;
@@ -32,7 +32,7 @@ public:
     //! Hands the values of the session panel to the library.
     void ApplySession();
 
-private:
+  private:
     QWidget* BuildSessionPanel();
     QWidget* BuildEntryPanel();
     QLineEdit* AddField(QFormLayout* form, const QString& label, const QString& value);

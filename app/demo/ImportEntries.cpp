@@ -34,17 +34,22 @@ using namespace LumoBusiness63;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-std::string SampleFile(const std::string& name) { return std::string(LUMO_DEMO_IMPORT_DIR) + "/" + name; }
+std::string SampleFile(const std::string& name) {
+    return std::string(LUMO_DEMO_IMPORT_DIR) + "/" + name;
+}
 
 // The host's record set of a bill: what its bill window would hold, batch-optimistic.
 std::shared_ptr<Recordset> HostSet(const std::string& table, const std::string& keyColumn,
                                    const std::string& billID) {
     auto rs = std::make_shared<Recordset>();
     rs->SetCursorLocation(CursorLocation::Client);
-    rs->Open("SELECT * FROM [" + table + "] WHERE [" + keyColumn + "] LIKE '" + SqlText(billID) + "%'",
-             Session().connection, CursorType::Static, LockType::BatchOptimistic);
+    rs->Open(
+        "SELECT * FROM [" + table + "] WHERE [" + keyColumn + "] LIKE '" + SqlText(billID) + "%'",
+        Session().connection, CursorType::Static, LockType::BatchOptimistic);
     return rs;
 }
 
@@ -102,7 +107,8 @@ void ImportChosenBill(DemoHost& host) {
     auto* form = new QFormLayout(&dialog);
     auto* types = new QComboBox;
     for (BillType type : ImportTypes())
-        types->addItem(Q(std::to_string(static_cast<int>(type)) + " " + BillTypeName(type)), static_cast<int>(type));
+        types->addItem(Q(std::to_string(static_cast<int>(type)) + " " + BillTypeName(type)),
+                       static_cast<int>(type));
     auto* bill = new QComboBox;
     bill->setEditable(true);
     form->addRow("单据类型", types);
@@ -113,7 +119,8 @@ void ImportChosenBill(DemoHost& host) {
         bill->clear();
         const auto tables = LookupBillTables(static_cast<BillType>(types->currentData().toInt()));
         if (!tables) return;
-        auto rs = Session().Db().Execute("SELECT [" + tables->MainIDName + "] FROM [" + tables->MainTable + "] ORDER BY 1");
+        auto rs = Session().Db().Execute("SELECT [" + tables->MainIDName + "] FROM [" +
+                                         tables->MainTable + "] ORDER BY 1");
         for (; !rs->Eof(); rs->MoveNext()) bill->addItem(Q(rs->GetValue(0).Text()));
     };
     QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, fill);
@@ -124,9 +131,11 @@ void ImportChosenBill(DemoHost& host) {
     const std::string billID = bill->currentText().toStdString();
     auto goods = HostSet(tables->GoodsTable, tables->MainIDName, billID);
     auto detail = HostSet(tables->DetailTable, tables->GoodsIDName, billID);
-    if (!ShowHostSets(&host, "导入前: 主机的记录集", Listings(billID, *goods, *detail), true)) return;
+    if (!ShowHostSets(&host, "导入前: 主机的记录集", Listings(billID, *goods, *detail), true))
+        return;
     host.Library().ImportData(billID, goods, detail, type);
-    ShowHostSets(&host, "导入后: 主机的记录集 (尚未保存)", Listings(billID, *goods, *detail), false);
+    ShowHostSets(&host, "导入后: 主机的记录集 (尚未保存)", Listings(billID, *goods, *detail),
+                 false);
 }
 
 void ImportChosenProcSize(DemoHost& host) {
@@ -146,7 +155,8 @@ void ImportChosenProcSize(DemoHost& host) {
     auto goods = HostSet("ProcSizeGoods", "ProcSize_ID", billID);
     if (!ShowHostSets(&host, "导入前: 主机的记录集", Listings(billID, *main, *goods), true)) return;
     const bool result = host.Library().ImportProcSizeData(billID, main, goods);
-    ShowHostSets(&host, std::string("导入后: 主机的记录集 (返回 ") + (result ? "True" : "False") + ")",
+    ShowHostSets(&host,
+                 std::string("导入后: 主机的记录集 (返回 ") + (result ? "True" : "False") + ")",
                  Listings(billID, *main, *goods), false);
 }
 
@@ -170,14 +180,16 @@ std::string RunRefusedLines(DemoHost& host, const std::string& png) {
         WhenModal<frmShowData>([&form, &error, png](frmShowData& result) {
             result.resize(720, 300);
             error = SaveStacked(form, result, png);
-            if (result.Grid().Rows() != 5) error = "the result window does not list the four refused lines";
+            if (result.Grid().Rows() != 5)
+                error = "the result window does not list the four refused lines";
             result.ExitButton().click();
         });
         form.ImportButton().click();
     });
     host.Library().ImportData("A01000001", goods, detail, BillType::Order);
     std::printf("%s", Listings("A01000001 after", *goods, *detail).c_str());
-    if (error.empty() && goods->RecordCount() != 4) error = "the bill did not get its four goods lines";
+    if (error.empty() && goods->RecordCount() != 4)
+        error = "the bill did not get its four goods lines";
     return error;
 }
 
@@ -186,10 +198,11 @@ std::string RunProcSize(DemoHost& host, const std::string& png) {
     auto goods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001");
     std::printf("%s", Listings("PS01000001 before", *main, *goods).c_str());
     std::string error = "ImportProcSizeData opened no window";
-    Operate<frmImportProcSizeData>(SampleFile("proc-sizes.txt"), 1, [&](frmImportProcSizeData& form) {
-        error = SaveScreenshot(form, png);
-        form.ImportButton().click();
-    });
+    Operate<frmImportProcSizeData>(SampleFile("proc-sizes.txt"), 1,
+                                   [&](frmImportProcSizeData& form) {
+                                       error = SaveScreenshot(form, png);
+                                       form.ImportButton().click();
+                                   });
     const bool result = host.Library().ImportProcSizeData("PS01000001", main, goods);
     std::printf("%s", Listings("PS01000001 after", *main, *goods).c_str());
     if (result) return "ImportProcSizeData answered true";
@@ -203,21 +216,21 @@ std::string RunMissingColumns(DemoHost& host, const std::string& png) {
     auto main = HostSet("ProcSize", "ProcSize_ID", "PS01000001");
     auto goods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001");
     std::string error = "ImportProcSizeData opened no window";
-    Operate<frmImportProcSizeData>(SampleFile("proc-sizes-missing-columns.txt"), 1,
-                                   [&](frmImportProcSizeData& form) {
-                                       form.ImportButton().click();
-                                       if (ui->Messages().empty()) {
-                                           error = "no message";
-                                       } else {
-                                           // The message as the operator sees it, below the dialog.
-                                           const auto& m = ui->Messages().back();
-                                           QMessageBox box(QMessageBox::Critical, Q(m.title), Q(m.text));
-                                           box.show();
-                                           error = SaveStacked(form, box, png);
-                                           std::printf("%s\n", m.text.c_str());
-                                       }
-                                       form.CancelButton().click();
-                                   });
+    Operate<frmImportProcSizeData>(
+        SampleFile("proc-sizes-missing-columns.txt"), 1, [&](frmImportProcSizeData& form) {
+            form.ImportButton().click();
+            if (ui->Messages().empty()) {
+                error = "no message";
+            } else {
+                // The message as the operator sees it, below the dialog.
+                const auto& m = ui->Messages().back();
+                QMessageBox box(QMessageBox::Critical, Q(m.title), Q(m.text));
+                box.show();
+                error = SaveStacked(form, box, png);
+                std::printf("%s\n", m.text.c_str());
+            }
+            form.CancelButton().click();
+        });
     host.Library().ImportProcSizeData("PS01000001", main, goods);
     SetUi(oldUi);
     return error;
@@ -226,12 +239,15 @@ std::string RunMissingColumns(DemoHost& host, const std::string& png) {
 const bool registered = [] {
     RegisterEntryAction("frmImportData", ImportChosenBill);
     RegisterEntryAction("frmImportProcSizeData", ImportChosenProcSize);
-    RegisterScenario({"import-refused-lines",
-                      "order lines into A01000001: four lines refused and listed in the result window",
-                      RunRefusedLines});
-    RegisterScenario({"import-proc-size", "a size chart into process-size bill PS01000001", RunProcSize});
+    RegisterScenario(
+        {"import-refused-lines",
+         "order lines into A01000001: four lines refused and listed in the result window",
+         RunRefusedLines});
+    RegisterScenario(
+        {"import-proc-size", "a size chart into process-size bill PS01000001", RunProcSize});
     RegisterScenario({"import-missing-columns",
-                      "a size chart without 单位 and S10: the list of missing columns", RunMissingColumns});
+                      "a size chart without 单位 and S10: the list of missing columns",
+                      RunMissingColumns});
     return true;
 }();
 

@@ -3,24 +3,24 @@
 // sample callback refuse a goods item, opens ShowGoodsLabel and lists what OK wrote. Two
 // scenarios take their pictures: labels keyed into cartons, and a collector run with refused lines.
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <fstream>
 
 #include "DemoDatabase.h"
 #include "DemoHost.h"
 #include "EntryActions.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
+#include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"
-#include "ScenarioSupport.h"
 #include "ScanEntryPanel.h"
+#include "ScenarioSupport.h"
 #include "Scenarios.h"
 
 namespace LumoDemo {
@@ -53,19 +53,22 @@ const ScanEntryPanel::BillTypeChoice LabelBillTypes[] = {
 //! The columns of a label work table, with or without the carton.
 std::string LabelTableColumns(bool withCartonMark) {
     return std::string(withCartonMark ? "CartonMark varchar(20), " : "") +
-           "LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
+           "LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID "
+           "varchar(10), "
            "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int";
 }
 
 //! The lines of a label work table, one text line each.
 std::string LabelListing(const std::string& table, bool withCartonMark) {
     std::string text;
-    auto rs = Session().Db().Execute(std::string("SELECT ") + (withCartonMark ? "CartonMark" : "''") +
-                                     ", LabelNo, Goods_No, ColorID, Long, Size, Quantity FROM " + table);
+    auto rs =
+        Session().Db().Execute(std::string("SELECT ") + (withCartonMark ? "CartonMark" : "''") +
+                               ", LabelNo, Goods_No, ColorID, Long, Size, Quantity FROM " + table);
     for (; !rs->Eof(); rs->MoveNext()) {
         if (withCartonMark) text += "[" + rs->GetValue(0).Text() + "] ";
-        text += rs->GetValue(1).Text() + "  " + rs->GetValue(2).Text() + "/" + rs->GetValue(3).Text() + "/" +
-                rs->GetValue(4).Text() + "  " + rs->GetValue(5).Text() + "  " + rs->GetValue(6).Text() + "件\n";
+        text += rs->GetValue(1).Text() + "  " + rs->GetValue(2).Text() + "/" +
+                rs->GetValue(3).Text() + "/" + rs->GetValue(4).Text() + "  " +
+                rs->GetValue(5).Text() + "  " + rs->GetValue(6).Text() + "件\n";
     }
     return text;
 }
@@ -73,22 +76,24 @@ std::string LabelListing(const std::string& table, bool withCartonMark) {
 //! The goods-label entry panel of the demo host. Each window gets a fresh work table, since OK
 //! turns the table into size columns.
 class LabelPanel : public ScanEntryPanel {
-public:
+  public:
     explicit LabelPanel(DemoHost& host)
-        : ScanEntryPanel(host, "录入货品标签演示 (ShowGoodsLabel)", LabelBillTypes, "G001", "打开货品标签窗口") {
+        : ScanEntryPanel(host, "录入货品标签演示 (ShowGoodsLabel)", LabelBillTypes, "G001",
+                         "打开货品标签窗口") {
         cartonColumn_ = new QCheckBox("工作表含箱号列 (CartonMark)");
         cartonColumn_->setChecked(true);
         Options().addRow(cartonColumn_);
     }
 
-private:
+  private:
     std::string Open(ScanEntryCall& call) override {
         const bool withCartonMark = cartonColumn_->isChecked();
         const HostWorkTable table(LabelTableColumns(withCartonMark));
         Host().GoodsLabelCallback().refusedGoods.clear();
-        if (!call.refusedGoods.empty()) Host().GoodsLabelCallback().refusedGoods.insert(call.refusedGoods);
-        Host().Library().ShowGoodsLabel(call.type, table.Name(), call.allowEdit, &call.customer, &call.warehouse,
-                                        &call.supplier);
+        if (!call.refusedGoods.empty())
+            Host().GoodsLabelCallback().refusedGoods.insert(call.refusedGoods);
+        Host().Library().ShowGoodsLabel(call.type, table.Name(), call.allowEdit, &call.customer,
+                                        &call.warehouse, &call.supplier);
         return LabelListing(table.Name(), withCartonMark);
     }
 
@@ -121,7 +126,8 @@ std::string WithLabelWindow(DemoHost& host, BillType type, const std::shared_ptr
         error = steps(form);
         form.cmdCancel().click();
     });
-    std::string customer = Sample::Customer, warehouse = Sample::Warehouse, supplier = Sample::Supplier;
+    std::string customer = Sample::Customer, warehouse = Sample::Warehouse,
+                supplier = Sample::Supplier;
     host.Library().ShowGoodsLabel(type, table.Name(), true, &customer, &warehouse, &supplier);
     SetUi(previousUi);
     return error;
@@ -143,9 +149,9 @@ std::string RunKeyedCartons(DemoHost& host, const std::string& screenshot) {
 
 std::string RunLabelCollector(DemoHost& host, const std::string& screenshot) {
     const std::string file = host.AppFolder() + "Label.txt";
-    std::ofstream(file, std::ios::binary)
-        << ToCodePage("时间,标签\r\n08:01,L0001\r\n08:01,L0002\r\n08:02,L0003\r\n08:02,L0010\r\n"
-                      "08:03,L9999\r\n08:03,L0099\r\n08:04,L0001\r\n08:05,L'01\r\n");
+    std::ofstream(file, std::ios::binary) << ToCodePage(
+        "时间,标签\r\n08:01,L0001\r\n08:01,L0002\r\n08:02,L0003\r\n08:02,L0010\r\n"
+        "08:03,L9999\r\n08:03,L0099\r\n08:04,L0001\r\n08:05,L'01\r\n");
     auto ui = std::make_shared<ScriptedUi>();
     ui->ChooseNext(file);
     ui->AnswerNext(MessageResult::Yes);
@@ -166,14 +172,16 @@ std::string RunLabelCollector(DemoHost& host, const std::string& screenshot) {
 
 const bool registered = [] {
     RegisterEntryAction("frmGoodsLabel", ShowLabelPanel);
-    RegisterScenario({"labels-carton",
-                      "Goods labels keyed into two cartons of a carton bill; one label not in stock and a "
-                      "void one refused (ShowGoodsLabel)",
-                      RunKeyedCartons});
-    RegisterScenario({"labels-collector",
-                      "A collector file of eight delivery labels: three taken, the refused lines listed "
-                      "with their reasons (ShowGoodsLabel)",
-                      RunLabelCollector});
+    RegisterScenario(
+        {"labels-carton",
+         "Goods labels keyed into two cartons of a carton bill; one label not in stock and a "
+         "void one refused (ShowGoodsLabel)",
+         RunKeyedCartons});
+    RegisterScenario(
+        {"labels-collector",
+         "A collector file of eight delivery labels: three taken, the refused lines listed "
+         "with their reasons (ShowGoodsLabel)",
+         RunLabelCollector});
     return true;
 }();
 

@@ -33,7 +33,9 @@ using namespace LumoBusiness63;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::string Messages(const ScriptedUi& ui) {
     std::string all;
@@ -61,8 +63,8 @@ std::filesystem::path BackupFolder(DemoHost& host) {
 // Runs the window of one entry method with a scripted UI; act works on the window, takes the
 // picture and returns an error text or "".
 template <class Form>
-std::string WithWindow(DemoHost& host, const std::shared_ptr<ScriptedUi>& ui, void (Business::*entry)(),
-                       std::function<std::string(Form&)> act) {
+std::string WithWindow(DemoHost& host, const std::shared_ptr<ScriptedUi>& ui,
+                       void (Business::*entry)(), std::function<std::string(Form&)> act) {
     host.ApplySession();
     std::string error = "the window did not open";
     const auto previous = SetUi(ui);
@@ -101,15 +103,20 @@ std::string BackupWeekly(DemoHost& host, const std::string& png) {
         auto msdb = Connection::Open("Provider=SQLite;Data Source=" + host.DataFolder().string() +
                                      ";Initial Catalog=msdb;Dialect=SQLite");
         auto jobs = msdb->Execute(
-            "SELECT j.name, s.name, c.freq_type, c.freq_interval, c.freq_recurrence_factor, c.active_start_time, "
+            "SELECT j.name, s.name, c.freq_type, c.freq_interval, c.freq_recurrence_factor, "
+            "c.active_start_time, "
             "t.command FROM sysjobs j JOIN sysjobschedules c ON c.job_id = j.job_id "
-            "JOIN sysjobsteps t ON t.job_id = j.job_id JOIN sysjobschedules s ON s.job_id = j.job_id");
+            "JOIN sysjobsteps t ON t.job_id = j.job_id JOIN sysjobschedules s ON s.job_id = "
+            "j.job_id");
         std::string listing = "msdb.dbo.sysjobs:\n";
         for (; !jobs->Eof(); jobs->MoveNext())
-            listing += jobs->GetValue(0).Text() + " / " + jobs->GetValue(1).Text() + "\nfreq_type=" +
-                       jobs->GetValue(2).Text() + " (每周) freq_interval=" + jobs->GetValue(3).Text() +
-                       " (星期一 2 + 星期四 16)\nfreq_recurrence_factor=" + jobs->GetValue(4).Text() +
-                       " active_start_time=" + jobs->GetValue(5).Text() + "\nstep 1: " + jobs->GetValue(6).Text() + "\n";
+            listing +=
+                jobs->GetValue(0).Text() + " / " + jobs->GetValue(1).Text() +
+                "\nfreq_type=" + jobs->GetValue(2).Text() +
+                " (每周) freq_interval=" + jobs->GetValue(3).Text() +
+                " (星期一 2 + 星期四 16)\nfreq_recurrence_factor=" + jobs->GetValue(4).Text() +
+                " active_start_time=" + jobs->GetValue(5).Text() +
+                "\nstep 1: " + jobs->GetValue(6).Text() + "\n";
         auto note = Note(listing, form.width());
         return SaveStacked(form, *note, png);
     });
@@ -140,8 +147,10 @@ std::string Upgrade(DemoHost& host, const std::string& png) {
     return WithWindow<frmUpdate>(host, ui, &Business::UpdateData, [&](frmUpdate& form) {
         form.CmdUpdate().click();
         std::string note = "消息: " + Messages(*ui) + "\n\nUpDateLog:\n";
-        auto log = Session().Db().Execute("SELECT UpDateID, UpDateUser FROM UpDateLog ORDER BY UpDateID");
-        for (; !log->Eof(); log->MoveNext()) note += "  " + log->GetValue(0).Text() + "  " + log->GetValue(1).Text() + "\n";
+        auto log =
+            Session().Db().Execute("SELECT UpDateID, UpDateUser FROM UpDateLog ORDER BY UpDateID");
+        for (; !log->Eof(); log->MoveNext())
+            note += "  " + log->GetValue(0).Text() + "  " + log->GetValue(1).Text() + "\n";
         auto members = Session().Db().Execute("SELECT COUNT(*) FROM Member");
         note += "Member: " + members->GetValue(0).Text() + " 行";
         if (ui->Messages().size() != 2 || ui->Messages()[1].text != "更新成功!")
@@ -171,12 +180,20 @@ const bool registered = [] {
         host.Library().UpdateData();
     });
     RegisterEntryAction("frmClearData", [](DemoHost& host) { host.Library().ClearData(); });
-    RegisterScenario({"backup-now", "backup now of the demo database into build/demo-database/backups", BackupNow});
-    RegisterScenario({"backup-weekly", "weekly scheduled backup (Monday and Thursday 22:30) and its job in msdb",
+    RegisterScenario({"backup-now",
+                      "backup now of the demo database into build/demo-database/backups",
+                      BackupNow});
+    RegisterScenario({"backup-weekly",
+                      "weekly scheduled backup (Monday and Thursday 22:30) and its job in msdb",
                       BackupWeekly});
-    RegisterScenario({"restore", "restore of the demo database from a backup just written", Restore});
-    RegisterScenario({"upgrade", "upgrade from level 5 with the sample package: scripts 6 and 7, 8 skipped", Upgrade});
-    RegisterScenario({"clear-tree", "initialisation tree of edition 01 with the group 箱与标签 ticked", ClearTree});
+    RegisterScenario(
+        {"restore", "restore of the demo database from a backup just written", Restore});
+    RegisterScenario({"upgrade",
+                      "upgrade from level 5 with the sample package: scripts 6 and 7, 8 skipped",
+                      Upgrade});
+    RegisterScenario({"clear-tree",
+                      "initialisation tree of edition 01 with the group 箱与标签 ticked",
+                      ClearTree});
     return true;
 }();
 
@@ -188,7 +205,8 @@ void PrepareMaintenanceSettings(const std::filesystem::path& dataFolder) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         std::string folder = dataFolder.string();
         std::string escaped;
-        for (char c : folder) escaped += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+        for (char c : folder)
+            escaped += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
         out << "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
             << "[HKEY_LOCAL_MACHINE\\Software\\QORM\\CNString]\r\n"
             << "\"DataSource\"=\"" << escaped << "\"\r\n"
@@ -197,8 +215,10 @@ void PrepareMaintenanceSettings(const std::filesystem::path& dataFolder) {
         setenv("QORM_REGISTRY", file.string().c_str(), 1);
     }
     if (const char* tool = std::getenv("LUMO_OSQL"); !tool || !*tool) {
-        const auto built = std::filesystem::path(QApplication::applicationDirPath().toStdString()) / "../../tools/osql/osql";
-        if (std::filesystem::exists(built)) setenv("LUMO_OSQL", built.lexically_normal().string().c_str(), 1);
+        const auto built = std::filesystem::path(QApplication::applicationDirPath().toStdString()) /
+                           "../../tools/osql/osql";
+        if (std::filesystem::exists(built))
+            setenv("LUMO_OSQL", built.lexically_normal().string().c_str(), 1);
     }
 }
 

@@ -32,8 +32,9 @@ HostWorkTable::~HostWorkTable() {
     }
 }
 
-ScanEntryPanel::ScanEntryPanel(DemoHost& host, const QString& title, std::span<const BillTypeChoice> types,
-                               const QString& refusedExample, const QString& openCaption)
+ScanEntryPanel::ScanEntryPanel(DemoHost& host, const QString& title,
+                               std::span<const BillTypeChoice> types, const QString& refusedExample,
+                               const QString& openCaption)
     : QDialog(&host), host_(host) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
@@ -67,9 +68,12 @@ ScanEntryPanel::ScanEntryPanel(DemoHost& host, const QString& title, std::span<c
 
 void ScanEntryPanel::OpenWindow() {
     host_.ApplySession();
-    ScanEntryCall call{static_cast<BillType>(billType_->currentData().toInt()), allowEdit_->isChecked(),
-                       customer_->text().toStdString(), warehouse_->text().toStdString(),
-                       supplier_->text().toStdString(), refused_->text().trimmed().toStdString()};
+    ScanEntryCall call{static_cast<BillType>(billType_->currentData().toInt()),
+                       allowEdit_->isChecked(),
+                       customer_->text().toStdString(),
+                       warehouse_->text().toStdString(),
+                       supplier_->text().toStdString(),
+                       refused_->text().trimmed().toStdString()};
     try {
         const std::string listing = Open(call);
         result_->setText(host_.Library().OperatorCancel() ? "已取消 (OperatorCancel = true)"

@@ -21,7 +21,7 @@ class DemoHost;
 //! A work table of the host's own: a global temporary table on the session connection, dropped
 //! when the host is done with it.
 class HostWorkTable {
-public:
+  public:
     //! columns: the column definitions inside CREATE TABLE's parentheses.
     explicit HostWorkTable(const std::string& columns);
     ~HostWorkTable();
@@ -29,7 +29,7 @@ public:
     HostWorkTable& operator=(const HostWorkTable&) = delete;
     const std::string& Name() const { return name_; }
 
-private:
+  private:
     std::string name_;
 };
 
@@ -45,13 +45,13 @@ struct ScanEntryCall {
 //! the codes the entry method checks, AllowEdit and a goods item for the host's callback to
 //! refuse; after the window closes, OperatorCancel and what the work table holds.
 class ScanEntryPanel : public QDialog {
-public:
+  public:
     using BillTypeChoice = std::pair<LumoBusiness63::BillType, const char*>;
 
     ScanEntryPanel(DemoHost& host, const QString& title, std::span<const BillTypeChoice> types,
                    const QString& refusedExample, const QString& openCaption);
 
-protected:
+  protected:
     DemoHost& Host() { return host_; }
     //! The panel's form, for options of one window.
     QFormLayout& Options() { return *form_; }
@@ -59,7 +59,7 @@ protected:
     //! holds afterwards, one line of text per line.
     virtual std::string Open(ScanEntryCall& call) = 0;
 
-private:
+  private:
     void OpenWindow();
 
     DemoHost& host_;

@@ -55,14 +55,15 @@ std::string RunShowData(DemoHost& host, const std::string& screenshot) {
     form.ShowModal();
     SetWorkbookViewer(oldViewer);
     if (!saved) return "the screenshot could not be written to " + screenshot;
-    if (exported.empty() || !std::filesystem::exists(exported)) return "the export wrote no workbook";
+    if (exported.empty() || !std::filesystem::exists(exported))
+        return "the export wrote no workbook";
     return {};
 }
 
-const bool registered = (RegisterScenario({"show-data-errors",
-                                           "collector error lines in the result window, exported",
-                                           RunShowData}),
-                         true);
+const bool registered =
+    (RegisterScenario(
+         {"show-data-errors", "collector error lines in the result window, exported", RunShowData}),
+     true);
 
 }  // namespace
 }  // namespace LumoDemo

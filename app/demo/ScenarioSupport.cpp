@@ -16,8 +16,9 @@ void PressEnter(QWidget& target) {
 
 std::string SaveScreenshot(QWidget& widget, const std::string& path) {
     QApplication::processEvents();
-    return widget.grab().save(QString::fromStdString(path)) ? ""
-                                                            : "the screenshot could not be written to " + path;
+    return widget.grab().save(QString::fromStdString(path))
+               ? ""
+               : "the screenshot could not be written to " + path;
 }
 
 std::string SaveStacked(QWidget& top, QWidget& bottom, const std::string& path) {
@@ -29,7 +30,9 @@ std::string SaveStacked(QWidget& top, QWidget& bottom, const std::string& path) 
     painter.drawPixmap(0, 0, upper);
     painter.drawPixmap(0, upper.height(), lower);
     painter.end();
-    return both.save(QString::fromStdString(path)) ? "" : "the screenshot could not be written to " + path;
+    return both.save(QString::fromStdString(path))
+               ? ""
+               : "the screenshot could not be written to " + path;
 }
 
 }  // namespace LumoDemo

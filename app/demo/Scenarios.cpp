@@ -10,7 +10,9 @@ std::vector<Scenario>& Scenarios() {
     return all;
 }
 
-void RegisterScenario(Scenario scenario) { Scenarios().push_back(std::move(scenario)); }
+void RegisterScenario(Scenario scenario) {
+    Scenarios().push_back(std::move(scenario));
+}
 
 namespace {
 
@@ -23,11 +25,12 @@ std::string RunHostWindow(DemoHost& host, const std::string& screenshot) {
     return error;
 }
 
-const bool registered = (RegisterScenario({"host",
-                                           "The demo host's main window: session values and the entry "
-                                           "methods of this library build",
-                                           RunHostWindow}),
-                         true);
+const bool registered =
+    (RegisterScenario({"host",
+                       "The demo host's main window: session values and the entry "
+                       "methods of this library build",
+                       RunHostWindow}),
+     true);
 
 }  // namespace
 }  // namespace LumoDemo

@@ -41,7 +41,7 @@ struct CodeSource {
 
 //! A list of codes with their names and a filter line above it.
 class CodeList : public QWidget {
-public:
+  public:
     CodeList(const CodeSource& source, QWidget* parent) : QWidget(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(source.caption));
@@ -59,7 +59,8 @@ public:
         }
         connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
             for (int i = 0; i < list_->count(); ++i)
-                list_->item(i)->setHidden(!list_->item(i)->text().contains(text, Qt::CaseInsensitive));
+                list_->item(i)->setHidden(
+                    !list_->item(i)->text().contains(text, Qt::CaseInsensitive));
             // A choice the filter hides gives way to the first item still shown.
             if (!list_->currentItem() || list_->currentItem()->isHidden())
                 list_->setCurrentItem(FirstShown());
@@ -73,7 +74,7 @@ public:
         return item ? item->data(Qt::UserRole).toString().toStdString() : std::string();
     }
 
-private:
+  private:
     QListWidgetItem* FirstShown() const {
         for (int i = 0; i < list_->count(); ++i)
             if (!list_->item(i)->isHidden()) return list_->item(i);
@@ -112,7 +113,8 @@ std::vector<std::string> ChooseCodes(QWidget* owner, const QString& title,
     return codes;
 }
 
-const CodeSource Goods{"货品", "SELECT Goods_No, Goods_Name FROM Goods ORDER BY Goods_No", Sample::Goods};
+const CodeSource Goods{"货品", "SELECT Goods_No, Goods_Name FROM Goods ORDER BY Goods_No",
+                       Sample::Goods};
 const CodeSource Shops{"店铺", "SELECT Customer_ID, Abbrev FROM Customer ORDER BY Customer_ID",
                        Sample::Customer};
 
@@ -161,18 +163,20 @@ std::string RunSalesAgainstStock(DemoHost& host, const std::string& screenshot) 
     SetWorkbookViewer(oldViewer);
     if (!opened) return "ShowSaleStockForSorting opened no window";
     if (!saved) return "the screenshot could not be written to " + screenshot;
-    if (exported.empty() || !std::filesystem::exists(exported)) return "the export wrote no workbook";
+    if (exported.empty() || !std::filesystem::exists(exported))
+        return "the export wrote no workbook";
     return {};
 }
 
 const bool registered = [] {
     RegisterEntryAction("frmStock", ShowStockFor);
     RegisterEntryAction("frmSaleStockForSorting", ShowSalesAgainstStockFor);
-    RegisterScenario({"stock-by-warehouse", "G001's stock in every warehouse (ShowStock)",
-                      RunStockByWarehouse});
-    RegisterScenario({"sales-against-stock",
-                      "C001's sales of G001 against its shop stock, exported (ShowSaleStockForSorting)",
-                      RunSalesAgainstStock});
+    RegisterScenario(
+        {"stock-by-warehouse", "G001's stock in every warehouse (ShowStock)", RunStockByWarehouse});
+    RegisterScenario(
+        {"sales-against-stock",
+         "C001's sales of G001 against its shop stock, exported (ShowSaleStockForSorting)",
+         RunSalesAgainstStock});
     return true;
 }();
 

@@ -35,7 +35,7 @@ namespace {
 // The host's say in box entry: it refuses the goods it does not deliver and prices every line
 // that the window takes.
 class HostBox : public IBox {
-public:
+  public:
     Value BeforeReadBox(const std::shared_ptr<Recordset>&, const std::string&,
                         const std::string& sGoods_No, const std::string&, const std::string&,
                         const std::string&, std::int32_t, std::string& sMessage, bool&,
@@ -63,7 +63,7 @@ public:
 // A box work table of the host's own: a global temporary table on the session's connection with
 // the columns the box windows fill, dropped when the host is done with the bill.
 class BoxWorkTable {
-public:
+  public:
     BoxWorkTable() : name_(NewShortId(/*withPrefix=*/true)) {
         std::string sizes;
         for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
@@ -83,15 +83,15 @@ public:
     BoxWorkTable& operator=(const BoxWorkTable&) = delete;
     const std::string& Name() const { return name_; }
 
-private:
+  private:
     std::string name_;
 };
 // [work-table]
 
 //! What OK wrote into the work table, one line per goods item, colour and length.
 void PrintBoxLines(const std::string& table) {
-    auto rs = Session().Db().Execute("SELECT BoxNo, Goods_No, ColorID, Long, Quantity FROM " + table +
-                                     " ORDER BY Goods_No, ColorID");
+    auto rs = Session().Db().Execute("SELECT BoxNo, Goods_No, ColorID, Long, Quantity FROM " +
+                                     table + " ORDER BY Goods_No, ColorID");
     for (; !rs->Eof(); rs->MoveNext())
         std::printf("box line: %s %s %s %s %s\n", rs->GetValue(0).Text().c_str(),
                     rs->GetValue(1).Text().c_str(), rs->GetValue(2).Text().c_str(),
@@ -148,8 +148,10 @@ int RunHost(QApplication& app, const std::string& serverFolder, const std::strin
         std::string customer = "C001", warehouse = "W01", supplier;
         business.ShowBox(BillType::WareOut, boxes.Name(), /*bAllowEdit=*/true, &customer,
                          &warehouse, &supplier);
-        if (business.OperatorCancel()) std::printf("box entry cancelled\n");
-        else PrintBoxLines(boxes.Name());  // the host now copies the lines into its bill
+        if (business.OperatorCancel())
+            std::printf("box entry cancelled\n");
+        else
+            PrintBoxLines(boxes.Name());  // the host now copies the lines into its bill
     }
     // [show-box]
 

@@ -12,7 +12,7 @@ namespace LumoBusiness63 {
 
 //! A window that an entry method of Business opens.
 class EntryWindow {
-public:
+  public:
     virtual ~EntryWindow() = default;
     //! Shows the window and returns when it has closed.
     virtual void ShowModal() = 0;
@@ -23,14 +23,14 @@ public:
 //! A window opened with a request: the entry method hands it over, then shows the window.
 template <class Request>
 class RequestWindow : public EntryWindow {
-public:
+  public:
     //! Keeps the request for loading; a window that is already open loads it at once.
     virtual void Take(const Request& request) = 0;
 };
 
 //! The counteract window answers with the number of the bill it made ("" when none).
 class CounteractWindow : public RequestWindow<CounteractRequest> {
-public:
+  public:
     virtual std::string NewBillID() const = 0;
 };
 
@@ -60,7 +60,7 @@ inline constexpr WindowName<MaintenanceRequest> ClearData{"frmClearData"};
 //! Windows by name. Each window subsystem registers its own; a factory may hand out the same
 //! instance again (single-instance windows).
 class EntryWindows {
-public:
+  public:
     template <class Window>
     using Factory = std::function<std::shared_ptr<Window>()>;
 
@@ -81,7 +81,7 @@ public:
         return window;
     }
 
-private:
+  private:
     static void RegisterFactory(std::string name, Factory<EntryWindow> factory);
     static std::shared_ptr<EntryWindow> CreateWindow(std::string_view name);
     [[noreturn]] static void WrongKind(std::string_view name);

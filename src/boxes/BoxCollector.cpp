@@ -1,8 +1,8 @@
 // The data-collector run of the box entry window: opening the file, taking its boxes, the error
 // lines.
-#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
 #include "LumoBusiness63/scanentry/ScannedNumbers.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
@@ -119,7 +119,8 @@ void BoxSheet::TakeGatheredBox(Recordset& recorded, std::int32_t& carry) {
             const std::string& name = recorded.FieldDefinition(i).name;
             if (!FieldExists(table, name)) continue;
             table.Collect(name, recorded.GetValue(i));
-            if (IsSizeField(name, "")) pieces = RoundHalfEven(pieces + recorded.GetValue(i).Number());
+            if (IsSizeField(name, ""))
+                pieces = RoundHalfEven(pieces + recorded.GetValue(i).Number());
         }
         carry = static_cast<std::int32_t>(pieces);
         table.Collect("Goods_Name", Value(GetGoodsInfo(goods, "Goods_Name")));

@@ -16,7 +16,9 @@ namespace LumoBusiness63 {
 
 namespace {
 
-std::string Quoted(const std::string& value) { return "'" + SqlText(value) + "'"; }
+std::string Quoted(const std::string& value) {
+    return "'" + SqlText(value) + "'";
+}
 
 std::string TrimmedText(Recordset& rs, const char* field) {
     return TrimBlanks(rs.Collect(field).Text());
@@ -122,8 +124,8 @@ bool AddBoxRecord(BoxWork& work, const std::string& boxNo) {
             });
             if (callback) {
                 at(5);
-                callback->AfterReadBox(work.table, boxNo, goods, color, length, "", before,
-                                       dpPrice, unitPrice, balancePrice);
+                callback->AfterReadBox(work.table, boxNo, goods, color, length, "", before, dpPrice,
+                                       unitPrice, balancePrice);
             }
             at(6);
             const double pieces = table.Collect("Quantity").Number();
@@ -148,20 +150,22 @@ std::int32_t GetSizeQuantity(Recordset& table, const std::string& goodsNo,
         lines->SetFilter(BoxContentSql::SizeQuantityFilter(goodsNo, colorId, length));
         at(3);
         std::int32_t sum = 0;
-        for (; !lines->Eof(); lines->MoveNext()) sum = AddWhole(sum, lines->Collect("Quantity").Number());
+        for (; !lines->Eof(); lines->MoveNext())
+            sum = AddWhole(sum, lines->Collect("Quantity").Number());
         return sum;
     });
 }
 
-bool CheckBarcode(const std::string& goodsNo, const std::string& colorId,
-                  const std::string& length, const std::string& size) {
+bool CheckBarcode(const std::string& goodsNo, const std::string& colorId, const std::string& length,
+                  const std::string& size) {
     return WithTrail("CheckBarcode", [&](Steps& at) {
         auto refuse = [](const std::string& message) {
             ShowMessage(message);
             return false;
         };
         at(1);
-        if (!GoodsExists(goodsNo, /*checkRight=*/true)) return refuse("货号[" + goodsNo + "]不存在!");
+        if (!GoodsExists(goodsNo, /*checkRight=*/true))
+            return refuse("货号[" + goodsNo + "]不存在!");
         at(2);
         if (!GoodsColorExists(goodsNo, colorId)) return refuse("颜色[" + colorId + "]不存在!");
         at(3);

@@ -1,8 +1,8 @@
 #include "LumoBusiness63/boxes/BoxSheet.h"
 
-#include "LumoBusiness63/services/BusyGuard.h"
-#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
@@ -14,7 +14,9 @@ namespace LumoBusiness63 {
 
 namespace {
 
-std::string Quoted(const std::string& value) { return "'" + SqlText(value) + "'"; }
+std::string Quoted(const std::string& value) {
+    return "'" + SqlText(value) + "'";
+}
 
 // A date as the statements carry it: the system's default text form.
 std::string DateLiteral(const Value& value) {
@@ -27,7 +29,9 @@ std::string DateLiteral(const Value& value) {
 
 namespace BoxSheetSql {
 
-std::string OpenWorkTable(const std::string& table) { return "SELECT * FROM " + table; }
+std::string OpenWorkTable(const std::string& table) {
+    return "SELECT * FROM " + table;
+}
 
 std::string BoxCount(const std::string& table) {
     return "SELECT COUNT(DISTINCT BoxNo) FROM " + table;
@@ -41,7 +45,9 @@ std::string SizeTitles(const std::string& goodsNo) {
 std::string LastSettlement(const std::string& customer) {
     return "SELECT SaveDate\r\n"
            " FROM HReceivable\r\n"
-           " WHERE Customer_ID=" + Quoted(customer) + "\r\n"
+           " WHERE Customer_ID=" +
+           Quoted(customer) +
+           "\r\n"
            " ORDER BY SaveDate DESC\r\n";
 }
 
@@ -49,11 +55,16 @@ std::string OpenDeliveries(const std::string& lastSettlement, const std::string&
                            const std::string& customer) {
     return "SELECT SUM(B.UnitPrice * B.Quantity) AS Amount\r\n"
            " FROM Delivery A INNER JOIN DeliveryGoods B ON A.DeliveryID = B.DeliveryID\r\n"
-           " WHERE A.Delivery_Date > " + Quoted(lastSettlement) + "\r\n"
-           "     AND A.Delivery_Date <= " + Quoted(serverDate) + "\r\n"
+           " WHERE A.Delivery_Date > " +
+           Quoted(lastSettlement) +
+           "\r\n"
+           "     AND A.Delivery_Date <= " +
+           Quoted(serverDate) +
+           "\r\n"
            "     AND A.Type IN (1, 2)\r\n"
            "     AND A.Posted = 0\r\n"
-           "     AND A.Customer_ID = " + Quoted(customer) + "\r\n";
+           "     AND A.Customer_ID = " +
+           Quoted(customer) + "\r\n";
 }
 
 std::string gInCheck(const std::string& TableName, const std::string& ColumnName,
@@ -72,7 +83,9 @@ std::string gInCheck(const std::string& TableName, const std::string& ColumnName
     return sql;
 }
 
-std::string RemoveBoxFilter(const std::string& boxNo) { return "BoxNo = " + Quoted(boxNo); }
+std::string RemoveBoxFilter(const std::string& boxNo) {
+    return "BoxNo = " + Quoted(boxNo);
+}
 
 }  // namespace BoxSheetSql
 
@@ -188,10 +201,12 @@ double BoxSheet::GetUsableCredit() {
     return WithTrail("GetUsableCredit", [&](Steps& at) {
         const std::string& customer = arguments_.customerID;
         at(1);
-        const double balance = LookupValue("CreditAudit", "Customer_ID", customer, "Balance").Number();
+        const double balance =
+            LookupValue("CreditAudit", "Customer_ID", customer, "Balance").Number();
         at(2);
         auto last = Session().Db().Execute(BoxSheetSql::LastSettlement(customer));
-        const std::string lastDate = last->Eof() ? "1900-01-01" : DateLiteral(last->Collect("SaveDate"));
+        const std::string lastDate =
+            last->Eof() ? "1900-01-01" : DateLiteral(last->Collect("SaveDate"));
         at(3);
         auto open = Session().Db().Execute(
             BoxSheetSql::OpenDeliveries(lastDate, Session().serverDate.Text(), customer));
@@ -257,8 +272,8 @@ bool BoxSheet::gInCheck(const std::string& TableName, const std::string& ColumnN
     std::vector<std::pair<std::string, std::string>> more{{ColumnName1, PreValue1.Text()}};
     if (ColumnName2) more.emplace_back(*ColumnName2, PreValue2 ? PreValue2->Text() : "");
     if (ColumnName3) more.emplace_back(*ColumnName3, PreValue3 ? PreValue3->Text() : "");
-    auto rs = Session().Db().Execute(
-        BoxSheetSql::gInCheck(TableName, ColumnName, PreValue.Text(), more));
+    auto rs =
+        Session().Db().Execute(BoxSheetSql::gInCheck(TableName, ColumnName, PreValue.Text(), more));
     return !rs->Eof();
 }
 

@@ -25,10 +25,16 @@ bool SameCode(const std::string& a, const std::string& b) {
     return EqualsNoCase(TrimBlanks(a), TrimBlanks(b));
 }
 
-bool StartsWith(const std::string& text, char c) { return !text.empty() && text.front() == c; }
+bool StartsWith(const std::string& text, char c) {
+    return !text.empty() && text.front() == c;
+}
 
-BoxTestResult Pass() { return {true, {}}; }
-BoxTestResult Fail(std::string message) { return {false, std::move(message)}; }
+BoxTestResult Pass() {
+    return {true, {}};
+}
+BoxTestResult Fail(std::string message) {
+    return {false, std::move(message)};
+}
 
 // One rule of the bill type: nothing when it holds, else its message.
 using Rule = std::optional<std::string>;
@@ -82,30 +88,35 @@ Rule BillTypeRules(const std::string& boxNo, const RegisteredBox& box, const Box
     auto warehouse = [&] { return WarehouseRule(box, bill); };
     switch (bill.billType) {
         case BillType::Arrival:
-            if (returnRepair)
-                return StatusRule(s == "24", "该箱状态不为“返修出库”,请重输! ");
-            return first({[&] { return StatusRule(StartsWith(s, '0'), "该箱状态不为“空箱”,请重输! "); },
-                          [&] { ExchangeNotice(boxNo); return Rule(); }});
+            if (returnRepair) return StatusRule(s == "24", "该箱状态不为“返修出库”,请重输! ");
+            return first(
+                {[&] { return StatusRule(StartsWith(s, '0'), "该箱状态不为“空箱”,请重输! "); },
+                 [&] {
+                     ExchangeNotice(boxNo);
+                     return Rule();
+                 }});
         case BillType::WareReceive:
             return first({supplier,
                           [&] {
-                              const bool waiting = s == "31" ||
-                                                   (s == "0" && bill.allowEmptyStatusByWareReceive);
+                              const bool waiting =
+                                  s == "31" || (s == "0" && bill.allowEmptyStatusByWareReceive);
                               return StatusRule(waiting, "该箱号不属于'待检'状态,请重输!");
                           },
                           [&] { return ReceiptModeRule(boxNo); },
-                          [&] { ExchangeNotice(boxNo); return Rule(); }});
+                          [&] {
+                              ExchangeNotice(boxNo);
+                              return Rule();
+                          }});
         case BillType::WareReturn:
             if (returnRepair)
                 return first({supplier, warehouse, [&] {
                                   return StatusRule(s == "33", "该箱号状态不为“返修待出”,请重输!");
                               }});
-            return first({supplier, warehouse, [&] {
-                              return StatusRule(s == "32" || StartsWith(s, '1'), NotInStock);
-                          }});
-        case BillType::WarePuRenotice:
             return first({supplier, warehouse,
-                          [&] { return StatusRule(StartsWith(s, '1'), NotInStock); }});
+                          [&] { return StatusRule(s == "32" || StartsWith(s, '1'), NotInStock); }});
+        case BillType::WarePuRenotice:
+            return first(
+                {supplier, warehouse, [&] { return StatusRule(StartsWith(s, '1'), NotInStock); }});
         case BillType::WareOut:
             return first({[&] { return StatusRule(StartsWith(s, '1'), NotInStockFull); },
                           [&] {
@@ -114,8 +125,8 @@ Rule BillTypeRules(const std::string& boxNo, const RegisteredBox& box, const Box
                           },
                           [&] { return CustomerRule(box, bill); }, warehouse});
         case BillType::WareLoadOut:
-            return first({[&] { return StatusRule(StartsWith(s, '1'), NotInStockFull); },
-                          warehouse});
+            return first(
+                {[&] { return StatusRule(StartsWith(s, '1'), NotInStockFull); }, warehouse});
         case BillType::WareLoadIn:
             return first({[&] { return StatusRule(s == "22", "该箱号状态不为“调出”,请重输！"); },
                           warehouse});
@@ -138,7 +149,9 @@ std::string ExistWareReceipt(const std::string& boxNo) {
     return "SELECT B.ReceiptMode\r\n"
            " FROM BoxBill A INNER JOIN PuReceipt B ON A.AccBillNo = B.PuReceiptID\r\n"
            " WHERE A.AccBillType = '厂家收货单'\r\n"
-           "     AND A.BoxNo = '" + SqlText(boxNo) + "'\r\n"
+           "     AND A.BoxNo = '" +
+           SqlText(boxNo) +
+           "'\r\n"
            "     AND B.Posted = 1\r\n"
            "     AND B.Type = 1\r\n";
 }

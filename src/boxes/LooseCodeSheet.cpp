@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/IBox.h"
 #include "LumoBusiness63/boxes/mdlBarCodeShow.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/Messages.h"
@@ -23,9 +23,13 @@ namespace {
 constexpr const char* RepairMode = "返修";
 constexpr const char* NotAWholeNumber = "尺码数量必须是不小于0的整数,请重输!";
 
-std::string Upper(const Value& value) { return ToUpperAscii(TrimBlanks(value.Text())); }
+std::string Upper(const Value& value) {
+    return ToUpperAscii(TrimBlanks(value.Text()));
+}
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // GetBarcodeSection doubles the quotes before it cuts, so a cut may end inside a doubled quote:
 // the section's own characters, for quoting once more as a whole.
@@ -42,7 +46,9 @@ std::string SectionCharacters(const std::string& section) {
 
 namespace LooseCodeSql {
 
-std::string OpenWorkTable(const std::string& table) { return "SELECT *\r\n FROM " + table + "\r\n"; }
+std::string OpenWorkTable(const std::string& table) {
+    return "SELECT *\r\n FROM " + table + "\r\n";
+}
 
 std::string BoxByNumber(const std::string& boxNo) {
     return "SELECT * FROM Boxes WHERE BoxNo = '" + SqlText(boxNo) + "'";
@@ -77,8 +83,10 @@ void LooseCodeSheet::OpenData() {
                 CursorType::Static, LockType::BatchOptimistic);
     // Every piece lands in these columns: a table without them would fail at the first scan.
     std::string missing;
-    for (const char* column : {"BoxNo", "Goods_No", "Goods_Name", "ColorID", "Color", "Long", "Quantity"})
-        if (!FieldExists(*table, column)) missing += std::string(missing.empty() ? "" : ", ") + column;
+    for (const char* column :
+         {"BoxNo", "Goods_No", "Goods_Name", "ColorID", "Color", "Long", "Quantity"})
+        if (!FieldExists(*table, column))
+            missing += std::string(missing.empty() ? "" : ", ") + column;
     bool sizeColumns = false;
     for (int i = 0; i < table->FieldCount(); ++i)
         sizeColumns = sizeColumns || IsSizeField(table->FieldDefinition(i).name, "");

@@ -6,14 +6,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/widgets/QtHelpers.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 
@@ -26,7 +26,7 @@ constexpr const char* LayoutFile = "箱号.DAT";
 constexpr long GridTop = 1020;
 
 constexpr GridColumnTitle ColumnTitles[] = {
-    {"BoxNo", "箱号"},       {"Goods_No", "货号"}, {"Goods_Name", "货品名称"},
+    {"BoxNo", "箱号"},       {"Goods_No", "货号"},  {"Goods_Name", "货品名称"},
     {"ColorID", "颜色编号"}, {"Color", "颜色说明"}, {"Long", "内长"},
     {"Quantity", "数量"},
 };
@@ -40,7 +40,9 @@ frmBoxes::frmBoxes(ScanEntryRequest arguments, QWidget* parent)
     sheet_.Work().refreshSizeTitles = [this] { ApplySizeTitles(); };
 }
 
-frmBoxes::~frmBoxes() { Unload(); }
+frmBoxes::~frmBoxes() {
+    Unload();
+}
 
 void frmBoxes::BuildControls() {
     fraType_ =
@@ -55,7 +57,8 @@ void frmBoxes::BuildControls() {
     lblDpCaption_ = NewLabel(fraType_, "吊牌额:", "Label2(0)", "FIX", {120, 520, 700, 300});
     lblDpAmount_ = NewLabel(fraType_, "0.00", "LblDpAmount", "FIX", {840, 520, 1600, 300});
     lblBalanceCaption_ = NewLabel(fraType_, "结算额:", "Label2(1)", "FIX", {2640, 520, 700, 300});
-    lblBalanceAmount_ = NewLabel(fraType_, "0.00", "LblBalanceAmount", "FIX", {3360, 520, 1600, 300});
+    lblBalanceAmount_ =
+        NewLabel(fraType_, "0.00", "LblBalanceAmount", "FIX", {3360, 520, 1600, 300});
     lblCreditCaption_ = NewLabel(fraType_, "可用余额:", "Label2(2)", "FIX", {5160, 520, 900, 300});
     lblCreditAmount_ = NewLabel(fraType_, "0.00", "LblCreditAmount", "FIX", {6060, 520, 1800, 300});
     for (QLabel* hidden : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_, lblBalanceAmount_,
@@ -89,8 +92,8 @@ void frmBoxes::Load() {
         at(6);
         mdlVsFlexGrid::SetGridEditable(*grid_, /*allowEdit=*/true);
         if (sheet_.Arguments().billType == BillType::WareOut)
-            for (QLabel* label : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_, lblBalanceAmount_,
-                                  lblCreditCaption_, lblCreditAmount_})
+            for (QLabel* label : {lblDpCaption_, lblDpAmount_, lblBalanceCaption_,
+                                  lblBalanceAmount_, lblCreditCaption_, lblCreditAmount_})
                 label->show();
         at(7);
         if (const std::shared_ptr<IBox> callback = Session().boxCallback) callback->Load(*this);
@@ -177,7 +180,9 @@ void frmBoxes::OnAfterRowColChange(int oldRow, int, int newRow, int) {
     }
 }
 
-void frmBoxes::CmdCancel_Click() { reject(); }
+void frmBoxes::CmdCancel_Click() {
+    reject();
+}
 
 void frmBoxes::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
@@ -203,9 +208,7 @@ void frmBoxes::CmdGatherData_Click() {
 // ---- registration --------------------------------------------------------------------------
 
 void RegisterBoxWindows() {
-    EntryWindows::Register(Windows::Boxes, [] {
-        return std::make_shared<ScanEntry<frmBoxes>>();
-    });
+    EntryWindows::Register(Windows::Boxes, [] { return std::make_shared<ScanEntry<frmBoxes>>(); });
 }
 
 }  // namespace LumoBusiness63

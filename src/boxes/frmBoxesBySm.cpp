@@ -11,15 +11,15 @@
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
-#include "LumoBusiness63/widgets/QtHelpers.h"
-#include "LumoBusiness63/widgets/Twips.h"
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 namespace LumoBusiness63 {
 
@@ -31,7 +31,8 @@ constexpr long GridTop = 660;
 constexpr long RowNumberWidth = 450;
 
 QLabel* NewLabel(QWidget* parent, const char* text, const char* name, long left, long width) {
-    return PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, 140, width, 300);
+    return PlaceInTwips(new QLabel(QString::fromUtf8(text), parent), name, "FIX", left, 140, width,
+                        300);
 }
 
 struct ColumnLook {
@@ -40,12 +41,14 @@ struct ColumnLook {
     long width;
 };
 constexpr ColumnLook Columns[] = {
-    {"BoxNo", "箱号", 1000},     {"Goods_No", "货号", 1500}, {"Goods_Name", "货品名称", 1800},
+    {"BoxNo", "箱号", 1000},       {"Goods_No", "货号", 1500}, {"Goods_Name", "货品名称", 1800},
     {"ColorID", "颜色编号", 1000}, {"Color", "颜色说明", 900}, {"Long", "内长", 600},
     {"Quantity", "数量", 600},
 };
 
-bool Blank(const QLineEdit& box) { return TrimBlanks(box.text().toStdString()).empty(); }
+bool Blank(const QLineEdit& box) {
+    return TrimBlanks(box.text().toStdString()).empty();
+}
 
 }  // namespace
 
@@ -66,7 +69,8 @@ frmBoxesBySm::~frmBoxesBySm() {
 }
 
 void frmBoxesBySm::BuildControls() {
-    fraType_ = PlaceInTwips(new QFrame(this), "fraType(0)", "WIDTH", 120, 60, InnerWidth - 240, 500);
+    fraType_ =
+        PlaceInTwips(new QFrame(this), "fraType(0)", "WIDTH", 120, 60, InnerWidth - 240, 500);
     fraType_->setFrameShape(QFrame::StyledPanel);
     NewLabel(fraType_, "箱号:", "Label1(1)", 120, 600);
     txtBoxNo_ = PlaceInTwips(new QLineEdit(fraType_), "TxtBoxNo", "FIX", 720, 100, 2400, 330);
@@ -136,8 +140,10 @@ void frmBoxesBySm::SetGridProp() {
     connect(controller_.get(), &cVsFlexGrid::BeforeEdit, this, &frmBoxesBySm::OnBeforeEdit);
     connect(controller_.get(), &cVsFlexGrid::ValidateEdit, this, &frmBoxesBySm::OnValidateEdit);
     connect(controller_.get(), &cVsFlexGrid::AfterEdit, this, &frmBoxesBySm::OnAfterEdit);
-    connect(controller_.get(), &cVsFlexGrid::AfterRowColChange, this, &frmBoxesBySm::OnAfterRowColChange);
-    connect(controller_.get(), &cVsFlexGrid::BeforeDeleteRow, this, &frmBoxesBySm::OnBeforeDeleteRow);
+    connect(controller_.get(), &cVsFlexGrid::AfterRowColChange, this,
+            &frmBoxesBySm::OnAfterRowColChange);
+    connect(controller_.get(), &cVsFlexGrid::BeforeDeleteRow, this,
+            &frmBoxesBySm::OnBeforeDeleteRow);
     connect(controller_.get(), &cVsFlexGrid::AfterDeleteRow, this, &frmBoxesBySm::OnAfterDeleteRow);
     // Pasted quantities count like typed ones.
     connect(controller_.get(), &cVsFlexGrid::PasteData, this, [this] {
@@ -189,7 +195,8 @@ bool frmBoxesBySm::TxtBoxNo_Validate() {
         at(2);
         const LooseBoxCheck check = sheet_.CheckBoxNo(box);
         passed = check.passed;
-        if (passed) validatedBox_ = box;
+        if (passed)
+            validatedBox_ = box;
         else
             Ui().Message(check.message, MessageIcon::Information, MessageButtons::OK,
                          DefaultButton::First, "提示");
@@ -217,7 +224,8 @@ void frmBoxesBySm::TakeScanned() {
             scanBox_->clear();
             // After the scan the cursor goes back to the box number, which needs correcting.
             QMetaObject::invokeMethod(
-                txtBoxNo_, [box = txtBoxNo_] { box->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+                txtBoxNo_, [box = txtBoxNo_] { box->setFocus(Qt::OtherFocusReason); },
+                Qt::QueuedConnection);
             return;
         }
         at(3);
@@ -357,7 +365,7 @@ namespace {
 //! What Business::ShowBoxBySm hands over (the box-detail work table as the request's data table),
 //! taken into the window's arguments.
 class LooseCodeEntry : public RequestWindow<ScanEntryRequest> {
-public:
+  public:
     void Take(const ScanEntryRequest& request) override {
         arguments_.allowEdit = request.allowEdit;
         arguments_.billBoxDetailTable = request.dataTable;
@@ -368,7 +376,7 @@ public:
         form.exec();
     }
 
-private:
+  private:
     LooseCodeArguments arguments_;
 };
 

@@ -24,7 +24,9 @@ std::size_t ByteOfCharacter(const std::string& text, long position) {
 
 }  // namespace
 
-BarcodeSection GetBarcodeSectionPositions() { return {sectionStart.load(), sectionEnd.load()}; }
+BarcodeSection GetBarcodeSectionPositions() {
+    return {sectionStart.load(), sectionEnd.load()};
+}
 
 void SetBarcodeSectionPositions(long start, long end) {
     sectionStart = start;

@@ -20,15 +20,18 @@ std::string FirstCharacter(const std::string& text) {
     if (text.empty()) return {};
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 1;
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0)
+        length = 4;
+    else if (lead >= 0xE0)
+        length = 3;
+    else if (lead >= 0xC0)
+        length = 2;
     return text.substr(0, length);
 }
 
 // The hourglass while the bill is written.
 class BusyPointer {
-public:
+  public:
     BusyPointer() { Ui().SetBusy(true); }
     ~BusyPointer() {
         try {
@@ -56,7 +59,9 @@ StagingTables StagingTables::MakeNew() {
 }
 
 namespace CounteractText {
-std::string ConfirmQuestion(const std::string& billID) { return "确认冲减单据[" + billID + "]吗?"; }
+std::string ConfirmQuestion(const std::string& billID) {
+    return "确认冲减单据[" + billID + "]吗?";
+}
 std::string SuccessQuestion(const std::string& newBillID) {
     return "单据冲减成功,单据编号[" + newBillID + "],是否定位该单据?";
 }
@@ -71,8 +76,12 @@ std::string TooManyLines(const std::string& billID, long lines) {
 CounteractStatements::CounteractStatements(const CounteractTables& bill,
                                            const StagingTables& staging, std::string operatorNo,
                                            std::string newBillID, int sizeCount)
-    : bill_(bill), staging_(staging), billID_(SqlText(bill.BillID)),
-      operator_(SqlText(operatorNo)), newBillID_(SqlText(newBillID)), sizeCount_(sizeCount) {}
+    : bill_(bill),
+      staging_(staging),
+      billID_(SqlText(bill.BillID)),
+      operator_(SqlText(operatorNo)),
+      newBillID_(SqlText(newBillID)),
+      sizeCount_(sizeCount) {}
 
 std::string CounteractStatements::GoodsFilter(const CounteractTables& bill) {
     return std::string(" AND Goods_No IN (") + "                 SELECT Goods_No " +
@@ -100,12 +109,11 @@ std::string CounteractStatements::SetOperator() const {
 }
 
 std::string CounteractStatements::CopyGoods() const {
-    return std::string("SELECT IDENTITY(int,1,1) AS NEWID,B.* ") + " INTO [" +
-           staging_.GoodsTemp + "]" + " FROM [" + bill_.MainTable + "] A INNER JOIN [" +
-           bill_.GoodsTable + "] B " + "         ON A.[" + bill_.MainIDName + "] = B.[" +
-           bill_.MainIDName + "]" + "     INNER JOIN [" + staging_.SelectedGoodsTemp +
-           "] C ON B.Goods_No = C.Goods_No" + " WHERE A." + bill_.MainIDName + " = '" + billID_ +
-           "'";
+    return std::string("SELECT IDENTITY(int,1,1) AS NEWID,B.* ") + " INTO [" + staging_.GoodsTemp +
+           "]" + " FROM [" + bill_.MainTable + "] A INNER JOIN [" + bill_.GoodsTable + "] B " +
+           "         ON A.[" + bill_.MainIDName + "] = B.[" + bill_.MainIDName + "]" +
+           "     INNER JOIN [" + staging_.SelectedGoodsTemp + "] C ON B.Goods_No = C.Goods_No" +
+           " WHERE A." + bill_.MainIDName + " = '" + billID_ + "'";
 }
 
 std::string CounteractStatements::CopyDetails() const {
@@ -141,8 +149,8 @@ std::string CounteractStatements::RenumberGoods() const {
 }
 
 std::string CounteractStatements::RenumberDetails() const {
-    return "UPDATE " + staging_.DetailTemp + "     SET " + bill_.GoodsIDName + " = '" +
-           newBillID_ + "' + REPLACE(STR(NEWID,3),' ','0')";
+    return "UPDATE " + staging_.DetailTemp + "     SET " + bill_.GoodsIDName + " = '" + newBillID_ +
+           "' + REPLACE(STR(NEWID,3),' ','0')";
 }
 
 std::string CounteractStatements::RenumberPmDetails() const {
@@ -166,8 +174,8 @@ std::string CounteractStatements::InsertDetails() const {
     const std::string into = SizeColumnList(sizeCount_);
     const std::string from = SizeColumnList(sizeCount_);
     return "INSERT INTO [" + bill_.DetailTable + "]" + "     (" + bill_.GoodsIDName +
-           ",ColorID,Long" + into + ")" + " SELECT " + bill_.GoodsIDName + ",ColorID,Long" +
-           from + " FROM [" + staging_.DetailTemp + "]";
+           ",ColorID,Long" + into + ")" + " SELECT " + bill_.GoodsIDName + ",ColorID,Long" + from +
+           " FROM [" + staging_.DetailTemp + "]";
 }
 
 std::string CounteractStatements::InsertPmDetails() const {

@@ -26,7 +26,7 @@ enum Column { GoodsNoColumn = 0, NameColumn = 1, QuantityColumn = 2 };
 
 // Shows the rows whose goods number or name contains the search text.
 class GoodsSearch : public QSortFilterProxyModel {
-public:
+  public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
     void SetText(const QString& text) {
@@ -34,7 +34,7 @@ public:
         invalidateFilter();
     }
 
-protected:
+  protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
         if (text_.isEmpty()) return true;
         for (int column : {GoodsNoColumn, NameColumn}) {
@@ -44,17 +44,21 @@ protected:
         return false;
     }
 
-private:
+  private:
     QString text_;
 };
 
 }  // namespace
 
 ctlGoods::ctlGoods(QWidget* parent)
-    : QWidget(parent), search_(new QLineEdit(this)), list_(new QTableView(this)),
+    : QWidget(parent),
+      search_(new QLineEdit(this)),
+      list_(new QTableView(this)),
       all_(new QPushButton(QString::fromUtf8("&A.全选"), this)),
-      none_(new QPushButton(QString::fromUtf8("&N.全不选"), this)), count_(new QLabel(this)),
-      model_(new QStandardItemModel(0, 3, this)), shown_(new GoodsSearch(this)) {
+      none_(new QPushButton(QString::fromUtf8("&N.全不选"), this)),
+      count_(new QLabel(this)),
+      model_(new QStandardItemModel(0, 3, this)),
+      shown_(new GoodsSearch(this)) {
     setObjectName("ctlGoods");
     model_->setHorizontalHeaderLabels(
         {QString::fromUtf8("货号"), QString::fromUtf8("货品名称"), QString::fromUtf8("数量")});
@@ -112,9 +116,13 @@ void ctlGoods::ActiveConnection(std::shared_ptr<Connection> connection) {
     connection_ = std::move(connection);
 }
 
-void ctlGoods::Filter(const std::string& condition) { filter_ = condition; }
+void ctlGoods::Filter(const std::string& condition) {
+    filter_ = condition;
+}
 
-void ctlGoods::Operator(const std::string& operatorNo) { operator_ = operatorNo; }
+void ctlGoods::Operator(const std::string& operatorNo) {
+    operator_ = operatorNo;
+}
 
 void ctlGoods::BillQuantities(const std::string& goodsTable, const std::string& billIDName,
                               const std::string& billID) {
@@ -250,8 +258,9 @@ bool ctlGoods::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RegisterGoodsControl() {
-    Components::Register(GoodsControlProgId,
-                         [] { return std::static_pointer_cast<Component>(std::make_shared<ctlGoods>()); });
+    Components::Register(GoodsControlProgId, [] {
+        return std::static_pointer_cast<Component>(std::make_shared<ctlGoods>());
+    });
 }
 
 }  // namespace LumoBusiness63

@@ -7,10 +7,10 @@
 #include "LumoBusiness63/EntryWindows.h"
 #include "LumoBusiness63/counteract/ctlGoods.h"
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/widgets/QtHelpers.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 
@@ -26,7 +26,7 @@ constexpr long ButtonGap = 120;
 
 // The window as Business::CounteractBill drives it: the request first, then ShowModal.
 class CounteractEntry : public CounteractWindow {
-public:
+  public:
     void Take(const CounteractRequest& request) override { tables_ = request; }
 
     std::string NewBillID() const override { return newBillID_; }
@@ -38,7 +38,7 @@ public:
         newBillID_ = form.NewBillID();
     }
 
-private:
+  private:
     CounteractTables tables_;
     std::string newBillID_;
 };
@@ -46,8 +46,10 @@ private:
 }  // namespace
 
 frmCounteract::frmCounteract(CounteractTables tables, QWidget* owner)
-    : QDialog(owner), counteract_(std::move(tables)),
-      cmdCounteract_(NewButton(this, "&D.冲减")), cmdCancel_(NewButton(this, "&C.取消")) {
+    : QDialog(owner),
+      counteract_(std::move(tables)),
+      cmdCounteract_(NewButton(this, "&D.冲减")),
+      cmdCancel_(NewButton(this, "&C.取消")) {
     cmdCounteract_->setObjectName("cmdCounteract");
     cmdCancel_->setObjectName("cmdCancel");
     // The buttons follow the window's lower right corner.
@@ -59,11 +61,11 @@ frmCounteract::frmCounteract(CounteractTables tables, QWidget* owner)
     resize(TwipsToPixels(WindowWidth, this), TwipsToPixels(WindowHeight, this));
     const int buttonTop = TwipsToPixels(WindowHeight - Margin - ButtonHeight, this);
     const QSize buttonSize(TwipsToPixels(ButtonWidth, this), TwipsToPixels(ButtonHeight, this));
-    cmdCancel_->setGeometry(
-        QRect(QPoint(TwipsToPixels(WindowWidth - Margin - ButtonWidth, this), buttonTop), buttonSize));
-    cmdCounteract_->setGeometry(
-        QRect(QPoint(TwipsToPixels(WindowWidth - Margin - 2 * ButtonWidth - ButtonGap, this), buttonTop),
-              buttonSize));
+    cmdCancel_->setGeometry(QRect(
+        QPoint(TwipsToPixels(WindowWidth - Margin - ButtonWidth, this), buttonTop), buttonSize));
+    cmdCounteract_->setGeometry(QRect(
+        QPoint(TwipsToPixels(WindowWidth - Margin - 2 * ButtonWidth - ButtonGap, this), buttonTop),
+        buttonSize));
     // Enter counteracts.
     cmdCounteract_->setAutoDefault(true);
     cmdCounteract_->setDefault(true);
@@ -116,7 +118,9 @@ void frmCounteract::ShowModal() {
     exec();
 }
 
-std::string frmCounteract::NewBillID() const { return counteract_.NewBillID(); }
+std::string frmCounteract::NewBillID() const {
+    return counteract_.NewBillID();
+}
 
 void frmCounteract::OnCounteract() {
     const bool close = counteract_.Confirm([this](std::string& tableName) {

@@ -18,14 +18,16 @@ Parameter& Parameters::operator[](const std::string& name) {
     }
     throw LumoError(ErrorNumber::ItemNotFound,
                     "Item cannot be found in the collection corresponding to the requested name "
-                    "or ordinal: parameter '" + name + "' of '" + owner_->text_ + "'");
+                    "or ordinal: parameter '" +
+                        name + "' of '" + owner_->text_ + "'");
 }
 
 Parameter& Parameters::operator[](int index) {
     if (index < 0 || index >= Count())
         throw LumoError(ErrorNumber::ItemNotFound,
                         "Item cannot be found in the collection corresponding to the requested "
-                        "name or ordinal: parameter " + std::to_string(index));
+                        "name or ordinal: parameter " +
+                            std::to_string(index));
     return items_[static_cast<std::size_t>(index)];
 }
 
@@ -61,9 +63,9 @@ std::shared_ptr<Recordset> Command::Execute(std::int64_t* recordsAffected) {
         if (parameters_.Count() > 0)
             throw LumoError(ErrorNumber::NotSupported,
                             "Parameters are supported for stored-procedure commands only");
-        return connection_->Execute(text_, recordsAffected,
-                                    type_ == CommandType::Table ? CommandOption::Table
-                                                                : CommandOption::Text);
+        return connection_->Execute(
+            text_, recordsAffected,
+            type_ == CommandType::Table ? CommandOption::Table : CommandOption::Text);
     }
     QueryResult result = connection_->Driver().CallProcedure(text_, parameters_.Items());
     if (recordsAffected) *recordsAffected = result.recordsAffected;

@@ -61,7 +61,8 @@ ConnectionStringParts::ConnectionStringParts(const std::string& text) : text_(te
             while (i < n && text[i] != ';') ++i;
         } else {
             const std::size_t semi = text.find(';', i);
-            value = TrimBlanks(text.substr(i, semi == std::string::npos ? std::string::npos : semi - i));
+            value = TrimBlanks(
+                text.substr(i, semi == std::string::npos ? std::string::npos : semi - i));
             i = semi == std::string::npos ? n : semi;
         }
         items_.emplace_back(std::move(key), std::move(value));
@@ -161,8 +162,8 @@ std::shared_ptr<Recordset> Connection::Execute(const std::string& text,
         result = driver.Execute(text);
     }
     if (recordsAffected) *recordsAffected = result.recordsAffected;
-    if (!result.hasRows || (options != CommandOption::Unspecified &&
-                            (options & CommandOption::ExecuteNoRecords)))
+    if (!result.hasRows ||
+        (options != CommandOption::Unspecified && (options & CommandOption::ExecuteNoRecords)))
         return std::make_shared<Recordset>();  // closed, as for a statement without rows
     return Recordset::FromResult(std::move(result), shared_from_this(), text,
                                  CursorType::ForwardOnly, LockType::ReadOnly);

@@ -34,7 +34,7 @@ bool IsNameChar(unsigned char c) {
 }
 
 class Lexer {
-public:
+  public:
     explicit Lexer(std::string_view text) : s_(text) {}
 
     std::vector<Token> Run() {
@@ -48,10 +48,10 @@ public:
         return out;
     }
 
-private:
+  private:
     void SkipBlanks() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' ||
-                                  s_[i_] == '\n'))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n'))
             ++i_;
     }
 
@@ -66,7 +66,8 @@ private:
         if (c == '\'') return Quoted(start);
         if (c == '#') return Hashed(start);
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' ||
-            (c == '$' && i_ + 1 < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_ + 1])) || s_[i_ + 1] == '.')))
+            (c == '$' && i_ + 1 < s_.size() &&
+             (std::isdigit(static_cast<unsigned char>(s_[i_ + 1])) || s_[i_ + 1] == '.')))
             return NumberToken(start);
         if (IsNameChar(static_cast<unsigned char>(c))) return Word(start);
         Fail(s_, "unexpected character '" + std::string(1, c) + "' at position " +
@@ -163,7 +164,9 @@ struct Literal {
     std::string likeBody;  // the pattern without its wildcards
 };
 
-bool IsWildcard(char c) { return c == '*' || c == '%'; }
+bool IsWildcard(char c) {
+    return c == '*' || c == '%';
+}
 
 }  // namespace
 
@@ -185,7 +188,7 @@ namespace {
 constexpr int MaxGroupNesting = 100;
 
 class Parser {
-public:
+  public:
     Parser(std::string_view text, const std::vector<FieldDef>& fields)
         : text_(text), fields_(fields), toks_(Lexer(text).Run()) {}
 
@@ -197,7 +200,7 @@ public:
         return node;
     }
 
-private:
+  private:
     const Token& Peek() const { return toks_[k_]; }
     const Token& Take() { return toks_[k_++]; }
 
@@ -212,8 +215,9 @@ private:
             const bool isAnd = Take().kind == TokKind::And;
             auto right = Unit();
             if (isAnd && (leftHasOr || HasTopLevelOr(*right)))
-                Fail(text_, "clauses joined by OR cannot be joined to another clause by AND; "
-                            "write (A AND C) OR (B AND C)");
+                Fail(text_,
+                     "clauses joined by OR cannot be joined to another clause by AND; "
+                     "write (A AND C) OR (B AND C)");
             const auto kind = isAnd ? Criteria::Node::Kind::And : Criteria::Node::Kind::Or;
             if (left->kind != kind || left->orGroup) {
                 auto node = std::make_unique<Criteria::Node>();
@@ -243,8 +247,9 @@ private:
     std::unique_ptr<Criteria::Node> Clause() {
         const Token& name = Take();
         if (name.kind != TokKind::Name)
-            Fail(text_, name.kind == TokKind::End ? "a comparison is missing"
-                                                  : "expected a field name before '" + name.text + "'");
+            Fail(text_, name.kind == TokKind::End
+                            ? "a comparison is missing"
+                            : "expected a field name before '" + name.text + "'");
         int field = FindField(name.text);
         if (field < 0) Fail(text_, "unknown field '" + name.text + "'");
         const Token& op = Take();
@@ -301,9 +306,8 @@ private:
     void CheckTypes(const Literal& lit, const FieldDef& field) {
         const auto mismatch = [&] {
             throw LumoError(ErrorNumber::CriteriaMismatch,
-                            "Invalid criterion \"" + std::string(text_) +
-                                "\": the value '" + lit.text + "' cannot be compared with field '" +
-                                field.name + "'");
+                            "Invalid criterion \"" + std::string(text_) + "\": the value '" +
+                                lit.text + "' cannot be compared with field '" + field.name + "'");
         };
         if (IsNumericType(field.type) || field.type == DataType::Boolean) {
             if (lit.kind == Literal::Kind::Date) mismatch();
@@ -329,10 +333,14 @@ private:
         if (lead && !trail && !body.empty())
             Fail(text_, "a wildcard may stand only at the end or at both ends of a pattern");
         lit.likeBody = body;
-        if (body.empty() && (lead || trail)) lit.like = LikeShape::All;
-        else if (lead) lit.like = LikeShape::Contains;
-        else if (trail) lit.like = LikeShape::Prefix;
-        else lit.like = LikeShape::Exact;
+        if (body.empty() && (lead || trail))
+            lit.like = LikeShape::All;
+        else if (lead)
+            lit.like = LikeShape::Contains;
+        else if (trail)
+            lit.like = LikeShape::Prefix;
+        else
+            lit.like = LikeShape::Exact;
     }
 
     std::string_view text_;
@@ -342,7 +350,9 @@ private:
     int depth_ = 0;
 };
 
-int Sign(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+int Sign(double a, double b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 
 // Compares a record value with a literal; nothing when they cannot be compared.
 std::optional<int> CompareWith(const Value& v, const Literal& lit) {
@@ -357,7 +367,8 @@ std::optional<int> CompareWith(const Value& v, const Literal& lit) {
                 return CompareTextNoCase(s, lit.text);
             }
             if (lit.kind == Literal::Kind::Date) {
-                if (auto d = DateTime::Parse(s)) return *d < *lit.date ? -1 : *d > *lit.date ? 1 : 0;
+                if (auto d = DateTime::Parse(s))
+                    return *d < *lit.date ? -1 : *d > *lit.date ? 1 : 0;
                 return std::nullopt;
             }
             return CompareTextNoCase(s, lit.text);
@@ -377,7 +388,8 @@ std::optional<int> CompareWith(const Value& v, const Literal& lit) {
         default: {
             const double n = v.Number();
             if (lit.kind == Literal::Kind::Number) return Sign(n, lit.number);
-            if (lit.kind == Literal::Kind::Text && lit.textAsNumber) return Sign(n, *lit.textAsNumber);
+            if (lit.kind == Literal::Kind::Text && lit.textAsNumber)
+                return Sign(n, *lit.textAsNumber);
             return std::nullopt;
         }
     }
@@ -403,9 +415,11 @@ bool MatchLike(const Value& v, const Literal& lit) {
 bool Evaluate(const Criteria::Node& n, const std::vector<Value>& row) {
     switch (n.kind) {
         case Criteria::Node::Kind::And:
-            return std::all_of(n.parts.begin(), n.parts.end(), [&](const auto& p) { return Evaluate(*p, row); });
+            return std::all_of(n.parts.begin(), n.parts.end(),
+                               [&](const auto& p) { return Evaluate(*p, row); });
         case Criteria::Node::Kind::Or:
-            return std::any_of(n.parts.begin(), n.parts.end(), [&](const auto& p) { return Evaluate(*p, row); });
+            return std::any_of(n.parts.begin(), n.parts.end(),
+                               [&](const auto& p) { return Evaluate(*p, row); });
         case Criteria::Node::Kind::Clause:
             break;
     }
@@ -414,13 +428,20 @@ bool Evaluate(const Criteria::Node& n, const std::vector<Value>& row) {
     const auto c = CompareWith(v, n.literal);
     if (!c) return false;
     switch (n.op) {
-        case Op::Eq: return *c == 0;
-        case Op::Ne: return *c != 0;
-        case Op::Lt: return *c < 0;
-        case Op::Gt: return *c > 0;
-        case Op::Le: return *c <= 0;
-        case Op::Ge: return *c >= 0;
-        case Op::Like: break;
+        case Op::Eq:
+            return *c == 0;
+        case Op::Ne:
+            return *c != 0;
+        case Op::Lt:
+            return *c < 0;
+        case Op::Gt:
+            return *c > 0;
+        case Op::Le:
+            return *c <= 0;
+        case Op::Ge:
+            return *c >= 0;
+        case Op::Like:
+            break;
     }
     return false;
 }
@@ -435,7 +456,9 @@ std::shared_ptr<Criteria> Criteria::Compile(std::string_view text,
     return c;
 }
 
-bool Criteria::Matches(const std::vector<Value>& row) const { return Evaluate(*root_, row); }
+bool Criteria::Matches(const std::vector<Value>& row) const {
+    return Evaluate(*root_, row);
+}
 
 std::optional<std::pair<int, std::string>> Criteria::TextEquality() const {
     const Node& n = *root_;

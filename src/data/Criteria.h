@@ -16,7 +16,7 @@ namespace LumoBusiness63 {
 //! the platform's rules on grouping, wildcards and literals. Compile throws LumoError naming the
 //! cause of a malformed text, an unknown field or incompatible types.
 class Criteria {
-public:
+  public:
     struct Node;
     static std::shared_ptr<Criteria> Compile(std::string_view text,
                                              const std::vector<FieldDef>& fields,
@@ -28,7 +28,7 @@ public:
     std::optional<std::pair<int, std::string>> TextEquality() const;
     ~Criteria();
 
-private:
+  private:
     std::unique_ptr<Node> root_;
 };
 

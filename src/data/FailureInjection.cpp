@@ -10,7 +10,7 @@ namespace {
 
 //! Wraps the real driver: counts what is sent and fails the chosen statement or the commit.
 class Injector final : public DriverConnection {
-public:
+  public:
     explicit Injector(std::unique_ptr<DriverConnection> inner) : inner_(std::move(inner)) {}
 
     int failAt = 0;
@@ -23,7 +23,8 @@ public:
         Statement(text);
         return inner_->Execute(text);
     }
-    QueryResult CallProcedure(const std::string& name, std::vector<Parameter>& parameters) override {
+    QueryResult CallProcedure(const std::string& name,
+                              std::vector<Parameter>& parameters) override {
         Statement(name);
         return inner_->CallProcedure(name, parameters);
     }
@@ -48,7 +49,9 @@ public:
         Statement("RELEASE " + name);
         inner_->ReleaseSavepoint(name);
     }
-    void RollbackToSavepoint(const std::string& name) override { inner_->RollbackToSavepoint(name); }
+    void RollbackToSavepoint(const std::string& name) override {
+        inner_->RollbackToSavepoint(name);
+    }
     void SetCommandTimeout(int seconds) override { inner_->SetCommandTimeout(seconds); }
     bool TransactionOpen() override { return inner_->TransactionOpen(); }
     QueryResult Tables() override {
@@ -61,15 +64,16 @@ public:
     }
     void Close() override { inner_->Close(); }
 
-private:
+  private:
     void Statement(const std::string& what) {
         if (!armed) return;
         statements.push_back(what);
         if (++count == failAt) Fail(what);
     }
     [[noreturn]] static void Fail(const std::string& what) {
-        throw LumoError(ErrorNumber::DatabaseError,
-                        std::string(Text) + " at: " + (what.size() > 80 ? what.substr(0, 80) + "..." : what));
+        throw LumoError(
+            ErrorNumber::DatabaseError,
+            std::string(Text) + " at: " + (what.size() > 80 ? what.substr(0, 80) + "..." : what));
     }
 
     std::unique_ptr<DriverConnection> inner_;
@@ -91,7 +95,8 @@ Injector& InjectorOf(Connection& connection) {
 }  // namespace
 
 void Install() {
-    Connection::RegisterDriver("SQLite", &SqliteConnection::Accepts, &Wrapped<&SqliteConnection::Create>);
+    Connection::RegisterDriver("SQLite", &SqliteConnection::Accepts,
+                               &Wrapped<&SqliteConnection::Create>);
     Connection::RegisterDriver("ODBC", &OdbcConnection::Accepts, &Wrapped<&OdbcConnection::Create>);
 }
 
@@ -104,9 +109,13 @@ void Arm(Connection& connection, int failStatement, bool failCommit) {
     injector.armed = true;
 }
 
-void Disarm(Connection& connection) { InjectorOf(connection).armed = false; }
+void Disarm(Connection& connection) {
+    InjectorOf(connection).armed = false;
+}
 
-int StatementCount(Connection& connection) { return InjectorOf(connection).count; }
+int StatementCount(Connection& connection) {
+    return InjectorOf(connection).count;
+}
 
 const std::vector<std::string>& Statements(Connection& connection) {
     return InjectorOf(connection).statements;

@@ -19,8 +19,9 @@ decltype(auto) AsLumoError(Work&& work) {
     } catch (const LumoError&) {
         throw;
     } catch (const std::filesystem::filesystem_error& e) {
-        throw LumoError(ErrorNumber::DatabaseError, std::string("File system error: ") + e.code().message() +
-                                                        " (" + e.path1().string() + ")");
+        throw LumoError(ErrorNumber::DatabaseError, std::string("File system error: ") +
+                                                        e.code().message() + " (" +
+                                                        e.path1().string() + ")");
     } catch (const std::exception& e) {
         throw LumoError(ErrorNumber::DatabaseError, e.what());
     }

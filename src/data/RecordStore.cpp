@@ -43,7 +43,8 @@ void RecordStore::Drop(Row& row) {
 void RecordStore::Compact() {
     // A removed row stays while a cursor still stands on it, so that the cursor can find its
     // place for the next move.
-    std::erase_if(rows, [](const std::shared_ptr<Row>& r) { return r->gone && r.use_count() == 1; });
+    std::erase_if(rows,
+                  [](const std::shared_ptr<Row>& r) { return r->gone && r.use_count() == 1; });
     dropped = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->gone; }));
 }
@@ -73,8 +74,10 @@ const EqualityIndex* RecordStore::EqualityOn(int field) const {
     if (!e.built) {
         for (const auto& row : rows) {
             const Value& v = row->values[static_cast<std::size_t>(field)];
-            if (v.IsText()) e.rows[EqualityIndex::Key(v.AsText())].push_back(row.get());
-            else if (!v.IsNullOrEmpty()) e.mixed = true;
+            if (v.IsText())
+                e.rows[EqualityIndex::Key(v.AsText())].push_back(row.get());
+            else if (!v.IsNullOrEmpty())
+                e.mixed = true;
         }
         e.built = true;
     }

@@ -17,7 +17,7 @@ struct Row : std::enable_shared_from_this<Row> {
     std::vector<Value> original;  // empty while unchanged since read
     int status = RecordStatus::Unmodified;
     Bookmark id = 0;
-    bool gone = false;  // removed for good; kept alive only by a cursor standing on it
+    bool gone = false;       // removed for good; kept alive only by a cursor standing on it
     std::uint64_t mark = 0;  // a candidate of the equality filter being applied (EqualityIndex)
 
     bool IsPendingDelete() const { return (status & RecordStatus::Deleted) != 0; }
@@ -46,12 +46,13 @@ struct EqualityIndex {
 //! The records shared by a record set and its clones.
 struct RecordStore {
     std::vector<FieldDef> fields;
-    mutable std::unordered_map<std::string, int> nameIndex;  // lower-case name -> index, built on first use
-    std::vector<std::shared_ptr<Row>> rows;           // in order, pending deletes included
-    std::uint64_t structureVersion = 1;               // rows added, removed or re-statused
-    std::uint64_t valueVersion = 1;                   // any value changed
+    mutable std::unordered_map<std::string, int>
+        nameIndex;                           // lower-case name -> index, built on first use
+    std::vector<std::shared_ptr<Row>> rows;  // in order, pending deletes included
+    std::uint64_t structureVersion = 1;      // rows added, removed or re-statused
+    std::uint64_t valueVersion = 1;          // any value changed
     Bookmark nextId = 1;
-    std::size_t dropped = 0;                          // gone rows still in `rows`
+    std::size_t dropped = 0;  // gone rows still in `rows`
     std::shared_ptr<Connection> connection;
     std::string source;
     std::vector<Recordset*> cursors;

@@ -17,9 +17,13 @@ namespace {
                     "Requested operation requires a current record.");
 }
 
-bool IsBatchLock(LockType lock) { return lock == LockType::BatchOptimistic; }
+bool IsBatchLock(LockType lock) {
+    return lock == LockType::BatchOptimistic;
+}
 
-std::shared_ptr<Row> OwnerOf(const RecordStore&, Row* row) { return row->shared_from_this(); }
+std::shared_ptr<Row> OwnerOf(const RecordStore&, Row* row) {
+    return row->shared_from_this();
+}
 
 std::uint64_t Utf8Characters(std::string_view s) {
     std::uint64_t n = 0;
@@ -32,26 +36,47 @@ std::uint64_t Utf8Characters(std::string_view s) {
 
 // ---- Field / Fields ---------------------------------------------------------------------------
 
-const std::string& Field::Name() const { return Definition().name; }
-DataType Field::Type() const { return Definition().type; }
-std::int64_t Field::DefinedSize() const { return Definition().definedSize; }
-const std::string& Field::BaseTableName() const { return Definition().baseTable; }
-const FieldDef& Field::Definition() const { return rs_->FieldDefinition(index_); }
-const Value& Field::GetValue() const { return rs_->GetValue(index_); }
-void Field::SetValue(const Value& v) { rs_->SetValue(index_, v); }
-Value Field::OriginalValue() const { return rs_->OriginalValue(index_); }
+const std::string& Field::Name() const {
+    return Definition().name;
+}
+DataType Field::Type() const {
+    return Definition().type;
+}
+std::int64_t Field::DefinedSize() const {
+    return Definition().definedSize;
+}
+const std::string& Field::BaseTableName() const {
+    return Definition().baseTable;
+}
+const FieldDef& Field::Definition() const {
+    return rs_->FieldDefinition(index_);
+}
+const Value& Field::GetValue() const {
+    return rs_->GetValue(index_);
+}
+void Field::SetValue(const Value& v) {
+    rs_->SetValue(index_, v);
+}
+Value Field::OriginalValue() const {
+    return rs_->OriginalValue(index_);
+}
 
-int Fields::Count() const { return rs_->FieldCount(); }
+int Fields::Count() const {
+    return rs_->FieldCount();
+}
 
 Field Fields::operator[](int index) const {
     if (index < 0 || index >= Count())
         throw LumoError(ErrorNumber::ItemNotFound,
                         "Item cannot be found in the collection corresponding to the requested "
-                        "name or ordinal: field " + std::to_string(index));
+                        "name or ordinal: field " +
+                            std::to_string(index));
     return Field(rs_, index);
 }
 
-Field Fields::operator[](const std::string& name) const { return Field(rs_, IndexOf(name)); }
+Field Fields::operator[](const std::string& name) const {
+    return Field(rs_, IndexOf(name));
+}
 
 int Fields::Find(const std::string& name) const {
     if (rs_->store_) return rs_->store_->FieldIndex(name);
@@ -65,7 +90,8 @@ int Fields::IndexOf(const std::string& name) const {
     if (i < 0)
         throw LumoError(ErrorNumber::ItemNotFound,
                         "Item cannot be found in the collection corresponding to the requested "
-                        "name or ordinal: field '" + name + "'");
+                        "name or ordinal: field '" +
+                            name + "'");
     return i;
 }
 
@@ -81,10 +107,10 @@ void Fields::Append(const FieldDef& def) {
     if (rs_->store_)
         throw LumoError(ErrorNumber::NotSupported,
                         "Fields cannot be appended to an open record set ('" + def.name + "')");
-    if (def.name.empty())
-        throw LumoError(ErrorNumber::InvalidArgument, "A field needs a name");
+    if (def.name.empty()) throw LumoError(ErrorNumber::InvalidArgument, "A field needs a name");
     if (Find(def.name) >= 0)
-        throw LumoError(ErrorNumber::InvalidArgument, "The field '" + def.name + "' already exists");
+        throw LumoError(ErrorNumber::InvalidArgument,
+                        "The field '" + def.name + "' already exists");
     rs_->pendingFields_.push_back(def);
 }
 
@@ -134,9 +160,9 @@ void Recordset::Open(const std::string& source, const std::shared_ptr<Connection
     if (options == CommandOption::Table) text = "SELECT * FROM [" + source + "]";
     QueryResult result = connection->Driver().Execute(text);
     if (!result.hasRows)
-        throw LumoError(ErrorNumber::InvalidArgument,
-                        "The statement returns no records and cannot be opened as a record set: " +
-                            source);
+        throw LumoError(
+            ErrorNumber::InvalidArgument,
+            "The statement returns no records and cannot be opened as a record set: " + source);
     auto opened = FromResult(std::move(result), connection, source, cursor, lock);
     cursorType_ = opened->cursorType_;
     lockType_ = opened->lockType_;
@@ -178,7 +204,9 @@ void Recordset::Close() {
     editMode_ = EditMode::None;
 }
 
-bool Recordset::IsOpen() const { return store_ != nullptr; }
+bool Recordset::IsOpen() const {
+    return store_ != nullptr;
+}
 
 std::shared_ptr<Connection> Recordset::ActiveConnection() const {
     return store_ ? store_->connection : nullptr;
@@ -249,15 +277,18 @@ void Recordset::RebuildView() const {
         if (const auto eq = filter_->TextEquality())
             if (const EqualityIndex* index = store_->EqualityOn(eq->first)) {
                 candidates = ++store_->markGeneration;
-                if (auto it = index->rows.find(EqualityIndex::Key(eq->second)); it != index->rows.end())
+                if (auto it = index->rows.find(EqualityIndex::Key(eq->second));
+                    it != index->rows.end())
                     for (Row* row : it->second) row->mark = candidates;
             }
     }
     for (const auto& sp : store_->rows) {
         const bool visible = (candidates == 0 || sp->mark == candidates) && IsVisible(*sp);
         if (current_ && sp.get() == current_.get()) {
-            if (visible) currentIndex = static_cast<long>(view_.size());
-            else insertionPoint = static_cast<long>(view_.size());
+            if (visible)
+                currentIndex = static_cast<long>(view_.size());
+            else
+                insertionPoint = static_cast<long>(view_.size());
         }
         if (visible) view_.push_back(sp.get());
     }
@@ -297,7 +328,9 @@ Row& Recordset::CurrentRow() const {
     return *current_;
 }
 
-void Recordset::RequireCurrent() const { (void)CurrentRow(); }
+void Recordset::RequireCurrent() const {
+    (void)CurrentRow();
+}
 
 Row* Recordset::FindRow(Bookmark bookmark) const {
     for (const auto& sp : store_->rows)
@@ -308,7 +341,8 @@ Row* Recordset::FindRow(Bookmark bookmark) const {
 // ---- fields and values -----------------------------------------------------------------------
 
 int Recordset::FieldCount() const {
-    return store_ ? static_cast<int>(store_->fields.size()) : static_cast<int>(pendingFields_.size());
+    return store_ ? static_cast<int>(store_->fields.size())
+                  : static_cast<int>(pendingFields_.size());
 }
 
 const FieldDef& Recordset::FieldDefinition(int index) const {
@@ -316,7 +350,8 @@ const FieldDef& Recordset::FieldDefinition(int index) const {
     if (index < 0 || index >= static_cast<int>(defs.size()))
         throw LumoError(ErrorNumber::ItemNotFound,
                         "Item cannot be found in the collection corresponding to the requested "
-                        "name or ordinal: field " + std::to_string(index));
+                        "name or ordinal: field " +
+                            std::to_string(index));
     return defs[static_cast<std::size_t>(index)];
 }
 
@@ -367,12 +402,14 @@ void Recordset::SetValueAt(long viewIndex, int field, const Value& value) {
     const bool sizeKnown = !def.baseTable.empty() || !store_->connection;
     if (sizeKnown && IsTextType(def.type) && converted.IsText() && def.definedSize > 0 &&
         Utf8Characters(converted.AsText()) > static_cast<std::uint64_t>(def.definedSize))
-        throw LumoError(ErrorNumber::BadFile,
-                        "Multiple-step operation generated errors. Check each status value. (field " +
-                            def.name + " holds " + std::to_string(def.definedSize) + " characters)");
+        throw LumoError(
+            ErrorNumber::BadFile,
+            "Multiple-step operation generated errors. Check each status value. (field " +
+                def.name + " holds " + std::to_string(def.definedSize) + " characters)");
     if (&row == current_.get()) BeginEdit(row);
     if (row.original.empty() && !row.IsNew()) row.original = row.values;
-    if (!row.IsNew()) row.status = (row.status & ~RecordStatus::Unmodified) | RecordStatus::Modified;
+    if (!row.IsNew())
+        row.status = (row.status & ~RecordStatus::Unmodified) | RecordStatus::Modified;
     row.values[static_cast<std::size_t>(field)] = std::move(converted);
     sticky_.insert(&row);
     const bool fresh = viewVersion_ == ViewKey();
@@ -473,10 +510,16 @@ void Recordset::Move(long count) {
     NotifyMoved();
 }
 
-void Recordset::MoveNext() { Move(1); }
-void Recordset::MovePrevious() { Move(-1); }
+void Recordset::MoveNext() {
+    Move(1);
+}
+void Recordset::MovePrevious() {
+    Move(-1);
+}
 
-Bookmark Recordset::GetBookmark() const { return CurrentRow().id; }
+Bookmark Recordset::GetBookmark() const {
+    return CurrentRow().id;
+}
 
 void Recordset::SetBookmark(Bookmark bookmark) {
     RequireOpen();
@@ -596,7 +639,8 @@ void Recordset::Delete(Affect affect) {
 
 int Recordset::Status() const {
     const Row& row = CurrentRow();
-    const int conflict = row.status & RecordStatus::ConcurrencyViolation;  // set by the last UpdateBatch
+    const int conflict =
+        row.status & RecordStatus::ConcurrencyViolation;  // set by the last UpdateBatch
     if (row.IsPendingDelete()) return RecordStatus::Deleted | conflict;
     if (row.IsNew()) return RecordStatus::New | conflict;
     if (row.status & RecordStatus::Modified) return RecordStatus::Modified | conflict;
@@ -663,7 +707,8 @@ void Recordset::Find(const std::string& criteria, long skipRecords, SearchDirect
     if (start) {
         from = IndexOfBookmark(*start);
         if (from < 0)
-            throw LumoError(ErrorNumber::InvalidArgument, "Find: the start bookmark names no record");
+            throw LumoError(ErrorNumber::InvalidArgument,
+                            "Find: the start bookmark names no record");
     } else {
         from = CurrentIndex();
         if (from < 0) NoCurrentRecord();

@@ -30,11 +30,20 @@ std::string Escape(std::string_view s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -45,7 +54,8 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        parts.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) break;
         start = tab + 1;
     }
@@ -54,24 +64,31 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 std::string EncodeValue(const Value& v) {
     switch (v.GetKind()) {
-        case Value::Kind::Empty: return "E";
-        case Value::Kind::Null: return "N";
-        case Value::Kind::Boolean: return v.AsBoolean() ? "B1" : "B0";
-        case Value::Kind::Integer: return "I" + std::to_string(v.AsInteger());
+        case Value::Kind::Empty:
+            return "E";
+        case Value::Kind::Null:
+            return "N";
+        case Value::Kind::Boolean:
+            return v.AsBoolean() ? "B1" : "B0";
+        case Value::Kind::Integer:
+            return "I" + std::to_string(v.AsInteger());
         case Value::Kind::Double: {
             char buf[64];
             auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v.AsDouble());
             return "D" + std::string(buf, p);
         }
-        case Value::Kind::Currency: return "C" + std::to_string(v.AsCurrency().scaled);
-        case Value::Kind::Text: return "T" + Escape(v.AsText());
-        case Value::Kind::Date: return "A" + std::to_string(v.AsDate().UnixMilliseconds());
+        case Value::Kind::Currency:
+            return "C" + std::to_string(v.AsCurrency().scaled);
+        case Value::Kind::Text:
+            return "T" + Escape(v.AsText());
+        case Value::Kind::Date:
+            return "A" + std::to_string(v.AsDate().UnixMilliseconds());
     }
     return "E";
 }
 
 class FileReader {
-public:
+  public:
     FileReader(std::istream& in, const std::string& path) : in_(in), path_(path) {}
 
     std::string Line() {
@@ -82,7 +99,8 @@ public:
     }
 
     [[noreturn]] void Bad(const std::string& why) const {
-        throw LumoError(ErrorNumber::BadFile, "'" + path_ + "' is not a readable saved record set (line " +
+        throw LumoError(ErrorNumber::BadFile, "'" + path_ +
+                                                  "' is not a readable saved record set (line " +
                                                   std::to_string(lineNo_) + "): " + why);
     }
 
@@ -103,11 +121,20 @@ public:
             }
             if (++i >= s.size()) Bad("a dangling escape");
             switch (s[i]) {
-                case '\\': out += '\\'; break;
-                case 't': out += '\t'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                default: Bad("an unknown escape");
+                case '\\':
+                    out += '\\';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                default:
+                    Bad("an unknown escape");
             }
         }
         return out;
@@ -117,29 +144,38 @@ public:
         if (s.empty()) Bad("an empty value");
         const std::string_view payload = s.substr(1);
         switch (s[0]) {
-            case 'E': return Value();
-            case 'N': return Value::Null();
-            case 'B': return Value(payload == "1");
-            case 'I': return Value(static_cast<long long>(Integer(payload, "integer")));
+            case 'E':
+                return Value();
+            case 'N':
+                return Value::Null();
+            case 'B':
+                return Value(payload == "1");
+            case 'I':
+                return Value(static_cast<long long>(Integer(payload, "integer")));
             case 'D': {
                 double d = 0;
                 auto [p, ec] = std::from_chars(payload.data(), payload.data() + payload.size(), d);
                 if (ec != std::errc() || p != payload.data() + payload.size()) Bad("bad number");
                 return Value(d);
             }
-            case 'C': return Value(Currency{Integer(payload, "currency")});
-            case 'T': return Value(Unescape(payload));
-            case 'A': return Value(Date(Integer(payload, "date")));
-            default: Bad("an unknown value kind");
+            case 'C':
+                return Value(Currency{Integer(payload, "currency")});
+            case 'T':
+                return Value(Unescape(payload));
+            case 'A':
+                return Value(Date(Integer(payload, "date")));
+            default:
+                Bad("an unknown value kind");
         }
     }
 
-private:
+  private:
     // Only the dates a record set can hold, 100-01-01 to 9999-12-31: anything else is a damaged
     // or foreign file, never a date to read.
     DateTime Date(std::int64_t ms) const {
         static const std::int64_t first = DateTime::FromParts(100, 1, 1).UnixMilliseconds();
-        static const std::int64_t last = DateTime::FromParts(9999, 12, 31, 23, 59, 59, 999).UnixMilliseconds();
+        static const std::int64_t last =
+            DateTime::FromParts(9999, 12, 31, 23, 59, 59, 999).UnixMilliseconds();
         if (ms < first || ms > last) Bad("a date out of range");
         return DateTime::FromUnixMilliseconds(ms);
     }
@@ -179,8 +215,8 @@ void Recordset::Save(const std::string& path) {
     {
         std::ofstream file(temp, std::ios::binary | std::ios::trunc);
         if (!file)
-            throw LumoError(ErrorNumber::BadFile,
-                            "Cannot write the record set to '" + path + "': " + std::strerror(errno));
+            throw LumoError(ErrorNumber::BadFile, "Cannot write the record set to '" + path +
+                                                      "': " + std::strerror(errno));
         file << out.str();
         file.flush();
         if (!file)
@@ -203,7 +239,8 @@ void Recordset::OpenFile(const std::string& path) {
     const std::string header = reader.Line();
     const std::string expected = std::string(Magic) + ' ';
     if (header.compare(0, expected.size(), expected) != 0) reader.Bad("not a saved record set");
-    if (reader.Integer(std::string_view(header).substr(expected.size()), "version") != FormatVersion)
+    if (reader.Integer(std::string_view(header).substr(expected.size()), "version") !=
+        FormatVersion)
         reader.Bad("written by a newer version (" + header + ")");
 
     const std::int64_t fieldCount = reader.Integer(reader.Line(), "field count");

@@ -75,7 +75,8 @@ RowWrite MakeWrite(const RecordStore& store, const WriteTarget& target, const Ro
     if (kind == RowWrite::Kind::Update)
         for (int f : target.fields) {
             const auto field = static_cast<std::size_t>(f);
-            if (!store.fields[field].keyColumn && !(row.values[field] == row.Original(f))) search(f);
+            if (!store.fields[field].keyColumn && !(row.values[field] == row.Original(f)))
+                search(f);
         }
     return w;
 }
@@ -89,7 +90,8 @@ RowWrite::Kind KindOf(const Row& row) {
 [[noreturn]] void RowNotLocated(const std::string& table) {
     throw LumoError(ErrorNumber::RowNotLocated,
                     "Row cannot be located for updating. Some values may have been changed "
-                    "since it was last read. (table " + table + ")");
+                    "since it was last read. (table " +
+                        table + ")");
 }
 
 void MarkWritten(Row& row) {
@@ -102,8 +104,8 @@ void MarkWritten(Row& row) {
 }
 
 bool IsPending(const Row& row) {
-    return !row.gone && (row.status & (RecordStatus::New | RecordStatus::Modified |
-                                       RecordStatus::Deleted)) != 0;
+    return !row.gone &&
+           (row.status & (RecordStatus::New | RecordStatus::Modified | RecordStatus::Deleted)) != 0;
 }
 
 }  // namespace

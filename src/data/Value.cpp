@@ -43,14 +43,18 @@ Civil CivilFromDays(std::int64_t z) {
     return {y + (m <= 2), m, d};
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Reads an unsigned decimal run; returns digits consumed.
 std::size_t ReadInt(std::string_view s, std::size_t pos, int& out, std::size_t maxDigits = 9) {
@@ -63,8 +67,7 @@ std::size_t ReadInt(std::string_view s, std::size_t pos, int& out, std::size_t m
     return n;
 }
 
-std::optional<DateTime> ParseTimeTail(std::string_view s, std::size_t pos, int y, int mo,
-                                      int d) {
+std::optional<DateTime> ParseTimeTail(std::string_view s, std::size_t pos, int y, int mo, int d) {
     int hh = 0, mi = 0, ss = 0, ms = 0;
     while (pos < s.size() && (s[pos] == ' ' || s[pos] == 'T')) ++pos;
     if (pos < s.size()) {
@@ -182,8 +185,8 @@ bool IsKnownDataType(int t) {
 Currency Currency::FromDouble(double value) {
     const double scaled = RoundHalfEven(value * Scale);
     if (!(std::fabs(scaled) < 9.2e18))
-        throw LumoError(ErrorNumber::Overflow, "Overflow: " + NumberText(value) +
-                                                   " does not fit a currency value");
+        throw LumoError(ErrorNumber::Overflow,
+                        "Overflow: " + NumberText(value) + " does not fit a currency value");
     return Currency{static_cast<std::int64_t>(scaled)};
 }
 
@@ -194,14 +197,12 @@ DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute,
     if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
         hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
         millisecond > 999)
-        throw LumoError(ErrorNumber::TypeMismatch, "Invalid date or time: " +
-                                                       std::to_string(year) + "-" +
-                                                       std::to_string(month) + "-" +
+        throw LumoError(ErrorNumber::TypeMismatch, "Invalid date or time: " + std::to_string(year) +
+                                                       "-" + std::to_string(month) + "-" +
                                                        std::to_string(day));
-    const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month),
-                                            static_cast<unsigned>(day));
-    return DateTime(days * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000LL +
-                    millisecond);
+    const std::int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return DateTime(days * MsPerDay + ((hour * 60 + minute) * 60 + second) * 1000LL + millisecond);
 }
 
 std::optional<DateTime> DateTime::Parse(std::string_view s) {
@@ -219,8 +220,8 @@ std::optional<DateTime> DateTime::Parse(std::string_view s) {
     if (n3 == 0) return std::nullopt;
     std::size_t pos = p3 + n3;
     if (pos < s.size() && s[pos] != ' ' && s[pos] != 'T') return std::nullopt;
-    if (n1 == 4) return ParseTimeTail(s, pos, a, b, c);    // Y-M-D
-    if (n3 == 4) return ParseTimeTail(s, pos, c, a, b);    // M/D/Y
+    if (n1 == 4) return ParseTimeTail(s, pos, a, b, c);  // Y-M-D
+    if (n3 == 4) return ParseTimeTail(s, pos, c, a, b);  // M/D/Y
     if (n3 == 2 && sep == '/') return ParseTimeTail(s, pos, c < 30 ? 2000 + c : 1900 + c, a, b);
     return std::nullopt;
 }
@@ -237,10 +238,18 @@ std::int64_t DateTime::DayNumber() const {
     return ms_ >= 0 ? ms_ / MsPerDay : -((-ms_ + MsPerDay - 1) / MsPerDay);
 }
 
-int DateTime::Year() const { return static_cast<int>(CivilFromDays(DayNumber()).year); }
-int DateTime::Month() const { return static_cast<int>(CivilFromDays(DayNumber()).month); }
-int DateTime::Day() const { return static_cast<int>(CivilFromDays(DayNumber()).day); }
-int DateTime::Hour() const { return static_cast<int>((ms_ - DayNumber() * MsPerDay) / 3'600'000); }
+int DateTime::Year() const {
+    return static_cast<int>(CivilFromDays(DayNumber()).year);
+}
+int DateTime::Month() const {
+    return static_cast<int>(CivilFromDays(DayNumber()).month);
+}
+int DateTime::Day() const {
+    return static_cast<int>(CivilFromDays(DayNumber()).day);
+}
+int DateTime::Hour() const {
+    return static_cast<int>((ms_ - DayNumber() * MsPerDay) / 3'600'000);
+}
 int DateTime::Minute() const {
     return static_cast<int>((ms_ - DayNumber() * MsPerDay) / 60'000 % 60);
 }
@@ -250,8 +259,12 @@ int DateTime::Second() const {
 int DateTime::Millisecond() const {
     return static_cast<int>((ms_ - DayNumber() * MsPerDay) % 1000);
 }
-bool DateTime::HasTime() const { return ms_ != DayNumber() * MsPerDay; }
-DateTime DateTime::DatePart() const { return DateTime(DayNumber() * MsPerDay); }
+bool DateTime::HasTime() const {
+    return ms_ != DayNumber() * MsPerDay;
+}
+DateTime DateTime::DatePart() const {
+    return DateTime(DayNumber() * MsPerDay);
+}
 
 std::string DateTime::DateText() const {
     const Civil c = CivilFromDays(DayNumber());
@@ -267,19 +280,23 @@ std::string DateTime::DateTimeText() const {
     return DateText() + buf;
 }
 
-std::string DateTime::Text() const { return HasTime() ? DateTimeText() : DateText(); }
+std::string DateTime::Text() const {
+    return HasTime() ? DateTimeText() : DateText();
+}
 
 // ---- numbers ---------------------------------------------------------------------------------
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }  // FE_TONEAREST default
+double RoundHalfEven(double value) {
+    return std::nearbyint(value);
+}  // FE_TONEAREST default
 
 double NumericValueOfText(std::string_view text) {
     std::string digits;
     digits.reserve(text.size());
     std::size_t i = 0;
     auto skipBlanks = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                                   text[i] == '\r'))
+        while (i < text.size() &&
+               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
             ++i;
     };
     skipBlanks();
@@ -319,8 +336,10 @@ double NumericValueOfText(std::string_view text) {
             seenExp = true;
             ++i;
             while (i < text.size() && text[i] == ' ') ++i;
-            if (text[i] == '+' || text[i] == '-') digits += text[i];
-            else --i;
+            if (text[i] == '+' || text[i] == '-')
+                digits += text[i];
+            else
+                --i;
         } else {
             break;
         }
@@ -350,7 +369,8 @@ std::optional<double> ParseNumber(std::string_view text) {
     if (*first == '+') ++first;
     if (first == cleaned.data() + cleaned.size()) return std::nullopt;
     // from_chars also reads "inf", "infinity" and "nan", which the platform never took for numbers.
-    const char lead = *first == '-' && first + 1 < cleaned.data() + cleaned.size() ? first[1] : *first;
+    const char lead =
+        *first == '-' && first + 1 < cleaned.data() + cleaned.size() ? first[1] : *first;
     if (lead != '.' && (lead < '0' || lead > '9')) return std::nullopt;
     double v = 0.0;
     auto [ptr, ec] = std::from_chars(first, cleaned.data() + cleaned.size(), v);
@@ -467,7 +487,8 @@ std::int32_t Value::ToLong() const {
         const std::int64_t v = AsInteger();
         if (v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max())
-            throw LumoError(ErrorNumber::Overflow, "Overflow: " + Text() + " is not a 32-bit integer");
+            throw LumoError(ErrorNumber::Overflow,
+                            "Overflow: " + Text() + " is not a 32-bit integer");
         return static_cast<std::int32_t>(v);
     }
     const double r = RoundHalfEven(ToDouble());
@@ -590,7 +611,9 @@ int CompareTextNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareTextNoCase(a, b) == 0; }
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return CompareTextNoCase(a, b) == 0;
+}
 
 std::string ToLowerAscii(std::string_view text) {
     std::string s(text);

@@ -40,7 +40,8 @@ CellBlock SplitClipText(std::string_view text) {
             break;
         }
         block.push_back(SplitCells(text.substr(start, end - start)));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        start =
+            end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     return block;
 }

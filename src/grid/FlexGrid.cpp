@@ -10,22 +10,28 @@
 #include "FlexGridParts.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/ClipText.h"
+#include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/widgets/Twips.h"
-#include "LumoBusiness63/services/UiService.h"
 
 namespace LumoBusiness63 {
 
 namespace {
 
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+QString ToQt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 int MouseButtonCode(Qt::MouseButton button) {
     switch (button) {
-        case Qt::LeftButton: return 1;
-        case Qt::RightButton: return 2;
-        case Qt::MiddleButton: return 4;
-        default: return 0;
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -98,7 +104,9 @@ FlexGrid::FlexGrid(QWidget* parent)
 
 FlexGrid::~FlexGrid() = default;
 
-std::string FlexGrid::Name() const { return objectName().toStdString(); }
+std::string FlexGrid::Name() const {
+    return objectName().toStdString();
+}
 
 void FlexGrid::SetDataSource(std::shared_ptr<Recordset> recordset) {
     model_->Bind(std::move(recordset));
@@ -212,8 +220,8 @@ void FlexGrid::scrollContentsBy(int dx, int dy) {
 }
 
 void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    const bool frozenColumn = index.column() >= FixedCols() &&
-                              index.column() < FixedCols() + frozenCols_;
+    const bool frozenColumn =
+        index.column() >= FixedCols() && index.column() < FixedCols() + frozenCols_;
     const int sideways = horizontalScrollBar()->value();
     QTableView::scrollTo(index, hint);
     if (frozenCols_ == 0) return;
@@ -243,9 +251,13 @@ void FlexGrid::OnSectionMoved(int col, int oldVisual, int newVisual) {
     emit AfterMoveColumn(col, position);
 }
 
-long FlexGrid::WidthTwips() const { return PixelsToTwips(width(), this); }
+long FlexGrid::WidthTwips() const {
+    return PixelsToTwips(width(), this);
+}
 
-void FlexGrid::SetWidthTwips(long twips) { resize(TwipsToPixels(twips, this), height()); }
+void FlexGrid::SetWidthTwips(long twips) {
+    resize(TwipsToPixels(twips, this), height());
+}
 
 // ---- cursor and selection --------------------------------------------------------------------
 
@@ -301,8 +313,8 @@ QRect FlexGrid::SelectionRect() const {
 
 void FlexGrid::CheckCell(int row, int col) const {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
-        throw LumoError(InvalidGridIndex, "Invalid cell (" + std::to_string(row) + ", " +
-                                              std::to_string(col) + ")");
+        throw LumoError(InvalidGridIndex,
+                        "Invalid cell (" + std::to_string(row) + ", " + std::to_string(col) + ")");
 }
 
 void FlexGrid::Select(int row, int col, int rowSel, int colSel) {
@@ -344,9 +356,9 @@ void FlexGrid::ShowSelection() {
     } else {
         selection->setCurrentIndex(model_->index(rowSel_, colSel_), QItemSelectionModel::NoUpdate);
         const QRect r = SelectionRect();
-        selection->select(QItemSelection(model_->index(r.top(), r.left()),
-                                         model_->index(r.bottom(), r.right())),
-                          QItemSelectionModel::ClearAndSelect);
+        selection->select(
+            QItemSelection(model_->index(r.top(), r.left()), model_->index(r.bottom(), r.right())),
+            QItemSelectionModel::ClearAndSelect);
     }
     showingSelection_ = false;
 }
@@ -495,7 +507,8 @@ void FlexGrid::keyboardSearch(const QString& search) {
         searchText_.clear();
     searchTimer_.start();
     searchText_ += search;
-    const int from = autoSearch_ == FlexAutoSearch::FromTop ? FixedRows() : std::max(row_, FixedRows());
+    const int from =
+        autoSearch_ == FlexAutoSearch::FromTop ? FixedRows() : std::max(row_, FixedRows());
     for (int r = from; r < Rows(); ++r) {
         if (ToQt(model_->Text(r, col_)).startsWith(searchText_, Qt::CaseInsensitive)) {
             Select(r, col_);
@@ -513,9 +526,11 @@ void FlexGrid::SetEditable(FlexEditMode mode) {
 
 bool FlexGrid::AllowsTrigger(EditTrigger trigger) const {
     switch (editMode_) {
-        case FlexEditMode::None: return false;
+        case FlexEditMode::None:
+            return false;
         case FlexEditMode::Kbd:
-            return trigger == EditKeyPressed || trigger == AnyKeyPressed || trigger == AllEditTriggers;
+            return trigger == EditKeyPressed || trigger == AnyKeyPressed ||
+                   trigger == AllEditTriggers;
         case FlexEditMode::KbdMouse:
             return trigger == EditKeyPressed || trigger == AnyKeyPressed ||
                    trigger == AllEditTriggers || trigger == DoubleClicked;
@@ -591,7 +606,9 @@ void FlexGrid::CommitEditor(QWidget* editor) {
     }
 }
 
-void FlexGrid::commitData(QWidget* editor) { CommitEditor(editor); }
+void FlexGrid::commitData(QWidget* editor) {
+    CommitEditor(editor);
+}
 
 bool FlexGrid::KeepEditorOpen(QWidget* editor) {
     if (!keepEditor_) return false;
@@ -611,7 +628,8 @@ void FlexGrid::EditorClosed() {
 void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     if (KeepEditorOpen(editor)) return;
     // Tab in the editor ends the edit; it does not open the next cell.
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
         hint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(editor, hint);
     EditorClosed();
@@ -649,14 +667,16 @@ QRect FlexGrid::ClipTarget(const std::string& text) const {
         if (!model_->ColHidden(right)) ++placed;
         if (placed == width) break;
     }
-    return QRect(QPoint(selection.left(), selection.top()), QPoint(std::min(right, Cols() - 1), bottom));
+    return QRect(QPoint(selection.left(), selection.top()),
+                 QPoint(std::min(right, Cols() - 1), bottom));
 }
 
 void FlexGrid::SetClip(const std::string& text) {
     if (row_ < 0 || col_ < 0) return;
     const QRect target = ClipTarget(text);
     const CellBlock block = SplitClipText(text);
-    for (int i = 0; i < static_cast<int>(block.size()) && target.top() + i <= target.bottom(); ++i) {
+    for (int i = 0; i < static_cast<int>(block.size()) && target.top() + i <= target.bottom();
+         ++i) {
         const auto& cells = block[static_cast<std::size_t>(i)];
         std::size_t next = 0;
         for (int col = target.left(); col <= target.right() && next < cells.size(); ++col)
@@ -664,9 +684,13 @@ void FlexGrid::SetClip(const std::string& text) {
     }
 }
 
-void FlexGrid::Copy() const { QGuiApplication::clipboard()->setText(ToQt(Clip())); }
+void FlexGrid::Copy() const {
+    QGuiApplication::clipboard()->setText(ToQt(Clip()));
+}
 
-void FlexGrid::Paste() { SetClip(QGuiApplication::clipboard()->text().toStdString()); }
+void FlexGrid::Paste() {
+    SetClip(QGuiApplication::clipboard()->text().toStdString());
+}
 
 // ---- merged titles ---------------------------------------------------------------------------
 
@@ -704,7 +728,9 @@ QRect FlexGrid::FixedCellSpan(int row, int col) const {
 
 // ---- appearance ------------------------------------------------------------------------------
 
-QColor FlexGrid::BackColor() const { return palette().color(QPalette::Base); }
+QColor FlexGrid::BackColor() const {
+    return palette().color(QPalette::Base);
+}
 
 void FlexGrid::SetBackColor(const QColor& color) {
     QPalette p = palette();
@@ -731,31 +757,49 @@ void FlexGrid::SetAllowUserResizing(bool allow) {
     columnHeader_->setSectionResizeMode(allow ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
-bool FlexGrid::AllowUserMovingColumns() const { return columnHeader_->sectionsMovable(); }
+bool FlexGrid::AllowUserMovingColumns() const {
+    return columnHeader_->sectionsMovable();
+}
 
-void FlexGrid::SetAllowUserMovingColumns(bool allow) { columnHeader_->setSectionsMovable(allow); }
+void FlexGrid::SetAllowUserMovingColumns(bool allow) {
+    columnHeader_->setSectionsMovable(allow);
+}
 
 void FlexGrid::SetSelectionMode(FlexSelectionMode mode) {
     selectionMode_ = mode;
     switch (mode) {
-        case FlexSelectionMode::Free: setSelectionBehavior(SelectItems); break;
-        case FlexSelectionMode::ByRow: setSelectionBehavior(SelectRows); break;
-        case FlexSelectionMode::ByColumn: setSelectionBehavior(SelectColumns); break;
+        case FlexSelectionMode::Free:
+            setSelectionBehavior(SelectItems);
+            break;
+        case FlexSelectionMode::ByRow:
+            setSelectionBehavior(SelectRows);
+            break;
+        case FlexSelectionMode::ByColumn:
+            setSelectionBehavior(SelectColumns);
+            break;
     }
 }
 
-bool FlexGrid::AllowBigSelection() const { return rowHeader_->sectionsClickable(); }
+bool FlexGrid::AllowBigSelection() const {
+    return rowHeader_->sectionsClickable();
+}
 
 void FlexGrid::SetAllowBigSelection(bool allow) {
     rowHeader_->setSectionsClickable(allow);
     columnHeader_->setSectionsClickable(allow);
 }
 
-bool FlexGrid::ExtendLastCol() const { return columnHeader_->stretchLastSection(); }
+bool FlexGrid::ExtendLastCol() const {
+    return columnHeader_->stretchLastSection();
+}
 
-void FlexGrid::SetExtendLastCol(bool extend) { columnHeader_->setStretchLastSection(extend); }
+void FlexGrid::SetExtendLastCol(bool extend) {
+    columnHeader_->setStretchLastSection(extend);
+}
 
-bool FlexGrid::ScrollBars() const { return verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff; }
+bool FlexGrid::ScrollBars() const {
+    return verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
 
 void FlexGrid::SetScrollBars(bool shown) {
     const auto policy = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;

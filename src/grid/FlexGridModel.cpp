@@ -9,26 +9,39 @@ namespace LumoBusiness63 {
 
 namespace {
 
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+QString ToQt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 Qt::Alignment QtAlignment(FlexAlignment alignment, bool numeric) {
     switch (alignment) {
-        case FlexAlignment::LeftTop: return Qt::AlignLeft | Qt::AlignTop;
-        case FlexAlignment::LeftCenter: return Qt::AlignLeft | Qt::AlignVCenter;
-        case FlexAlignment::LeftBottom: return Qt::AlignLeft | Qt::AlignBottom;
-        case FlexAlignment::CenterTop: return Qt::AlignHCenter | Qt::AlignTop;
-        case FlexAlignment::CenterCenter: return Qt::AlignCenter;
-        case FlexAlignment::CenterBottom: return Qt::AlignHCenter | Qt::AlignBottom;
-        case FlexAlignment::RightTop: return Qt::AlignRight | Qt::AlignTop;
-        case FlexAlignment::RightCenter: return Qt::AlignRight | Qt::AlignVCenter;
-        case FlexAlignment::RightBottom: return Qt::AlignRight | Qt::AlignBottom;
+        case FlexAlignment::LeftTop:
+            return Qt::AlignLeft | Qt::AlignTop;
+        case FlexAlignment::LeftCenter:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+        case FlexAlignment::LeftBottom:
+            return Qt::AlignLeft | Qt::AlignBottom;
+        case FlexAlignment::CenterTop:
+            return Qt::AlignHCenter | Qt::AlignTop;
+        case FlexAlignment::CenterCenter:
+            return Qt::AlignCenter;
+        case FlexAlignment::CenterBottom:
+            return Qt::AlignHCenter | Qt::AlignBottom;
+        case FlexAlignment::RightTop:
+            return Qt::AlignRight | Qt::AlignTop;
+        case FlexAlignment::RightCenter:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case FlexAlignment::RightBottom:
+            return Qt::AlignRight | Qt::AlignBottom;
         case FlexAlignment::General:
             return (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-Value CellValue(const std::string& text) { return text.empty() ? Value::Null() : Value(text); }
+Value CellValue(const std::string& text) {
+    return text.empty() ? Value::Null() : Value(text);
+}
 
 }  // namespace
 
@@ -42,7 +55,9 @@ FlexGridModel::FlexGridModel(QObject* parent) : QAbstractTableModel(parent) {
     lines_.push_back(NewLine());
 }
 
-FlexGridModel::~FlexGridModel() { Unsubscribe(); }
+FlexGridModel::~FlexGridModel() {
+    Unsubscribe();
+}
 
 // ---- item model ------------------------------------------------------------------------------
 
@@ -60,18 +75,22 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
     const int col = index.column();
     try {
         switch (role) {
-            case Qt::DisplayRole: return DisplayText(row, col);
-            case Qt::EditRole: return ToQt(Text(row, col));
+            case Qt::DisplayRole:
+                return DisplayText(row, col);
+            case Qt::EditRole:
+                return ToQt(Text(row, col));
             case Qt::TextAlignmentRole: {
                 if (row < fixedRows_) return QVariant(Qt::AlignCenter);
-                const bool numeric = IsBoundCell(row, col) && !IsTextType(recordset_->FieldDefinition(
-                                                                 FieldOfColumn(col)).type);
-                const bool looksNumeric = numeric || (!IsBoundCell(row, col) &&
-                                                      ParseNumber(Text(row, col)).has_value());
-                return QVariant(QtAlignment(columns_[static_cast<std::size_t>(col)].alignment,
-                                            looksNumeric));
+                const bool numeric =
+                    IsBoundCell(row, col) &&
+                    !IsTextType(recordset_->FieldDefinition(FieldOfColumn(col)).type);
+                const bool looksNumeric =
+                    numeric || (!IsBoundCell(row, col) && ParseNumber(Text(row, col)).has_value());
+                return QVariant(
+                    QtAlignment(columns_[static_cast<std::size_t>(col)].alignment, looksNumeric));
             }
-            default: return {};
+            default:
+                return {};
         }
     } catch (const LumoError&) {
         return {};  // a record set closed under the grid shows nothing rather than failing
@@ -99,8 +118,9 @@ Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const {
 
 void FlexGridModel::CheckCol(int col) const {
     if (col < 0 || col >= Cols())
-        throw LumoError(InvalidGridIndex, "Invalid column " + std::to_string(col) + " (the grid has " +
-                                              std::to_string(Cols()) + " columns)");
+        throw LumoError(InvalidGridIndex, "Invalid column " + std::to_string(col) +
+                                              " (the grid has " + std::to_string(Cols()) +
+                                              " columns)");
 }
 
 void FlexGridModel::CheckCell(int row, int col) const {
@@ -188,7 +208,8 @@ void FlexGridModel::Bind(std::shared_ptr<Recordset> recordset) {
     rowOfRecordStale_ = true;
     if (recordset_) {
         for (Bookmark b : VisibleRecords()) lines_.push_back(NewLine(b));
-        subscription_ = recordset_->Subscribe([this](const ChangeEvent& e) { OnRecordsetChange(e); });
+        subscription_ =
+            recordset_->Subscribe([this](const ChangeEvent& e) { OnRecordsetChange(e); });
     }
     endResetModel();
     emit ColumnsChanged();
@@ -211,7 +232,8 @@ std::vector<Bookmark> FlexGridModel::VisibleRecords() const {
 
 std::vector<Bookmark> FlexGridModel::CachedRecords() const {
     std::vector<Bookmark> records;
-    for (int r = fixedRows_; r < Rows(); ++r) records.push_back(lines_[static_cast<std::size_t>(r)].record);
+    for (int r = fixedRows_; r < Rows(); ++r)
+        records.push_back(lines_[static_cast<std::size_t>(r)].record);
     return records;
 }
 
@@ -284,8 +306,10 @@ bool FlexGridModel::FollowSimpleChange(const ChangeEvent& change) {
         case ChangeEvent::Kind::RowRemoved: {
             if (row < 0 || visible != cached - 1) return false;
             const long at = row - fixedRows_;
-            const bool nextMovedUp = at == visible || recordAt(at) == lines_[static_cast<std::size_t>(row) + 1].record;
-            const bool previousStays = at == 0 || recordAt(at - 1) == lines_[static_cast<std::size_t>(row) - 1].record;
+            const bool nextMovedUp =
+                at == visible || recordAt(at) == lines_[static_cast<std::size_t>(row) + 1].record;
+            const bool previousStays =
+                at == 0 || recordAt(at - 1) == lines_[static_cast<std::size_t>(row) - 1].record;
             if (!nextMovedUp || !previousStays) return false;
             RemoveRecordLine(static_cast<int>(at));
             emit RecordsMoved();
@@ -314,7 +338,8 @@ void FlexGridModel::OnRecordsetChange(const ChangeEvent& change) {
     const std::vector<Bookmark> visible = VisibleRecords();
     if (visible == cached) {
         const int row = RowOfRecord(change.row);
-        if (row >= 0 && change.kind == ChangeEvent::Kind::RowChanged) RecordChanged(row, change.field);
+        if (row >= 0 && change.kind == ChangeEvent::Kind::RowChanged)
+            RecordChanged(row, change.field);
         return;
     }
     const auto [v, c] = std::mismatch(visible.begin(), visible.end(), cached.begin(), cached.end());
@@ -371,8 +396,7 @@ void FlexGridModel::SetFixedRows(int count) {
     count = std::max(count, 0);
     if (count == fixedRows_) return;
     if (!IsBound()) {
-        if (count > Rows())
-            throw LumoError(InvalidGridIndex, "FixedRows cannot exceed Rows");
+        if (count > Rows()) throw LumoError(InvalidGridIndex, "FixedRows cannot exceed Rows");
         fixedRows_ = count;
         emit dataChanged(index(0, 0), index(Rows() - 1, Cols() - 1));
         emit ColumnsChanged();
@@ -393,8 +417,7 @@ void FlexGridModel::SetFixedCols(int count) {
     count = std::max(count, 0);
     if (count == fixedCols_) return;
     if (!IsBound()) {
-        if (count > Cols())
-            throw LumoError(InvalidGridIndex, "FixedCols cannot exceed Cols");
+        if (count > Cols()) throw LumoError(InvalidGridIndex, "FixedCols cannot exceed Cols");
         fixedCols_ = count;
         emit dataChanged(index(0, 0), index(Rows() - 1, Cols() - 1));
         emit ColumnsChanged();
@@ -477,7 +500,9 @@ QString FlexGridModel::DisplayText(int row, int col) const {
 
 // ---- columns ---------------------------------------------------------------------------------
 
-void FlexGridModel::ColumnsEdited() { emit ColumnsChanged(); }
+void FlexGridModel::ColumnsEdited() {
+    emit ColumnsChanged();
+}
 
 const std::string& FlexGridModel::ColKey(int col) const {
     CheckCol(col);
@@ -525,7 +550,8 @@ FlexAlignment FlexGridModel::ColAlignment(int col) const {
 void FlexGridModel::SetColAlignment(int col, FlexAlignment alignment) {
     CheckCol(col);
     columns_[static_cast<std::size_t>(col)].alignment = alignment;
-    if (Rows() > 0) emit dataChanged(index(0, col), index(Rows() - 1, col), {Qt::TextAlignmentRole});
+    if (Rows() > 0)
+        emit dataChanged(index(0, col), index(Rows() - 1, col), {Qt::TextAlignmentRole});
 }
 
 const std::string& FlexGridModel::ColFormat(int col) const {

@@ -49,8 +49,9 @@ void FlexHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
                               sectionSize(span.right()) - sectionViewportPosition(logicalIndex);
             painter->save();
             painter->setClipRect(rect);
-            PaintCell(painter, QRect(QPoint(left, rowTop(span.top())),
-                                     QPoint(right - 1, rowTop(span.bottom() + 1) - 1)),
+            PaintCell(painter,
+                      QRect(QPoint(left, rowTop(span.top())),
+                            QPoint(right - 1, rowTop(span.bottom() + 1) - 1)),
                       r, logicalIndex);
             painter->restore();
         }
@@ -148,7 +149,8 @@ void FrozenPane::Sync(int firstFrozen, int frozenCount) {
     setShowGrid(grid_->showGrid());
     setGridStyle(grid_->gridStyle());
     for (int c = 0; c < grid_->Cols(); ++c) {
-        const bool shown = c >= firstFrozen && c < firstFrozen + frozenCount && !grid_->ColHidden(c);
+        const bool shown =
+            c >= firstFrozen && c < firstFrozen + frozenCount && !grid_->ColHidden(c);
         setColumnHidden(c, !shown);
         if (shown) horizontalHeader()->resizeSection(c, grid_->ColWidthPixels(c));
     }
@@ -158,16 +160,20 @@ void FrozenPane::Sync(int firstFrozen, int frozenCount) {
 }
 
 bool FrozenPane::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (grid_->editor_ && index == grid_->editIndex_) return QTableView::edit(index, trigger, event);
+    if (grid_->editor_ && index == grid_->editIndex_)
+        return QTableView::edit(index, trigger, event);
     if (!grid_->MayEdit(index, trigger)) return false;
     return QTableView::edit(index, trigger, event);
 }
 
-void FrozenPane::commitData(QWidget* editor) { grid_->CommitEditor(editor); }
+void FrozenPane::commitData(QWidget* editor) {
+    grid_->CommitEditor(editor);
+}
 
 void FrozenPane::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     if (grid_->KeepEditorOpen(editor)) return;
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
         hint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(editor, hint);
     grid_->setFocus();

@@ -15,17 +15,17 @@ class FlexGrid;
 //! fixed cells: each column section shows every fixed row's cell of that column, each row
 //! section every visible fixed column's cell of that row.
 class FlexHeader : public QHeaderView {
-public:
+  public:
     FlexHeader(Qt::Orientation orientation, FlexGrid* grid, QWidget* parent);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void PaintCell(QPainter* painter, const QRect& rect, int row, int col) const;
     FlexGrid* grid_;
 };
@@ -33,7 +33,7 @@ private:
 //! Line editors for the cells; key presses in an editor reach the grid's editor key handlers
 //! before the editor sees them.
 class FlexGridDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit FlexGridDelegate(FlexGrid* grid);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -41,10 +41,10 @@ public:
     //! The grid writes the edit itself, after its validation.
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
-protected:
+  protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
-private:
+  private:
     FlexGrid* grid_;
 };
 
@@ -52,12 +52,12 @@ private:
 //! columns, so that they stay while the grid scrolls sideways. It shares the grid's model,
 //! selection, editor and rules.
 class FrozenPane : public QTableView {
-public:
+  public:
     explicit FrozenPane(FlexGrid* grid);
     //! Shows the frozen columns with the grid's widths, rows and fixed rows.
     void Sync(int firstFrozen, int frozenCount);
 
-protected:
+  protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -66,7 +66,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     FlexGrid* grid_;
 };
 

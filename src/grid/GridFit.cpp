@@ -19,7 +19,8 @@ int WidestText(const FlexGrid& grid, int col, int fromRow) {
     const QFontMetrics metrics(grid.font());
     int widest = 0;
     for (int row = fromRow; row < grid.Rows(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(grid.TextMatrix(row, col))));
+        widest = std::max(
+            widest, metrics.horizontalAdvance(QString::fromStdString(grid.TextMatrix(row, col))));
     return widest;
 }
 
@@ -35,10 +36,12 @@ long TextWidthTwips(const FlexGrid& grid, const std::vector<std::string>& texts)
 
 void FitColumnWidths(FlexGrid& grid, const ComingTitles& titles) {
     for (int col = 0; col < grid.Cols(); ++col) {
-        const std::vector<std::string> coming = titles ? titles(grid.ColKey(col)) : std::vector<std::string>{};
+        const std::vector<std::string> coming =
+            titles ? titles(grid.ColKey(col)) : std::vector<std::string>{};
         // The titles it shows now count only when no others are coming.
         const int cells = WidestText(grid, col, coming.empty() ? 0 : grid.FixedRows());
-        grid.SetColWidth(col, std::max(TextWidthTwips(grid, coming), PixelsToTwips(cells + CellPadding, &grid)));
+        grid.SetColWidth(
+            col, std::max(TextWidthTwips(grid, coming), PixelsToTwips(cells + CellPadding, &grid)));
     }
 }
 

@@ -69,7 +69,8 @@ std::string GridLayoutPath(const std::string& fileName) {
     return data + "/Form/" + fileName;
 }
 
-void SaveGridLayout(FlexGrid& grid, const std::string& moduleId, const std::string& fileName) noexcept {
+void SaveGridLayout(FlexGrid& grid, const std::string& moduleId,
+                    const std::string& fileName) noexcept {
     std::string path;
     try {
         path = GridLayoutPath(fileName);

@@ -6,13 +6,13 @@
 
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/grid/GridLayout.h"
-#include "LumoBusiness63/widgets/KeyCodes.h"
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 namespace LumoBusiness63 {
 
@@ -22,9 +22,13 @@ constexpr int KeyC = 67;
 constexpr int KeyD = 68;
 constexpr int KeyV = 86;
 
-bool SameKey(const std::string& a, const std::string& b) { return ToLowerAscii(a) == ToLowerAscii(b); }
+bool SameKey(const std::string& a, const std::string& b) {
+    return ToLowerAscii(a) == ToLowerAscii(b);
+}
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The layout file of the grid's window: its name as module, its caption + ".DAT" as file.
 struct LayoutPlace {
@@ -65,9 +69,13 @@ cVsFlexGrid::~cVsFlexGrid() {
     loadGridInfo_ = saveGridInfo_ = allowGraduallyInput_ = allowAddNew_ = false;
 }
 
-Recordset* cVsFlexGrid::Records() const { return grid_ ? grid_->DataSource().get() : nullptr; }
+Recordset* cVsFlexGrid::Records() const {
+    return grid_ ? grid_->DataSource().get() : nullptr;
+}
 
-std::string cVsFlexGrid::LowerKey(int col) const { return ToLowerAscii(grid_->ColKey(col)); }
+std::string cVsFlexGrid::LowerKey(int col) const {
+    return ToLowerAscii(grid_->ColKey(col));
+}
 
 // ---- attaching -------------------------------------------------------------------------------
 
@@ -85,7 +93,8 @@ void cVsFlexGrid::Attach(FlexGrid& grid) {
         connect(&grid, &FlexGrid::LostFocus, this, &cVsFlexGrid::OnLostFocus);
         // Row numbers are written again whenever the rows are read again, and when rows went
         // (the rows below a deleted one move up).
-        connect(&grid, &FlexGrid::AfterDataRefresh, this, [this] { mdlVsFlexGrid::RenumberRows(*grid_); });
+        connect(&grid, &FlexGrid::AfterDataRefresh, this,
+                [this] { mdlVsFlexGrid::RenumberRows(*grid_); });
         connect(&grid.Model(), &QAbstractItemModel::rowsRemoved, this, [this] {
             if (grid_) mdlVsFlexGrid::RenumberRows(*grid_);
         });
@@ -129,7 +138,8 @@ bool cVsFlexGrid::CheckExcludeColumn(const std::string& key) const {
         std::size_t from = 0;
         while (from <= excluded_.size()) {
             const std::size_t comma = std::min(excluded_.find(',', from), excluded_.size());
-            if (ToLowerAscii(TrimBlanks(excluded_.substr(from, comma - from))) == wanted && !wanted.empty())
+            if (ToLowerAscii(TrimBlanks(excluded_.substr(from, comma - from))) == wanted &&
+                !wanted.empty())
                 return true;
             from = comma + 1;
         }
@@ -162,8 +172,7 @@ void cVsFlexGrid::ApplyEditRules(const std::string& key) {
         // An emptied cell stays empty; anything else must be a number, shown without its sign.
         if (TrimBlanks(text).empty()) return;
         const std::optional<double> number = ParseNumber(text);
-        if (!number)
-            throw LumoError(ErrorNumber::TypeMismatch, "'" + text + "' is not a number");
+        if (!number) throw LumoError(ErrorNumber::TypeMismatch, "'" + text + "' is not a number");
         grid_->SetEditText(NumberText(std::fabs(*number)));
         return;
     }
@@ -308,8 +317,8 @@ bool cVsFlexGrid::ProcessKeyReturn(int& keyCode, int shift) {
         const bool onRecord = !records_->Bof() && !records_->Eof();
         const std::string current =
             onRecord ? TrimBlanks(records_->Collect("Goods_no").Text()) : std::string();
-        if (!allowGraduallyInput_ || grid_->Col() < 0 || !SameKey(grid_->ColKey(grid_->Col()), "Goods_No") ||
-            (shift == 0 && !current.empty()))
+        if (!allowGraduallyInput_ || grid_->Col() < 0 ||
+            !SameKey(grid_->ColKey(grid_->Col()), "Goods_No") || (shift == 0 && !current.empty()))
             return moveRight();
         at(3);
         lookup_->SetGoods_no(current);
@@ -348,8 +357,9 @@ void cVsFlexGrid::ProcessKeyDel(int keyCode, int) {
             at(3);
             if (keyCode != KeyD && grid_->ColSel() != grid_->Cols() - 1) return;
             at(4);
-            if (Ui().Message("是否确认删除选中的记录?", MessageIcon::Question, MessageButtons::YesNo,
-                             DefaultButton::Second, "询问") != MessageResult::Yes)
+            if (Ui().Message("是否确认删除选中的记录?", MessageIcon::Question,
+                             MessageButtons::YesNo, DefaultButton::Second,
+                             "询问") != MessageResult::Yes)
                 return;
             at(5);
             const int first = std::min(grid_->Row(), grid_->RowSel());
@@ -377,8 +387,10 @@ void cVsFlexGrid::ProcessKeyDel(int keyCode, int) {
         at(8);
         if (grid_->isEnabled()) grid_->setFocus();
         int col = 1;
-        if (records_ && FieldExists(*records_, "Goods_No")) col = grid_->ColIndex("Goods_No");
-        else if (records_ && FieldExists(*records_, "ColorID")) col = grid_->ColIndex("ColorID");
+        if (records_ && FieldExists(*records_, "Goods_No"))
+            col = grid_->ColIndex("Goods_No");
+        else if (records_ && FieldExists(*records_, "ColorID"))
+            col = grid_->ColIndex("ColorID");
         if (grid_->Cols() < 2) col = grid_->Col();
         if (grid_->Row() >= 0 && col >= 0) grid_->Select(grid_->Row(), col);
         grid_->viewport()->update();

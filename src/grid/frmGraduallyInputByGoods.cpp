@@ -7,13 +7,13 @@
 
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/widgets/KeyCodes.h"
-#include "LumoBusiness63/widgets/QtHelpers.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 
@@ -26,7 +26,6 @@ constexpr long ListTop = 840;
 // The part of the search text selected when the box gets the focus.
 constexpr int SelectedOnFocus = 20;
 
-
 }  // namespace
 
 std::optional<GoodsListMove> NavigateGoodsList(int keyCode, int shift, int row, int rows,
@@ -36,8 +35,10 @@ std::optional<GoodsListMove> NavigateGoodsList(int keyCode, int shift, int row, 
         case KeyCode::Down: {
             if (row == 0 || last < 1) return GoodsListMove{row, std::nullopt};
             GoodsListMove move{row < last ? row + 1 : 1, std::nullopt};
-            if (row == last) move.topRow = 1;
-            else if (move.row == bottomRow + 1) move.topRow = topRow + 1;
+            if (row == last)
+                move.topRow = 1;
+            else if (move.row == bottomRow + 1)
+                move.topRow = topRow + 1;
             return move;
         }
         case KeyCode::Up: {
@@ -65,8 +66,10 @@ std::string LikeText(const std::string& text) {
     std::string safe;
     for (char c : SqlText(text)) {
         // A pattern character between brackets stands for itself.
-        if (c == '%' || c == '_' || c == '[') safe += std::string("[") + c + "]";
-        else safe += c;
+        if (c == '%' || c == '_' || c == '[')
+            safe += std::string("[") + c + "]";
+        else
+            safe += c;
     }
     return safe;
 }
@@ -102,7 +105,8 @@ frmGraduallyInputByGoods::frmGraduallyInputByGoods(QWidget* parent) : QDialog(pa
     // The window sees the keys before its controls.
     txtGoodsNo_->installEventFilter(this);
     fgGoods_->installEventFilter(this);
-    connect(txtGoodsNo_, &QLineEdit::textChanged, this, &frmGraduallyInputByGoods::OnSearchTextChanged);
+    connect(txtGoodsNo_, &QLineEdit::textChanged, this,
+            &frmGraduallyInputByGoods::OnSearchTextChanged);
     connect(fgGoods_, &FlexGrid::DblClick, this, [this] {
         Steps at;
         try {
@@ -173,7 +177,8 @@ void frmGraduallyInputByGoods::FindGoodsData(const std::string& text) {
             const char* key;
             const char* title;
             long width;
-        } columns[] = {{"Goods_No", "货号", 1500}, {"Goods_Name", "货品名称", 2000},
+        } columns[] = {{"Goods_No", "货号", 1500},
+                       {"Goods_Name", "货品名称", 2000},
                        {"HelpRemember", "助记码", -1}};
         for (const auto& c : columns) {
             const int col = fgGoods_->ColIndex(c.key);
@@ -188,7 +193,8 @@ void frmGraduallyInputByGoods::SelectGoods() {
     WithTrail("SelectGoods", [&](Steps& at) {
         at(1);
         if (fgGoods_->Row() > 0 && fgGoods_->Row() < fgGoods_->Rows())
-            goodsNo_ = TrimBlanks(fgGoods_->TextMatrix(fgGoods_->Row(), fgGoods_->ColIndex("Goods_No")));
+            goodsNo_ =
+                TrimBlanks(fgGoods_->TextMatrix(fgGoods_->Row(), fgGoods_->ColIndex("Goods_No")));
         at(2);
         // Hidden, not unloaded: the next showing finds the search as it is.
         accept();
@@ -242,8 +248,8 @@ bool frmGraduallyInputByGoods::FormKeyDown(int keyCode) {
 bool frmGraduallyInputByGoods::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched == txtGoodsNo_) {
         // After the box has taken the focus, so that its own selection does not win.
-        QMetaObject::invokeMethod(this, [this] { txtGoodsNo_->setSelection(0, SelectedOnFocus); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { txtGoodsNo_->setSelection(0, SelectedOnFocus); }, Qt::QueuedConnection);
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);

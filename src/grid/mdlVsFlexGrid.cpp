@@ -6,11 +6,11 @@
 #include <QClipboard>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/widgets/KeyCodes.h"
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 namespace LumoBusiness63::mdlVsFlexGrid {
 
@@ -32,7 +32,9 @@ void IgnoringErrors(Statement&& statement) noexcept {
     }
 }
 
-bool IsZeroText(const std::string& text) { return TrimBlanks(text) == "0"; }
+bool IsZeroText(const std::string& text) {
+    return TrimBlanks(text) == "0";
+}
 
 }  // namespace
 

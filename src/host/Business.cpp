@@ -15,7 +15,9 @@ struct ArgumentCheck {
     const char* message;
 };
 
-bool IsBlank(const std::string& s) { return TrimBlanks(s).empty(); }
+bool IsBlank(const std::string& s) {
+    return TrimBlanks(s).empty();
+}
 
 // The first missing value among the checks shows its message; true when all are present.
 bool PassesChecks(std::initializer_list<ArgumentCheck> checks) {
@@ -53,7 +55,8 @@ bool BoxArgumentsPresent(BillType type, const std::string& customer, const std::
     }
 }
 
-bool LabelArgumentsPresent(BillType type, const std::string& customer, const std::string& supplier) {
+bool LabelArgumentsPresent(BillType type, const std::string& customer,
+                           const std::string& supplier) {
     switch (type) {
         case BillType::ScBackFactory:
         case BillType::ScReturnStore:
@@ -66,12 +69,15 @@ bool LabelArgumentsPresent(BillType type, const std::string& customer, const std
     }
 }
 
-std::string Copy(const std::string* s) { return s ? *s : std::string(); }
+std::string Copy(const std::string* s) {
+    return s ? *s : std::string();
+}
 
 // The frame shared by ShowBox and ShowGoodsLabel.
-void ShowBillWindow(WindowName<ScanEntryRequest> window, bool isBox, BillType type, const std::string& table,
-                    bool allowEdit, const std::string* customerArg, const std::string* warehouseArg,
-                    const std::string* supplierArg, const char* failureText) {
+void ShowBillWindow(WindowName<ScanEntryRequest> window, bool isBox, BillType type,
+                    const std::string& table, bool allowEdit, const std::string* customerArg,
+                    const std::string* warehouseArg, const std::string* supplierArg,
+                    const char* failureText) {
     const std::string customer = Copy(customerArg), warehouse = Copy(warehouseArg),
                       supplier = Copy(supplierArg);
     Steps at;
@@ -110,12 +116,22 @@ Business::Business() {
     Session().goodsLabelCallback.reset();
 }
 
-Business::~Business() { Session().connection.reset(); }
+Business::~Business() {
+    Session().connection.reset();
+}
 
-bool Business::ReturnRepair() const { return Session().returnRepair; }
-void Business::ReturnRepair(bool value) { Session().returnRepair = value; }
-std::string Business::ReceiptMode() const { return Session().receiptMode; }
-void Business::ReceiptMode(const std::string& value) { Session().receiptMode = TrimBlanks(value); }
+bool Business::ReturnRepair() const {
+    return Session().returnRepair;
+}
+void Business::ReturnRepair(bool value) {
+    Session().returnRepair = value;
+}
+std::string Business::ReceiptMode() const {
+    return Session().receiptMode;
+}
+void Business::ReceiptMode(const std::string& value) {
+    Session().receiptMode = TrimBlanks(value);
+}
 
 void Business::Connect(std::shared_ptr<Connection> value) {
     Session().connection = std::move(value);
@@ -125,25 +141,53 @@ void Business::Connect(std::shared_ptr<Connection> value) {
     Session().serverDate = sysDate.ToDate().DatePart();
 }
 
-void Business::Operator(const std::string& value) { Session().operatorNo = value; }
-void Business::Zone(const std::string& value) { Session().zone = value; }
-bool Business::OperatorCancel() const { return Session().operatorCancel; }
-void Business::FBackDate(const std::string& value) { Session().fBackDate = value; }
-void Business::CustomerID(const std::string& value) { Session().customerID = value; }
-void Business::AppPath(const std::string& value) { Session().appPath = value; }
-void Business::SoftType(const std::string& value) { Session().softType = value; }
-std::string Business::ConnectionString() const { return Session().connectionString; }
-void Business::ConnectionString(const std::string& value) { Session().connectionString = value; }
+void Business::Operator(const std::string& value) {
+    Session().operatorNo = value;
+}
+void Business::Zone(const std::string& value) {
+    Session().zone = value;
+}
+bool Business::OperatorCancel() const {
+    return Session().operatorCancel;
+}
+void Business::FBackDate(const std::string& value) {
+    Session().fBackDate = value;
+}
+void Business::CustomerID(const std::string& value) {
+    Session().customerID = value;
+}
+void Business::AppPath(const std::string& value) {
+    Session().appPath = value;
+}
+void Business::SoftType(const std::string& value) {
+    Session().softType = value;
+}
+std::string Business::ConnectionString() const {
+    return Session().connectionString;
+}
+void Business::ConnectionString(const std::string& value) {
+    Session().connectionString = value;
+}
 
 void Business::SetGoodsLabel(std::shared_ptr<IGoodsLabel> obj) {
     Session().goodsLabelCallback = std::move(obj);
 }
-void Business::SetBox(std::shared_ptr<IBox> obj) { Session().boxCallback = std::move(obj); }
+void Business::SetBox(std::shared_ptr<IBox> obj) {
+    Session().boxCallback = std::move(obj);
+}
 
-void Business::UpdateData() { ShowMaintenanceWindow(Windows::Update); }
-void Business::BackupData() { ShowMaintenanceWindow(Windows::Backup); }
-void Business::RestoreData() { ShowMaintenanceWindow(Windows::Restore); }
-void Business::ClearData() { ShowMaintenanceWindow(Windows::ClearData); }
+void Business::UpdateData() {
+    ShowMaintenanceWindow(Windows::Update);
+}
+void Business::BackupData() {
+    ShowMaintenanceWindow(Windows::Backup);
+}
+void Business::RestoreData() {
+    ShowMaintenanceWindow(Windows::Restore);
+}
+void Business::ClearData() {
+    ShowMaintenanceWindow(Windows::ClearData);
+}
 
 std::string Business::CounteractBill(const std::string& sBillID, BillType nBillType) {
     return WithTrail("CounteractBill", [&](Steps& at) -> std::string {
@@ -203,7 +247,8 @@ void Business::ShowStock(const std::string& sGoods_No) {
     }
 }
 
-void Business::ShowSaleStockForSorting(const std::string& sCustomer_ID, const std::string& sGoods_No) {
+void Business::ShowSaleStockForSorting(const std::string& sCustomer_ID,
+                                       const std::string& sGoods_No) {
     const std::string customer = sCustomer_ID, goods = sGoods_No;
     Steps at;
     try {
@@ -227,8 +272,8 @@ void Business::ShowBox(BillType eBillType, const std::string& cDataTable, bool b
 void Business::ShowGoodsLabel(BillType eBillType, const std::string& cDataTable, bool bAllowEdit,
                               std::string* CustomerID, std::string* WarehouseID,
                               std::string* SupplyNo) {
-    ShowBillWindow(Windows::GoodsLabel, /*isBox=*/false, eBillType, cDataTable, bAllowEdit, CustomerID,
-                   WarehouseID, SupplyNo, "查看录入货品标签失败,请重试!");
+    ShowBillWindow(Windows::GoodsLabel, /*isBox=*/false, eBillType, cDataTable, bAllowEdit,
+                   CustomerID, WarehouseID, SupplyNo, "查看录入货品标签失败,请重试!");
 }
 
 void Business::ShowBoxBySm(const std::string& sBillBoxDetailTable, bool AllowEdit) {
@@ -240,8 +285,12 @@ void Business::ShowBoxBySm(const std::string& sBillBoxDetailTable, bool AllowEdi
         at(2);
         auto w = EntryWindows::Create(Windows::BoxesBySm);
         at(3);
-        w->Take({.billType = BillType::Order, .dataTable = table, .allowEdit = AllowEdit,
-                 .customerID = {}, .warehouseID = {}, .supplyNo = {}});
+        w->Take({.billType = BillType::Order,
+                 .dataTable = table,
+                 .allowEdit = AllowEdit,
+                 .customerID = {},
+                 .warehouseID = {},
+                 .supplyNo = {}});
         at(4);
         w->ShowModal();
     } catch (...) {

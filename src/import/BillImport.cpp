@@ -30,10 +30,12 @@ struct PricePair {
 };
 
 std::vector<PricePair> PricePairs(const std::string& mainIDName) {
-    if (EqualsNoCase(mainIDName, "DeliveryID")) return {{"零售价", "BalancePrice"}, {"结算价", "UnitPrice"}};
+    if (EqualsNoCase(mainIDName, "DeliveryID"))
+        return {{"零售价", "BalancePrice"}, {"结算价", "UnitPrice"}};
     if (EqualsNoCase(mainIDName, "Purchase_ID")) return {{"采购价", "Price"}};
     if (EqualsNoCase(mainIDName, "PuReceiptID")) return {{"采购价", "UnitPrice"}};
-    if (EqualsNoCase(mainIDName, "PuReturnID")) return {{"结算价", "BalancePrice"}, {"采购价", "UnitPrice"}};
+    if (EqualsNoCase(mainIDName, "PuReturnID"))
+        return {{"结算价", "BalancePrice"}, {"采购价", "UnitPrice"}};
     if (EqualsNoCase(mainIDName, "CheckID"))
         return {{"零售价", "UnitPrice"}, {"结算价", "BalancePrice"}, {"折让价", "DiscountPrice"}};
     return {{"零售价", "UnitPrice"}, {"结算价", "BalancePrice"}};
@@ -50,7 +52,7 @@ struct Mapped {
 // One import's working state: the staged record sets, the keys of their lines and the
 // dictionary answers already asked.
 struct BillImport::Row {
-    std::string goods, colour, length, size;  // as read, trimmed
+    std::string goods, colour, length, size;              // as read, trimmed
     std::string goodsKey, colourKey, lengthKey, sizeKey;  // folded for comparing
     const Value* quantity = nullptr;
 };
@@ -63,7 +65,8 @@ struct BillImport::Merge {
         lengthCol = source.Fields().Find("内长");
         sizeCol = source.Fields().Find("尺码");
         quantityCol = source.Fields().Find("数量");
-        for (const auto& [column, field] : std::initializer_list<std::pair<const char*, const char*>>{
+        for (const auto& [column, field] :
+             std::initializer_list<std::pair<const char*, const char*>>{
                  {"等级", "Grade"}, {"仓位", "Location"}, {"箱号", "CartonMark"}}) {
             const int c = source.Fields().Find(column), f = goods->Fields().Find(field);
             if (c >= 0 && f >= 0) options.push_back({c, f});
@@ -100,7 +103,8 @@ const Value& Required(Recordset& source, int column, const char* name) {
     if (column < 0)
         throw LumoError(ErrorNumber::ItemNotFound,
                         std::string("Item cannot be found in the collection corresponding to the "
-                                    "requested name or ordinal: ") + name);
+                                    "requested name or ordinal: ") +
+                            name);
     return source.GetValue(column);
 }
 
@@ -164,11 +168,14 @@ std::optional<std::string> BillImport::JudgeInfo(Merge& m, const Row& row) {
         const std::string& goods = row.goods;
         if (!m.dictionary.Exists(row.goodsKey)) return "货号[" + goods + "]不存在";
         at(2);
-        if (!m.dictionary.HasColour(row.goodsKey, row.colourKey)) return "货号[" + goods + "]没有颜色[" + row.colour + "]";
+        if (!m.dictionary.HasColour(row.goodsKey, row.colourKey))
+            return "货号[" + goods + "]没有颜色[" + row.colour + "]";
         at(3);
-        if (!m.dictionary.HasLength(row.goodsKey, row.lengthKey)) return "货号[" + goods + "]没有内长[" + row.length + "]";
+        if (!m.dictionary.HasLength(row.goodsKey, row.lengthKey))
+            return "货号[" + goods + "]没有内长[" + row.length + "]";
         at(4);
-        if (!m.dictionary.HasSize(row.goodsKey, row.sizeKey)) return "货号[" + goods + "]没有尺码[" + row.size + "]";
+        if (!m.dictionary.HasSize(row.goodsKey, row.sizeKey))
+            return "货号[" + goods + "]没有尺码[" + row.size + "]";
         return std::nullopt;
     });
 }
@@ -196,21 +203,27 @@ void BillImport::MergeRow(Merge& m, Recordset& source, const Row& row) {
                 m.goods->SetValue(m.mainIdField, Value(request_.BillID));
                 m.goods->SetValue(m.goodsIdField, Value(lineId));
                 m.goods->SetValue(m.goodsNoField, Value(row.goods));
-                for (const Mapped& o : m.options) m.goods->SetValue(o.field, Value(TextAt(source, o.column)));
+                for (const Mapped& o : m.options)
+                    m.goods->SetValue(o.field, Value(TextAt(source, o.column)));
                 // SetPrice: the trimmed text, converted by the record set to the field's type.
-                for (const Mapped& p : m.prices) m.goods->SetValue(p.field, Value(TextAt(source, p.column)));
+                for (const Mapped& p : m.prices)
+                    m.goods->SetValue(p.field, Value(TextAt(source, p.column)));
             });
             line = m.goods->ViewCount() - 1;
             m.goodsLines.emplace(std::move(key), line);
         }
         at(3);
         const Value& lineId = m.goods->ValueAt(line, m.goodsIdField);
-        std::string detailKey = std::to_string(line) + '\x1f' + row.colourKey + '\x1f' + row.lengthKey;
+        std::string detailKey =
+            std::to_string(line) + '\x1f' + row.colourKey + '\x1f' + row.lengthKey;
         at(4);
         const std::string sizeKey = row.goodsKey + '\x1f' + row.sizeKey;
         auto field = m.sizeFields.find(sizeKey);
         if (field == m.sizeFields.end())
-            field = m.sizeFields.emplace(sizeKey, m.detail->Fields().IndexOf(m.dictionary.FieldOfSize(row.goodsKey, row.sizeKey))).first;
+            field = m.sizeFields
+                        .emplace(sizeKey, m.detail->Fields().IndexOf(
+                                              m.dictionary.FieldOfSize(row.goodsKey, row.sizeKey)))
+                        .first;
         at(5);
         long detailRow;
         if (auto it = m.detailRows.find(detailKey); it != m.detailRows.end()) {
@@ -226,7 +239,8 @@ void BillImport::MergeRow(Merge& m, Recordset& source, const Row& row) {
         }
         at(6);
         // Both read as decimal numbers (a number's value is that of its text; empty counts as 0).
-        const double sum = m.detail->ValueAt(detailRow, field->second).Number() + row.quantity->Number();
+        const double sum =
+            m.detail->ValueAt(detailRow, field->second).Number() + row.quantity->Number();
         m.detail->SetValueAt(detailRow, field->second, Value(sum));
     });
 }
@@ -269,14 +283,16 @@ void BillImport::Import(Recordset& source, ImportView& view) {
                 row.quantity = &Required(source, m.quantityCol, "数量");
                 // The quantity must fit a 32-bit integer; an empty one counts as 0.
                 if (!row.quantity->IsNull()) (void)row.quantity->ToLong();
-                if (auto refusal = JudgeInfo(m, row)) ImportFront::AddErrorRow(*errors_, source, *refusal);
-                else MergeRow(m, source, row);
+                if (auto refusal = JudgeInfo(m, row))
+                    ImportFront::AddErrorRow(*errors_, source, *refusal);
+                else
+                    MergeRow(m, source, row);
             } catch (...) {
                 // The operator learns which line of the file failed: the heading is line 1.
                 LumoError e = PendingError(std::current_exception());
                 throw LumoError(e.Number(),
-                                "文件第" + std::to_string(source.AbsolutePosition() + 1) + "行: " +
-                                    e.Description(),
+                                "文件第" + std::to_string(source.AbsolutePosition() + 1) +
+                                    "行: " + e.Description(),
                                 e.Source(), e.Line());
             }
             if (++done % 200 == 0) view.Progress(done, total);

@@ -37,7 +37,8 @@ void CheckHeader(const std::string& path) {
     const unsigned long long records = Little(h + 4, 4);
     const unsigned headerLength = Little(h + 8, 2);
     const unsigned recordLength = Little(h + 10, 2);
-    if (headerLength < HeaderBytes + 1 || recordLength < 1) BadFile(path, "its dBASE header is damaged");
+    if (headerLength < HeaderBytes + 1 || recordLength < 1)
+        BadFile(path, "its dBASE header is damaged");
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) BadFile(path, "its size cannot be read");
@@ -46,7 +47,8 @@ void CheckHeader(const std::string& path) {
     // The fields must fit the record (a deletion flag, then the fields one after another).
     std::vector<unsigned char> fields(headerLength - HeaderBytes);
     in.seekg(HeaderBytes);
-    if (!in.read(reinterpret_cast<char*>(fields.data()), static_cast<std::streamsize>(fields.size())))
+    if (!in.read(reinterpret_cast<char*>(fields.data()),
+                 static_cast<std::streamsize>(fields.size())))
         BadFile(path, "its dBASE header is damaged");
     unsigned long width = 1;
     for (std::size_t at = 0; at + 32 <= fields.size() && fields[at] != 0x0D; at += 32) {
@@ -57,7 +59,7 @@ void CheckHeader(const std::string& path) {
 }
 
 class DbfHandle {
-public:
+  public:
     explicit DbfHandle(DBFHandle h) : h_(h) {}
     ~DbfHandle() {
         if (h_) DBFClose(h_);
@@ -66,7 +68,7 @@ public:
     DbfHandle& operator=(const DbfHandle&) = delete;
     DBFHandle get() const { return h_; }
 
-private:
+  private:
     DBFHandle h_;
 };
 
@@ -77,10 +79,11 @@ struct Column {
 };
 
 class DbfReader : public ImportReader {
-public:
+  public:
     explicit DbfReader(std::string codePage) : codePage_(std::move(codePage)) {}
 
-    std::shared_ptr<Recordset> Read(const std::string& path, const ImportProgress& progress) override {
+    std::shared_ptr<Recordset> Read(const std::string& path,
+                                    const ImportProgress& progress) override {
         CheckHeader(path);
         DbfHandle dbf(DBFOpen(path.c_str(), "rb"));
         if (!dbf.get()) BadFile(path, "it is no dBASE table");
@@ -128,7 +131,8 @@ public:
             if (DBFIsRecordDeleted(dbf.get(), r)) continue;
             std::vector<Value> row;
             row.reserve(columns.size());
-            for (int f = 0; f < fieldCount; ++f) row.push_back(Read(dbf.get(), r, f, columns[f], codePage));
+            for (int f = 0; f < fieldCount; ++f)
+                row.push_back(Read(dbf.get(), r, f, columns[f], codePage));
             result.rows.push_back(std::move(row));
             if (progress && (r + 1) % 1000 == 0) progress(r + 1, records);
         }
@@ -136,14 +140,16 @@ public:
         return ReadOnlySet(std::move(result), path);
     }
 
-private:
+  private:
     std::string TableCodePage(DBFHandle dbf) const {
         const char* named = DBFGetCodePage(dbf);
         std::string page;
         if (named) {
             const std::string text = named;
-            if (text.starts_with("LDID/")) page = CodePageOfLanguageDriver(std::atoi(text.c_str() + 5));
-            else page = CodePageOfCpg(text);
+            if (text.starts_with("LDID/"))
+                page = CodePageOfLanguageDriver(std::atoi(text.c_str() + 5));
+            else
+                page = CodePageOfCpg(text);
         }
         if (page.empty()) page = codePage_.empty() ? CodePageName() : codePage_;
         return page;
@@ -160,8 +166,9 @@ private:
             case 'F': {
                 const auto n = ParseNumber(text);
                 if (!n) return Value(FromNamedCodePage(text, codePage));
-                if (column.decimals == 0 && column.width < 10 && *n == static_cast<double>(static_cast<long long>(*n)) &&
-                    *n >= INT32_MIN && *n <= INT32_MAX)
+                if (column.decimals == 0 && column.width < 10 &&
+                    *n == static_cast<double>(static_cast<long long>(*n)) && *n >= INT32_MIN &&
+                    *n <= INT32_MAX)
                     return Value(static_cast<long long>(*n));
                 return Value(*n);
             }
@@ -172,7 +179,8 @@ private:
             case 'D': {
                 int y = 0, m = 0, d = 0;
                 char rest = 0;
-                if (text.size() == 8 && std::sscanf(text.c_str(), "%4d%2d%2d%c", &y, &m, &d, &rest) == 3) {
+                if (text.size() == 8 &&
+                    std::sscanf(text.c_str(), "%4d%2d%2d%c", &y, &m, &d, &rest) == 3) {
                     try {
                         return Value(DateTime::FromParts(y, m, d));
                     } catch (const LumoError&) {

@@ -54,19 +54,27 @@ void GoodsDictionary::Load(const std::vector<std::string>& goods, const std::str
     const std::string allowed =
         !all->Eof() ? "SELECT Goods_No FROM Goods WHERE Goods_No IN ({goods})"
                     : "SELECT B.Goods_No FROM RightBrand A INNER JOIN Goods B ON A.Brand=B.Brand"
-                      " WHERE A.UserNo='" + user + "' AND B.Goods_No IN ({goods})";
+                      " WHERE A.UserNo='" +
+                          user + "' AND B.Goods_No IN ({goods})";
     ForChunks(goods, allowed, [&](Recordset& rs) { goods_.insert(Fold(rs.GetValue(0).Text())); });
     ForChunks(goods, "SELECT Goods_No, ColorID FROM GoodsColor WHERE Goods_No IN ({goods})",
-              [&](Recordset& rs) { colours_.insert(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text())); });
+              [&](Recordset& rs) {
+                  colours_.insert(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text()));
+              });
     ForChunks(goods, "SELECT Goods_No, Long FROM GoodsLong WHERE Goods_No IN ({goods})",
-              [&](Recordset& rs) { lengths_.insert(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text())); });
+              [&](Recordset& rs) {
+                  lengths_.insert(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text()));
+              });
     ForChunks(goods, "SELECT Goods_No, Size, FieldName FROM vGoodsSize WHERE Goods_No IN ({goods})",
               [&](Recordset& rs) {
-                  sizes_.emplace(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text()), rs.GetValue(2).Text());
+                  sizes_.emplace(FoldedKey(rs.GetValue(0).Text(), rs.GetValue(1).Text()),
+                                 rs.GetValue(2).Text());
               });
 }
 
-bool GoodsDictionary::Exists(const std::string& goods) const { return goods_.contains(goods); }
+bool GoodsDictionary::Exists(const std::string& goods) const {
+    return goods_.contains(goods);
+}
 
 bool GoodsDictionary::HasColour(const std::string& goods, const std::string& colour) const {
     return colours_.contains(Key(goods, colour));

@@ -13,7 +13,7 @@ namespace LumoBusiness63::ImportDetail {
 //! compare as the business database compares them: letters without regard to case, trailing
 //! blanks ignored.
 class GoodsDictionary {
-public:
+  public:
     //! Reads the answers for these goods numbers for the operator.
     void Load(const std::vector<std::string>& goods, const std::string& operatorNo);
 
@@ -28,7 +28,7 @@ public:
     //! The size column ("S3") of the size name; "" when the item has no such size.
     std::string FieldOfSize(const std::string& goods, const std::string& size) const;
 
-private:
+  private:
     std::unordered_set<std::string> goods_, colours_, lengths_;
     std::unordered_map<std::string, std::string> sizes_;  // goods + size -> column
 };

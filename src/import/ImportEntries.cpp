@@ -9,26 +9,26 @@ namespace LumoBusiness63 {
 namespace {
 
 class ImportDataEntry : public RequestWindow<ImportRequest> {
-public:
+  public:
     void Take(const ImportRequest& request) override { request_ = request; }
     void ShowModal() override {
         frmImportData form(request_, QApplication::activeWindow());
         form.ShowModal();
     }
 
-private:
+  private:
     ImportRequest request_;
 };
 
 class ImportProcSizeEntry : public RequestWindow<ProcSizeImportRequest> {
-public:
+  public:
     void Take(const ProcSizeImportRequest& request) override { request_ = request; }
     void ShowModal() override {
         frmImportProcSizeData form(request_, QApplication::activeWindow());
         form.ShowModal();
     }
 
-private:
+  private:
     ProcSizeImportRequest request_;
 };
 

@@ -18,7 +18,9 @@ constexpr std::int64_t ErrorTextSize = 100;
 constexpr std::int64_t ShortestColumn = 50;
 }  // namespace
 
-ImportFileKind KindOfChosenPath(const std::string& path) { return ImportKindOfPath(path); }
+ImportFileKind KindOfChosenPath(const std::string& path) {
+    return ImportKindOfPath(path);
+}
 
 bool SeparatorMissing(const ImportChoice& choice) {
     return choice.kind == ImportFileKind::Text && choice.formatIndex == 2 &&
@@ -27,7 +29,8 @@ bool SeparatorMissing(const ImportChoice& choice) {
 
 std::string FolderOfFile(const std::string& fileName) {
     const std::string path = ToLowerAscii(TrimBlanks(fileName));
-    const std::string bare = ToLowerAscii(std::filesystem::path(TrimBlanks(fileName)).filename().string());
+    const std::string bare =
+        ToLowerAscii(std::filesystem::path(TrimBlanks(fileName)).filename().string());
     if (!bare.empty() && path.ends_with(bare)) return path.substr(0, path.size() - bare.size());
     return path;
 }
@@ -58,9 +61,8 @@ std::shared_ptr<Recordset> OpenFile(const ImportChoice& choice, ImportView& view
         source.sheet = TrimBlanks(choice.sheet);
         at(2);
         try {
-            return ReadImportSource(source, [&](std::int64_t done, std::int64_t total) {
-                view.Progress(done, total);
-            });
+            return ReadImportSource(
+                source, [&](std::int64_t done, std::int64_t total) { view.Progress(done, total); });
         } catch (const LumoError& e) {
             if (e.Number() != ErrorNumber::SyntaxError) throw;
             Ui().Message(ImportText::BadSheet, MessageIcon::Critical, MessageButtons::OK,
@@ -93,12 +95,14 @@ std::shared_ptr<Recordset> CreateErrorRS(Recordset& source) {
 
 void AddErrorRow(Recordset& errors, Recordset& source, const std::string& message) {
     errors.AddNew();
-    for (int i = 0; i < source.FieldCount(); ++i) errors.SetValue(i, Value(source.GetValue(i).Text()));
+    for (int i = 0; i < source.FieldCount(); ++i)
+        errors.SetValue(i, Value(source.GetValue(i).Text()));
     errors.SetValue(source.FieldCount(), Value(message));
     errors.Update();
 }
 
-std::string InsertDictSql(const std::string& table, const std::string& field, const std::string& value) {
+std::string InsertDictSql(const std::string& table, const std::string& field,
+                          const std::string& value) {
     const std::string t = SqlName(table), f = SqlName(field), v = SqlText(value);
     return "IF NOT Exists(SELECT * FROM [" + t + "] WHERE [" + f + "]='" + v + "')" +
            "   INSERT INTO [" + t + "]([" + f + "]) VALUES('" + v + "')";

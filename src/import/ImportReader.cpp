@@ -64,10 +64,13 @@ std::string CodePageOfCpg(const std::string& content) {
     // "ANSI 1252", "CP936", "936": the number names a Windows or DOS code page.
     std::string digits;
     for (char c : upper)
-        if (c >= '0' && c <= '9') digits += c;
-        else if (!digits.empty()) break;
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (!digits.empty())
+            break;
     const bool numbered = upper.starts_with("ANSI") || upper.starts_with("CP") ||
-                          upper.starts_with("OEM") || upper.find_first_not_of("0123456789") == std::string::npos;
+                          upper.starts_with("OEM") ||
+                          upper.find_first_not_of("0123456789") == std::string::npos;
     if (numbered && !digits.empty()) return "CP" + digits;
     return name;
 }

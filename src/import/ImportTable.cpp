@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::int64_t TextColumnSize = 255;
 
-bool IsBlankValue(const Value& v) { return v.IsNullOrEmpty() || (v.IsText() && v.AsText().empty()); }
+bool IsBlankValue(const Value& v) {
+    return v.IsNullOrEmpty() || (v.IsText() && v.AsText().empty());
+}
 
 // A whole number in its plain form: no sign but "-", no leading zeros, no blanks, 32 bits.
 bool IsPlainWhole(const std::string& s, std::int64_t& out) {
@@ -47,7 +49,8 @@ std::size_t CharacterCount(const std::string& s) {
     return n;
 }
 
-DataType GuessType(const std::vector<std::vector<Value>>& rows, std::size_t column, CellSource source) {
+DataType GuessType(const std::vector<std::vector<Value>>& rows, std::size_t column,
+                   CellSource source) {
     bool any = false, allWhole = true, allNumbers = true;
     int seen = 0;
     for (const auto& row : rows) {
@@ -76,7 +79,8 @@ Value Fit(const Value& v, DataType type) {
     if (IsBlankValue(v)) return Value::Null();
     if (type == DataType::Integer) {
         std::int64_t whole;
-        if (v.IsText() && IsPlainWhole(v.AsText(), whole)) return Value(static_cast<long long>(whole));
+        if (v.IsText() && IsPlainWhole(v.AsText(), whole))
+            return Value(static_cast<long long>(whole));
         return Value(v.Text());
     }
     if (type == DataType::Double) {
@@ -119,11 +123,14 @@ QueryResult BuildTable(RawTable&& raw, CellSource source) {
         FieldDef def;
         def.name = unique;
         def.type = GuessType(raw.rows, c, source);
-        def.definedSize = def.type == DataType::Integer ? 4 : def.type == DataType::Double ? 8 : TextColumnSize;
+        def.definedSize = def.type == DataType::Integer  ? 4
+                          : def.type == DataType::Double ? 8
+                                                         : TextColumnSize;
         result.fields.push_back(std::move(def));
         kept.push_back(c);
     }
-    if (static_cast<long long>(raw.rows.size()) * static_cast<long long>(kept.size() + 1) > MaxCells)
+    if (static_cast<long long>(raw.rows.size()) * static_cast<long long>(kept.size() + 1) >
+        MaxCells)
         throw LumoError(ErrorNumber::BadFile, "The file holds more cells than can be imported");
     result.rows.reserve(raw.rows.size());
     for (auto& row : raw.rows) {
@@ -134,8 +141,8 @@ QueryResult BuildTable(RawTable&& raw, CellSource source) {
             FieldDef& def = result.fields[k];
             Value v = c < row.size() ? Fit(row[c], def.type) : Value::Null();
             if (v.IsText() && IsTextType(def.type))
-                def.definedSize = std::max<std::int64_t>(def.definedSize,
-                                                         static_cast<std::int64_t>(CharacterCount(v.AsText())));
+                def.definedSize = std::max<std::int64_t>(
+                    def.definedSize, static_cast<std::int64_t>(CharacterCount(v.AsText())));
             values.push_back(std::move(v));
         }
         row.clear();
@@ -157,8 +164,9 @@ void BadFile(const std::string& path, const std::string& why) {
 
 void NoSuchSheet(const std::string& sheet) {
     throw LumoError(ErrorNumber::SyntaxError,
-                    "The workbook has no worksheet '" + sheet + "$'. Make sure the object exists "
-                    "and that you spell its name and the path name correctly.");
+                    "The workbook has no worksheet '" + sheet +
+                        "$'. Make sure the object exists "
+                        "and that you spell its name and the path name correctly.");
 }
 
 bool SameSheetName(const std::string& a, const std::string& b) {

@@ -32,7 +32,8 @@ std::string ProcSizeImport::HelpText(int sizeCount) {
            std::to_string(sizeCount) + ")";
 }
 
-std::vector<std::string> ProcSizeImport::MissingColumns(Recordset& source, int sizeCount, bool& hasError) {
+std::vector<std::string> ProcSizeImport::MissingColumns(Recordset& source, int sizeCount,
+                                                        bool& hasError) {
     std::vector<std::string> required = {"手工单号", "部位", "单位", "尺码种类"};
     for (int i = 1; i <= sizeCount; ++i) required.push_back("S" + std::to_string(i));
     std::vector<bool> found(required.size(), false);
@@ -62,8 +63,10 @@ bool ProcSizeImport::JudgeFormat(Recordset& source) {
         at(2);
         std::string list;
         for (const auto& name : missing) list += "[" + name + "]";
-        Ui().Message(std::string(ImportText::BadFormat) + "\r\n" + ImportText::MissingColumns + "\r\n" + list,
-                     MessageIcon::Critical, MessageButtons::OK, DefaultButton::First, ImportText::Prompt);
+        Ui().Message(std::string(ImportText::BadFormat) + "\r\n" + ImportText::MissingColumns +
+                         "\r\n" + list,
+                     MessageIcon::Critical, MessageButtons::OK, DefaultButton::First,
+                     ImportText::Prompt);
         return false;
     });
 }
@@ -82,12 +85,14 @@ bool ProcSizeImport::CheckData(Recordset& source) {
         for (; !rows->Eof(); rows->MoveNext()) {
             if (rows->Collect("手工单号").Text() != manual) manualDiffers = true;
             if (rows->Collect("尺码种类").Text() != sizeClass) classDiffers = true;
-            if (!parts.insert(ToUpperAscii(TrimBlanks(rows->Collect("部位").Text()))).second) repeated = true;
+            if (!parts.insert(ToUpperAscii(TrimBlanks(rows->Collect("部位").Text()))).second)
+                repeated = true;
         }
         at(3);
         std::string notes;
         if (manualDiffers) notes = "[手工单号]数据不一致";
-        if (classDiffers) notes += (notes.empty() ? "" : "\r\n") + std::string("[尺码种类]数据不一致");
+        if (classDiffers)
+            notes += (notes.empty() ? "" : "\r\n") + std::string("[尺码种类]数据不一致");
         if (!notes.empty()) {
             Ui().Message(notes, MessageIcon::Critical, MessageButtons::OK, DefaultButton::First,
                          ImportText::Prompt);
@@ -167,7 +172,7 @@ void ProcSizeImport::Import(Recordset& source, ImportView& view) {
             const std::string name = "S" + std::to_string(i);
             sizes.emplace_back(source.Fields().IndexOf(name), goods->Fields().IndexOf(name));
         }
-        std::unordered_map<std::string, long> lines;  // part -> staged line
+        std::unordered_map<std::string, long> lines;                // part -> staged line
         std::optional<std::pair<std::string, std::string>> header;  // manual number, size class
         at(3);
         const long total = source.RecordCount();
@@ -194,7 +199,8 @@ void ProcSizeImport::Import(Recordset& source, ImportView& view) {
                         AddFilledRecord(*goods, [&] {
                             goods->SetValue(idField, Value(request_.BillID));
                             goods->SetValue(partField, Value(part));
-                            if (errorField >= 0) goods->SetValue(errorField, Value(TextOf(source, "误差")));
+                            if (errorField >= 0)
+                                goods->SetValue(errorField, Value(TextOf(source, "误差")));
                             goods->SetValue(unitField, Value(TextOf(source, "单位")));
                         });
                         line = goods->ViewCount() - 1;
@@ -206,17 +212,20 @@ void ProcSizeImport::Import(Recordset& source, ImportView& view) {
                                            NumericValueOfText(source.GetValue(column).Text());
                         goods->SetValueAt(line, field, Value(sum));
                     }
-                    // A part line's unit and part go into the dictionaries once, with its first row.
+                    // A part line's unit and part go into the dictionaries once, with its first
+                    // row.
                     if (started) {
-                        ImportFront::InsertDict("DictMUnit", "MUnit", TrimBlanks(goods->ValueAt(line, unitField).Text()));
-                        ImportFront::InsertDict("DictPart", "Part", TrimBlanks(goods->ValueAt(line, partField).Text()));
+                        ImportFront::InsertDict("DictMUnit", "MUnit",
+                                                TrimBlanks(goods->ValueAt(line, unitField).Text()));
+                        ImportFront::InsertDict("DictPart", "Part",
+                                                TrimBlanks(goods->ValueAt(line, partField).Text()));
                     }
                 }
             } catch (...) {
                 LumoError e = PendingError(std::current_exception());
                 throw LumoError(e.Number(),
-                                "文件第" + std::to_string(source.AbsolutePosition() + 1) + "行: " +
-                                    e.Description(),
+                                "文件第" + std::to_string(source.AbsolutePosition() + 1) +
+                                    "行: " + e.Description(),
                                 e.Source(), e.Line());
             }
             if (++done % 200 == 0) view.Progress(done, total);

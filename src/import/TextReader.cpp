@@ -25,16 +25,19 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 class TextReader : public ImportReader {
-public:
+  public:
     TextReader(TextFormat format, std::string separator, std::string codePage)
         : format_(format), separator_(std::move(separator)), codePage_(std::move(codePage)) {
-        if (format_ == TextFormat::Csv) separator_ = ",";
-        else if (format_ == TextFormat::Tab) separator_ = "\t";
+        if (format_ == TextFormat::Csv)
+            separator_ = ",";
+        else if (format_ == TextFormat::Tab)
+            separator_ = "\t";
         if (separator_.empty())
             throw LumoError(ErrorNumber::InvalidArgument, "The text format needs a separator");
     }
 
-    std::shared_ptr<Recordset> Read(const std::string& path, const ImportProgress& progress) override {
+    std::shared_ptr<Recordset> Read(const std::string& path,
+                                    const ImportProgress& progress) override {
         const std::string text = Decode(ReadWholeFile(path));
         RawTable raw;
         std::int64_t total = 0;
@@ -64,7 +67,7 @@ public:
         return rs;
     }
 
-private:
+  private:
     std::string Decode(std::string bytes) const {
         if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
         if (bytes.starts_with("\xFF\xFE")) return FromUtf16Le(std::string_view(bytes).substr(2));

@@ -27,19 +27,27 @@ using namespace ImportDetail;
 // The stream: a status byte; for a found sheet the row and column counts; then every cell of
 // the sheet row by row as a tag byte and its payload; then the end tag.
 enum Status : unsigned char { Opened = 0, CannotOpen = 1, SheetMissing = 2 };
-enum Tag : unsigned char { NullCell = 0, WholeCell = 1, NumberCell = 2, TextCell = 3, EndOfCells = 9 };
+enum Tag : unsigned char {
+    NullCell = 0,
+    WholeCell = 1,
+    NumberCell = 2,
+    TextCell = 3,
+    EndOfCells = 9
+};
 
 constexpr unsigned ChildSeconds = 300;  // a child that hangs on a damaged file is ended
 
 class PipeWriter {
-public:
+  public:
     explicit PipeWriter(int fd) : fd_(fd) {}
     void Put(const void* data, std::size_t size) {
         buffer_.append(static_cast<const char*>(data), size);
         if (buffer_.size() >= 1 << 16) Flush();
     }
     template <class T>
-    void Put(T value) { Put(&value, sizeof value); }
+    void Put(T value) {
+        Put(&value, sizeof value);
+    }
     void Flush() {
         std::size_t done = 0;
         while (done < buffer_.size()) {
@@ -51,7 +59,7 @@ public:
         buffer_.clear();
     }
 
-private:
+  private:
     int fd_;
     std::string buffer_;
 };
@@ -85,7 +93,8 @@ private:
     }
     unsigned int rows = 0;
     unsigned short columns = 0;
-    if (found < 0 || freexl_select_active_worksheet(handle, static_cast<unsigned short>(found)) != FREEXL_OK ||
+    if (found < 0 ||
+        freexl_select_active_worksheet(handle, static_cast<unsigned short>(found)) != FREEXL_OK ||
         freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
         out.Put(SheetMissing);
         out.Flush();
@@ -131,7 +140,7 @@ private:
 }
 
 class PipeReader {
-public:
+  public:
     explicit PipeReader(int fd) : fd_(fd) {}
     bool Get(void* data, std::size_t size) {
         auto* p = static_cast<char*>(data);
@@ -146,9 +155,11 @@ public:
         return true;
     }
     template <class T>
-    bool Get(T& value) { return Get(&value, sizeof value); }
+    bool Get(T& value) {
+        return Get(&value, sizeof value);
+    }
 
-private:
+  private:
     bool Fill() {
         for (;;) {
             const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
@@ -165,10 +176,11 @@ private:
 };
 
 class XlsReader : public ImportReader {
-public:
+  public:
     explicit XlsReader(std::string sheet) : sheet_(std::move(sheet)) {}
 
-    std::shared_ptr<Recordset> Read(const std::string& path, const ImportProgress& progress) override {
+    std::shared_ptr<Recordset> Read(const std::string& path,
+                                    const ImportProgress& progress) override {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) BadFile(path, "no pipe to the reading process");
         const pid_t child = ::fork();
@@ -200,9 +212,10 @@ public:
         return ReadOnlySet(BuildTable(std::move(raw), CellSource::Typed), path);
     }
 
-private:
+  private:
     // Reads the child's stream; the status byte, or -1 when there was none.
-    static int Receive(PipeReader& in, RawTable& raw, bool& complete, const ImportProgress& progress) {
+    static int Receive(PipeReader& in, RawTable& raw, bool& complete,
+                       const ImportProgress& progress) {
         unsigned char status;
         if (!in.Get(status)) return -1;
         if (status != Opened) return status;

@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cstring>
-#include <optional>
 #include <map>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "ImportTable.h"
@@ -24,7 +24,7 @@ constexpr long MaxColumn = 16384;
 constexpr long MaxRow = 1048576;
 
 class Package {
-public:
+  public:
     explicit Package(const std::string& path) : path_(path), zip_(unzOpen64(path.c_str())) {
         if (!zip_) BadFile(path, "it is no .xlsx workbook");
     }
@@ -38,7 +38,8 @@ public:
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             BadFile(path_, "its part " + name + " is damaged");
-        if (info.uncompressed_size > MaxPartBytes) BadFile(path_, "its part " + name + " is too large");
+        if (info.uncompressed_size > MaxPartBytes)
+            BadFile(path_, "its part " + name + " is too large");
         if (unzOpenCurrentFile(zip_) != UNZ_OK) BadFile(path_, "its part " + name + " is damaged");
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(info.uncompressed_size));
@@ -61,12 +62,13 @@ public:
             if (required) BadFile(path_, "it has no part " + name);
             return doc;
         }
-        if (!doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_utf8))
+        if (!doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default,
+                             pugi::encoding_utf8))
             BadFile(path_, "its part " + name + " is no XML");
         return doc;
     }
 
-private:
+  private:
     std::string path_;
     unzFile zip_;
 };
@@ -78,7 +80,9 @@ const char* LocalName(const pugi::xml_node& node) {
     return colon ? colon + 1 : name;
 }
 
-bool Is(const pugi::xml_node& node, const char* name) { return std::strcmp(LocalName(node), name) == 0; }
+bool Is(const pugi::xml_node& node, const char* name) {
+    return std::strcmp(LocalName(node), name) == 0;
+}
 
 pugi::xml_node Child(const pugi::xml_node& node, const char* name) {
     for (auto c : node.children())
@@ -99,8 +103,10 @@ pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* name) {
 void CollectText(const pugi::xml_node& node, std::string& out) {
     for (auto c : node.children()) {
         if (Is(c, "rPh")) continue;
-        if (Is(c, "t")) out += c.text().get();
-        else CollectText(c, out);
+        if (Is(c, "t"))
+            out += c.text().get();
+        else
+            CollectText(c, out);
     }
 }
 
@@ -124,10 +130,11 @@ long ColumnOfReference(const char* ref) {
 }
 
 class XlsxReader : public ImportReader {
-public:
+  public:
     explicit XlsxReader(std::string sheet) : sheet_(std::move(sheet)) {}
 
-    std::shared_ptr<Recordset> Read(const std::string& path, const ImportProgress& progress) override {
+    std::shared_ptr<Recordset> Read(const std::string& path,
+                                    const ImportProgress& progress) override {
         Package package(path);
         const std::string sheetPart = SheetPart(package, path);
         std::vector<std::string> strings = SharedStrings(package);
@@ -185,7 +192,7 @@ public:
         return rs;
     }
 
-private:
+  private:
     std::string SheetPart(Package& package, const std::string& path) const {
         auto workbook = package.Xml("xl/workbook.xml", true);
         std::string id;

@@ -10,12 +10,12 @@
 #include <QPushButton>
 
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 
@@ -38,17 +38,22 @@ ImportDialog::ImportDialog(QWidget* owner) : QDialog(owner) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(TwipsToPixels(Width, this), TwipsToPixels(Height, this));
 
-    fraFile_ = Place(new QGroupBox(QString::fromUtf8("选择导入的文件:"), this), "Frame1", 120, 60, 5535, 735);
+    fraFile_ = Place(new QGroupBox(QString::fromUtf8("选择导入的文件:"), this), "Frame1", 120, 60,
+                     5535, 735);
     Place(new QLabel(QString::fromUtf8("选择文件:"), fraFile_), "Label1", 120, 300, 900, 255);
     txtFileName_ = Place(new QLineEdit(fraFile_), "TxtFileName", 1020, 255, 3855, 315);
     cmdSelFile_ = Place(new QPushButton("...", fraFile_), "CmdSelFile", 4920, 255, 495, 315);
 
-    fraOther_ = Place(new QGroupBox(QString::fromUtf8("其它信息"), this), "Frame2", 120, 855, 5535, 735);
-    lblFormat_ = Place(new QLabel(QString::fromUtf8("格式:"), fraOther_), "Label2", 120, 330, 600, 255);
+    fraOther_ =
+        Place(new QGroupBox(QString::fromUtf8("其它信息"), this), "Frame2", 120, 855, 5535, 735);
+    lblFormat_ =
+        Place(new QLabel(QString::fromUtf8("格式:"), fraOther_), "Label2", 120, 330, 600, 255);
     cmbFormat_ = Place(new QComboBox(fraOther_), "CmbFormat", 720, 270, 1935, 315);
-    lblSheet_ = Place(new QLabel(QString::fromUtf8("工作表:"), fraOther_), "Label4", 120, 330, 700, 255);
+    lblSheet_ =
+        Place(new QLabel(QString::fromUtf8("工作表:"), fraOther_), "Label4", 120, 330, 700, 255);
     txtSheet_ = Place(new QLineEdit(fraOther_), "TxtSheet", 820, 270, 1835, 315);
-    lblSplitChar_ = Place(new QLabel(QString::fromUtf8("分隔符:"), fraOther_), "Label3", 2900, 330, 700, 255);
+    lblSplitChar_ =
+        Place(new QLabel(QString::fromUtf8("分隔符:"), fraOther_), "Label3", 2900, 330, 700, 255);
     txtSplitChar_ = Place(new QLineEdit(fraOther_), "TxtSplitChar", 3600, 270, 495, 315);
     lblSheet_->hide();
     txtSheet_->hide();
@@ -56,8 +61,10 @@ ImportDialog::ImportDialog(QWidget* owner) : QDialog(owner) {
     progress_ = Place(new QProgressBar(this), "Progress", 120, 1740, 3000, 255);
     progress_->setTextVisible(true);
     progress_->hide();
-    cmdImport_ = Place(new QPushButton(QString::fromUtf8("&I.导入"), this), "CmdImport", 3240, 1680, 1155, 375);
-    cmdCancel_ = Place(new QPushButton(QString::fromUtf8("&C.取消"), this), "CmdCancel", 4500, 1680, 1155, 375);
+    cmdImport_ = Place(new QPushButton(QString::fromUtf8("&I.导入"), this), "CmdImport", 3240, 1680,
+                       1155, 375);
+    cmdCancel_ = Place(new QPushButton(QString::fromUtf8("&C.取消"), this), "CmdCancel", 4500, 1680,
+                       1155, 375);
 
     connect(cmdSelFile_, &QPushButton::clicked, this, &ImportDialog::ChooseFile);
     connect(cmdImport_, &QPushButton::clicked, this, &ImportDialog::Import);
@@ -110,7 +117,8 @@ void ImportDialog::SetFileFormat() {
             txtSheet_->hide();
             lblSplitChar_->show();
             txtSplitChar_->show();
-            for (const char* item : ImportText::Formats) cmbFormat_->addItem(QString::fromUtf8(item));
+            for (const char* item : ImportText::Formats)
+                cmbFormat_->addItem(QString::fromUtf8(item));
             cmbFormat_->setCurrentIndex(0);
             txtSplitChar_->setMaxLength(1);
             FormatChanged(0);
@@ -197,12 +205,17 @@ frmImportData::frmImportData(ImportRequest request, QWidget* owner)
     setObjectName("frmImportData");
 }
 
-bool frmImportData::RunImport(const ImportChoice& choice) { return import_.ImportButton(choice, *this); }
+bool frmImportData::RunImport(const ImportChoice& choice) {
+    return import_.ImportButton(choice, *this);
+}
 
-std::string frmImportData::HelpText() const { return BillImport::HelpText(); }
+std::string frmImportData::HelpText() const {
+    return BillImport::HelpText();
+}
 
 frmImportProcSizeData::frmImportProcSizeData(ProcSizeImportRequest request, QWidget* owner)
-    : ImportDialog(owner), sizeCount_(GetSizeCount(1)),
+    : ImportDialog(owner),
+      sizeCount_(GetSizeCount(1)),
       import_(std::make_unique<ProcSizeImport>(std::move(request), sizeCount_)) {
     setObjectName("frmImportProcSizeData");
 }
@@ -211,6 +224,8 @@ bool frmImportProcSizeData::RunImport(const ImportChoice& choice) {
     return import_->ImportButton(choice, *this);
 }
 
-std::string frmImportProcSizeData::HelpText() const { return ProcSizeImport::HelpText(sizeCount_); }
+std::string frmImportProcSizeData::HelpText() const {
+    return ProcSizeImport::HelpText(sizeCount_);
+}
 
 }  // namespace LumoBusiness63

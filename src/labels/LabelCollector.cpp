@@ -1,8 +1,8 @@
 // The data-collector run of the goods-label window: opening the file, taking its labels, the
 // error lines. The file itself is never rewritten.
 #include "LumoBusiness63/IBox.h"
-#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
 #include "LumoBusiness63/services/SessionContext.h"
@@ -11,7 +11,9 @@ namespace LumoBusiness63 {
 
 namespace {
 
-std::string TrimmedText(Recordset& rs, const char* field) { return TrimBlanks(rs.Collect(field).Text()); }
+std::string TrimmedText(Recordset& rs, const char* field) {
+    return TrimBlanks(rs.Collect(field).Text());
+}
 
 }  // namespace
 

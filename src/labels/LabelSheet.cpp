@@ -1,8 +1,8 @@
 #include "LumoBusiness63/labels/LabelSheet.h"
 
 #include "LumoBusiness63/IBox.h"
-#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/data/Transaction.h"
+#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
 #include "LumoBusiness63/services/SessionContext.h"
@@ -14,13 +14,14 @@ namespace LumoBusiness63 {
 
 namespace {
 
-std::string Quoted(const std::string& value) { return "'" + SqlText(value) + "'"; }
+std::string Quoted(const std::string& value) {
+    return "'" + SqlText(value) + "'";
+}
 
 // The columns the conversion at OK relies on, in the order INSERT ... SELECT * matches them.
 constexpr const char* ConvertedColumns[] = {"CartonMark", "LabelNo", "Goods_No",
                                             "Goods_Name", "ColorID", "Color",
                                             "Long",       "Size",    "Quantity"};
-
 
 std::string JoinedNames(Recordset& table) {
     std::string names;
@@ -46,21 +47,25 @@ void RequireConvertibleShape(Recordset& table, const std::string& name) {
 // Without size positions the conversion's first statement would add no column and fail.
 void RequireSizeColumns(int n) {
     if (n > 0) return;
-    throw LumoError(ErrorNumber::InvalidArgument, "尺码字典中没有尺码列(GetSizeCount = " +
-                                                      std::to_string(n) + ")");
+    throw LumoError(ErrorNumber::InvalidArgument,
+                    "尺码字典中没有尺码列(GetSizeCount = " + std::to_string(n) + ")");
 }
 
 }  // namespace
 
 namespace GoodsLabelSql {
 
-std::string OpenWorkTable(const std::string& table) { return "SELECT * FROM " + table; }
+std::string OpenWorkTable(const std::string& table) {
+    return "SELECT * FROM " + table;
+}
 
 std::string LabelRecord(const std::string& labelNo) {
-    return std::string("SELECT B.LabelNo, B.Goods_No, G.Goods_name, B.ColorID, GC.Color, B.Long, "
-                       "[Size], B.Quantity") +
+    return std::string(
+               "SELECT B.LabelNo, B.Goods_No, G.Goods_name, B.ColorID, GC.Color, B.Long, "
+               "[Size], B.Quantity") +
            " FROM GoodsLabel B INNER JOIN Goods G ON B.Goods_No = G.Goods_no " +
-           "     INNER JOIN vGoodsColor GC ON G.Goods_no = GC.Goods_No  AND B.ColorID = GC.ColorID" +
+           "     INNER JOIN vGoodsColor GC ON G.Goods_no = GC.Goods_No  AND B.ColorID = "
+           "GC.ColorID" +
            " WHERE (B.LabelNo = " + Quoted(labelNo) + ")";
 }
 
@@ -70,22 +75,27 @@ std::string SizeQuantityFilter(const std::string& goodsNo, const std::string& co
            " AND Long = " + Quoted(length) + " AND Size = " + Quoted(size);
 }
 
-std::string RemoveLabelFilter(const std::string& labelNo) { return "LabelNo = " + Quoted(labelNo); }
+std::string RemoveLabelFilter(const std::string& labelNo) {
+    return "LabelNo = " + Quoted(labelNo);
+}
 
 std::vector<std::string> Conversion(const std::string& table, const std::string& temporary, int n) {
     std::vector<std::string> statements;
     std::string columns;
     for (int k = 1; k <= n; ++k) columns += ", S" + std::to_string(k) + " int";
-    statements.push_back("ALTER TABLE " + table + " ADD " + columns.substr(columns.empty() ? 0 : 1));
+    statements.push_back("ALTER TABLE " + table + " ADD " +
+                         columns.substr(columns.empty() ? 0 : 1));
     for (int k = 1; k <= n; ++k) {
         const std::string s = "S" + std::to_string(k);
-        statements.push_back(" Update " + table + " SET " + s + " = Quantity" + " FROM " + table +
-                             " L INNER JOIN Goods G ON L.Goods_No = G.Goods_no INNER JOIN DictSize S "
-                             "ON G.Size_class = S.Size_Class AND L.[Size] = S.[Size]" +
-                             " WHERE (S.FieldName = '" + s + "')");
+        statements.push_back(
+            " Update " + table + " SET " + s + " = Quantity" + " FROM " + table +
+            " L INNER JOIN Goods G ON L.Goods_No = G.Goods_no INNER JOIN DictSize S "
+            "ON G.Size_class = S.Size_Class AND L.[Size] = S.[Size]" +
+            " WHERE (S.FieldName = '" + s + "')");
     }
     statements.push_back(
-        std::string("SELECT CartonMark, LabelNo, Goods_No, Goods_Name, ColorID, Color, Long, Size") +
+        std::string(
+            "SELECT CartonMark, LabelNo, Goods_No, Goods_Name, ColorID, Color, Long, Size") +
         "     , SUM(Quantity) AS Quantity" +
         SizeColumnList(n, /*sum=*/true, 1, "", "", /*isNull=*/true, /*rename=*/true) + " INTO " +
         temporary + " FROM " + table +
@@ -117,11 +127,17 @@ void LabelSheet::OpenWorkTable() {
     MoveFirstSafe(*table_);
 }
 
-void LabelSheet::ReadSettings() { sound_ = ErrorSound::Read(); }
+void LabelSheet::ReadSettings() {
+    sound_ = ErrorSound::Read();
+}
 
-long LabelSheet::LineCount() const { return table_ ? table_->RecordCount() : 0; }
+long LabelSheet::LineCount() const {
+    return table_ ? table_->RecordCount() : 0;
+}
 
-bool LabelSheet::HasCartonColumn() const { return table_ && FieldExists(*table_, "CartonMark"); }
+bool LabelSheet::HasCartonColumn() const {
+    return table_ && FieldExists(*table_, "CartonMark");
+}
 
 bool LabelSheet::IsCartonBill() const {
     return arguments_.billType == BillType::WareCarton ||
@@ -219,7 +235,9 @@ bool LabelSheet::DeleteCurrentLine() {
     return true;
 }
 
-void LabelSheet::ClearLines() { DeleteAllRecords(*table_, /*clearFilter=*/true); }
+void LabelSheet::ClearLines() {
+    DeleteAllRecords(*table_, /*clearFilter=*/true);
+}
 
 void LabelSheet::Save() {
     // A table the conversion cannot take is refused before anything is written.

@@ -30,7 +30,9 @@ bool SameCode(const std::string& a, const std::string& b) {
     return EqualsNoCase(TrimBlanks(a), TrimBlanks(b));
 }
 
-bool StartsWith(const std::string& text, char c) { return !text.empty() && text.front() == c; }
+bool StartsWith(const std::string& text, char c) {
+    return !text.empty() && text.front() == c;
+}
 
 Rule StatusRule(bool holds, const char* message) {
     if (holds) return {};
@@ -65,13 +67,15 @@ Rule ShopRule(const RecordedLabel& label) {
     if (NumericValueOfText(GetOption("AllowSpanShopReturn")) != 1)
         return "该货品标签状态不为不属于客户[" + shop + "],请重输！";
     if (Ui().Message("该货品标签状态不为不属于客户[" + shop + "],是否继续?", MessageIcon::Question,
-                     MessageButtons::YesNo, DefaultButton::Second, "货品标签") == MessageResult::Yes)
+                     MessageButtons::YesNo, DefaultButton::Second,
+                     "货品标签") == MessageResult::Yes)
         return {};
     return std::string();
 }
 
 Rule RepairPeriodRule(const RecordedLabel& label) {
-    auto rs = Session().Db().Execute(LabelTestSql::RepairPeriod(Session().fBackDate, label.labelNo));
+    auto rs =
+        Session().Db().Execute(LabelTestSql::RepairPeriod(Session().fBackDate, label.labelNo));
     if (rs->Eof() || rs->Collect("Days").Number() <= 0) return {};
     return "该货品标签超过了维修周期" + NumberText(rs->Collect("RepairDays").Number()) +
            "天,请重输！";
@@ -98,8 +102,9 @@ Rule BillTypeRules(const RecordedLabel& label, const LabelTestBill& bill) {
         case BillType::WareReceive:
             if (returnRepair) return StatusRule(s == "42", "该货品标签状态不为“待检”,请重输！");
             return First({[&] {
-                              return StatusRule(s == "26" || StartsWith(s, '0'),
-                                                "该货品标签状态不为“空标签”或“采购退货(返修)”,请重输！");
+                              return StatusRule(
+                                  s == "26" || StartsWith(s, '0'),
+                                  "该货品标签状态不为“空标签”或“采购退货(返修)”,请重输！");
                           },
                           [&] { return ReceiptOccupationRule(label); }});
         case BillType::WareCarton:
@@ -121,8 +126,9 @@ Rule BillTypeRules(const RecordedLabel& label, const LabelTestBill& bill) {
         case BillType::WareLoadIn:
             return StatusRule(s == "25", "该货品标签状态不为“调出”,请重输！");
         case BillType::WareShouReturn:
-            return First({[&] { return StatusRule(s == "21", "该货品标签状态不为“出货”,请重输！"); },
-                          [&] { return ShopRule(label); }});
+            return First(
+                {[&] { return StatusRule(s == "21", "该货品标签状态不为“出货”,请重输！"); },
+                 [&] { return ShopRule(label); }});
         case BillType::ScBackFactory:
             return StatusRule(s == "31" || s == "33", UnderRepair);
         case BillType::ScReturnCust:
@@ -130,9 +136,10 @@ Rule BillTypeRules(const RecordedLabel& label, const LabelTestBill& bill) {
             return First({[&] { return StatusRule(s == "31" || s == "33", UnderRepair); },
                           [&] { return CustomerRule(label, bill); }});
         case BillType::ScReturnStore:
-            return First({[&] { return StatusRule(s == "32", "该货品标签状态不为“维修-送修”,请重输！"); },
-                          [&] { return RepairPeriodRule(label); },
-                          [&] { return SupplierRule(label, bill); }});
+            return First(
+                {[&] { return StatusRule(s == "32", "该货品标签状态不为“维修-送修”,请重输！"); },
+                 [&] { return RepairPeriodRule(label); },
+                 [&] { return SupplierRule(label, bill); }});
         default:
             return {};
     }

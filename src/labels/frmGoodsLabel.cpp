@@ -24,9 +24,9 @@ constexpr const char* LayoutFile = "货品标签.DAT";
 constexpr long GridTop = 720;
 
 constexpr GridColumnTitle ColumnTitles[] = {
-    {"CartonMark", "箱号"}, {"LabelNo", "货品标签"}, {"Goods_No", "货号"},
+    {"CartonMark", "箱号"},     {"LabelNo", "货品标签"}, {"Goods_No", "货号"},
     {"Goods_Name", "货品名称"}, {"ColorID", "颜色编号"}, {"Color", "颜色说明"},
-    {"Long", "内长"},       {"Size", "尺码"},         {"Quantity", "数量"},
+    {"Long", "内长"},           {"Size", "尺码"},        {"Quantity", "数量"},
 };
 
 // "#,###,##0": whole numbers with thousands separators.
@@ -44,7 +44,9 @@ frmGoodsLabel::frmGoodsLabel(ScanEntryRequest arguments, QWidget* parent)
     BuildControls();
 }
 
-frmGoodsLabel::~frmGoodsLabel() { Unload(); }
+frmGoodsLabel::~frmGoodsLabel() {
+    Unload();
+}
 
 void frmGoodsLabel::BuildControls() {
     fraType_ =
@@ -140,9 +142,13 @@ void frmGoodsLabel::RemoveScanned() {
     scanBox_->clear();
 }
 
-void frmGoodsLabel::ShowCounts() { lblPieceCount_->setText(CountCaption(sheet_.LineCount())); }
+void frmGoodsLabel::ShowCounts() {
+    lblPieceCount_->setText(CountCaption(sheet_.LineCount()));
+}
 
-void frmGoodsLabel::cmdCancel_Click() { reject(); }
+void frmGoodsLabel::cmdCancel_Click() {
+    reject();
+}
 
 void frmGoodsLabel::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
@@ -158,9 +164,8 @@ void frmGoodsLabel::CmdGatherData_Click() {
 // ---- registration --------------------------------------------------------------------------
 
 void RegisterGoodsLabelWindow() {
-    EntryWindows::Register(Windows::GoodsLabel, [] {
-        return std::make_shared<ScanEntry<frmGoodsLabel>>();
-    });
+    EntryWindows::Register(Windows::GoodsLabel,
+                           [] { return std::make_shared<ScanEntry<frmGoodsLabel>>(); });
 }
 
 }  // namespace LumoBusiness63

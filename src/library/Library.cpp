@@ -1,15 +1,15 @@
 // Registers the library's windows and companion components when the host loads it.
 #include <QApplication>
 
-#include "LumoBusiness63/widgets/QtUi.h"
-#include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/counteract/frmCounteract.h"
 #include "LumoBusiness63/import/frmImportData.h"
 #include "LumoBusiness63/labels/frmGoodsLabel.h"
 #include "LumoBusiness63/maintenance/MaintenanceWindows.h"
+#include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/stock/StockWindows.h"
+#include "LumoBusiness63/widgets/QtUi.h"
 
 namespace LumoBusiness63 {
 namespace {

@@ -52,7 +52,8 @@ long long NumericPrefix(const std::string& text) {
 
 DateTime StoredDate(const std::string& text) {
     auto parsed = DateTime::Parse(TrimBlanks(text));
-    if (!parsed) throw LumoError(ErrorNumber::TypeMismatch, "Type mismatch: '" + text + "' is no date");
+    if (!parsed)
+        throw LumoError(ErrorNumber::TypeMismatch, "Type mismatch: '" + text + "' is no date");
     return parsed->DatePart();
 }
 
@@ -60,9 +61,10 @@ DateTime StoredTime(const std::string& text, const DateTime& today) {
     const std::string trimmed = TrimBlanks(text);
     auto parsed = DateTime::Parse(today.DateText() + " " + trimmed);
     if (!parsed) parsed = DateTime::Parse(trimmed);
-    if (!parsed) throw LumoError(ErrorNumber::TypeMismatch, "Type mismatch: '" + text + "' is no time");
-    return DateTime::FromParts(today.Year(), today.Month(), today.Day(), parsed->Hour(), parsed->Minute(),
-                               parsed->Second());
+    if (!parsed)
+        throw LumoError(ErrorNumber::TypeMismatch, "Type mismatch: '" + text + "' is no time");
+    return DateTime::FromParts(today.Year(), today.Month(), today.Day(), parsed->Hour(),
+                               parsed->Minute(), parsed->Second());
 }
 
 // A line of the comment in the job script: a line break in the value would end the comment.
@@ -74,7 +76,9 @@ std::string CommentText(std::string text) {
 
 }  // namespace
 
-int RelativeWeekDay(int weekIndex) { return (weekIndex + 1) % 7 + 1; }
+int RelativeWeekDay(int weekIndex) {
+    return (weekIndex + 1) % 7 + 1;
+}
 
 BackupOptions BackupOptions::Defaults(const DateTime& now) {
     BackupOptions o;
@@ -90,7 +94,8 @@ const std::vector<std::string>& BackupTypeItems() {
 }
 
 const std::vector<std::string>& WeekSNItems() {
-    static const std::vector<std::string> items = {"第一个", "第二个", "第三个", "第四个", "最后一个"};
+    static const std::vector<std::string> items = {"第一个", "第二个", "第三个", "第四个",
+                                                   "最后一个"};
     return items;
 }
 
@@ -118,52 +123,55 @@ std::string GetBackupScript(const std::string& catalog, const std::string& fileN
         auto nested = [&](const std::string& text) { return direct ? text : SqlText(text); };
         const std::string name = nested(SqlName(catalog));
         const std::string file = nested(SqlText(TrimBlanks(fileName)));
-        return "BACKUP DATABASE " + std::string(" [") + name + "] TO DISK=N'" + q + file + q + "' WITH " +
-               " DESCRIPTION=N'" + q + BackupJobName + q + "',INIT,NOUNLOAD" + ",NAME = N'" + q +
-               BackupJobName + q + "',SKIP,STATS=10,NOFORMAT";
+        return "BACKUP DATABASE " + std::string(" [") + name + "] TO DISK=N'" + q + file + q +
+               "' WITH " + " DESCRIPTION=N'" + q + BackupJobName + q + "',INIT,NOUNLOAD" +
+               ",NAME = N'" + q + BackupJobName + q + "',SKIP,STATS=10,NOFORMAT";
     });
 }
 
 std::vector<std::string> ScheduleParameters(const BackupOptions& o) {
     std::string type, interval, relative, recurrence;
     switch (o.backupType) {
-    case 0:
-        type = "@freq_type=4";
-        interval = "@freq_interval=" + o.daily;
-        relative = "@freq_relative_interval=0";
-        recurrence = "@freq_recurrence_factor = 0";
-        break;
-    case 1: {
-        int sum = 0;
-        for (std::size_t i = 0; i < o.weekDays.size(); ++i)
-            if (o.weekDays[i]) sum += WeekDayValues()[i];
-        type = "@freq_type=8";
-        interval = "@freq_interval=" + std::to_string(sum);
-        relative = "@freq_relative_interval=0";
-        recurrence = "@freq_recurrence_factor=" + o.weekly;
-        break;
-    }
-    case 2:
-        if (o.monthMode == 0) {
-            type = "@freq_type=16";
-            interval = "@freq_interval=" + o.daySN;
-            relative = "@freq_relative_interval=1";
-            recurrence = "@freq_recurrence_factor=" + o.months1;
-        } else {
-            if (o.weekSN < 0 || o.weekSN >= static_cast<int>(WeekSNValues().size()))
-                throw LumoError(InvalidPropertyValue, "Invalid property value: CmbWeekSN has no selection");
-            if (o.week < 0 || o.week >= static_cast<int>(WeekDayItems().size()))
-                throw LumoError(InvalidPropertyValue, "Invalid property value: CmbWeek has no selection");
-            // The job schedule numbers the days from Sunday (1) to Saturday (7); the list starts
-            // with Monday.
-            type = "@freq_type=32";
-            interval = "@freq_interval=" + std::to_string(RelativeWeekDay(o.week));
-            relative = "@freq_relative_interval=" + std::to_string(WeekSNValues()[static_cast<std::size_t>(o.weekSN)]);
-            recurrence = "@freq_recurrence_factor=" + o.months2;
+        case 0:
+            type = "@freq_type=4";
+            interval = "@freq_interval=" + o.daily;
+            relative = "@freq_relative_interval=0";
+            recurrence = "@freq_recurrence_factor = 0";
+            break;
+        case 1: {
+            int sum = 0;
+            for (std::size_t i = 0; i < o.weekDays.size(); ++i)
+                if (o.weekDays[i]) sum += WeekDayValues()[i];
+            type = "@freq_type=8";
+            interval = "@freq_interval=" + std::to_string(sum);
+            relative = "@freq_relative_interval=0";
+            recurrence = "@freq_recurrence_factor=" + o.weekly;
+            break;
         }
-        break;
-    default:
-        return {};
+        case 2:
+            if (o.monthMode == 0) {
+                type = "@freq_type=16";
+                interval = "@freq_interval=" + o.daySN;
+                relative = "@freq_relative_interval=1";
+                recurrence = "@freq_recurrence_factor=" + o.months1;
+            } else {
+                if (o.weekSN < 0 || o.weekSN >= static_cast<int>(WeekSNValues().size()))
+                    throw LumoError(InvalidPropertyValue,
+                                    "Invalid property value: CmbWeekSN has no selection");
+                if (o.week < 0 || o.week >= static_cast<int>(WeekDayItems().size()))
+                    throw LumoError(InvalidPropertyValue,
+                                    "Invalid property value: CmbWeek has no selection");
+                // The job schedule numbers the days from Sunday (1) to Saturday (7); the list
+                // starts with Monday.
+                type = "@freq_type=32";
+                interval = "@freq_interval=" + std::to_string(RelativeWeekDay(o.week));
+                relative = "@freq_relative_interval=" +
+                           std::to_string(WeekSNValues()[static_cast<std::size_t>(o.weekSN)]);
+                recurrence = "@freq_recurrence_factor=" + o.months2;
+            }
+            break;
+        default:
+            return {};
     }
     return {type,
             "@active_start_date = " + Digits8(o.startDate),
@@ -173,7 +181,8 @@ std::vector<std::string> ScheduleParameters(const BackupOptions& o) {
             "@freq_subday_interval=0",
             relative,
             recurrence,
-            o.endDateEnabled ? "@active_end_date = " + Digits8(o.endDate) : "@active_end_date =99991231",
+            o.endDateEnabled ? "@active_end_date = " + Digits8(o.endDate)
+                             : "@active_end_date =99991231",
             "@active_end_time = 235959"};
 }
 
@@ -190,14 +199,16 @@ std::string BackupJobScript(const BackupOptions& options, const std::string& cat
         "DECLARE @JobID BINARY(16)",
         "DECLARE @ReturnCode INT",
         "SELECT @ReturnCode = 0",
-        "IF (SELECT COUNT(*) FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized (Local)]') < 1",
+        "IF (SELECT COUNT(*) FROM msdb.dbo.syscategories WHERE name = N'[Uncategorized (Local)]') "
+        "< 1",
         "EXECUTE msdb.dbo.sp_add_category @name = N'[Uncategorized (Local)]'",
         "-- Delete the job with the same name (if it exists)",
         "SELECT @JobID = job_id From msdb.dbo.sysjobs WHERE (name = " + job + ")",
         "IF (@JobID IS NOT NULL)",
         "BEGIN",
         "    -- Check if the job is a multi-server job",
-        "    IF (EXISTS (SELECT * From msdb.dbo.sysjobservers WHERE (job_id=@JobID) AND (server_id <> 0)))",
+        "    IF (EXISTS (SELECT * From msdb.dbo.sysjobservers WHERE (job_id=@JobID) AND (server_id "
+        "<> 0)))",
         "    BEGIN",
         "        -- There is, so abort the script",
         "        GOTO QuitWithRollback",
@@ -227,7 +238,8 @@ std::string BackupJobScript(const BackupOptions& options, const std::string& cat
         Indent + "@job_id = @JobID,",
         Indent + "@step_id = 1,",
         Indent + "@step_name = N'Step 1',",
-        Indent + "@command = N'" + GetBackupScript(catalog, options.fileName, /*direct=*/false) + "',",
+        Indent + "@command = N'" + GetBackupScript(catalog, options.fileName, /*direct=*/false) +
+            "',",
         Indent + "@database_name = N'master',",
         Indent + "@server = N'',",
         Indent + "@database_user_name = N'',",
@@ -262,8 +274,8 @@ std::string BackupJobScript(const BackupOptions& options, const std::string& cat
         lines.emplace_back(line);
     lines.push_back(Indent + "@job_id = @JobID,");
     lines.push_back(Indent + "@server_name = N'(local)'");
-    for (const char* line : {"    IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback", "END",
-                             "COMMIT TRANSACTION", "GoTo EndSave", "QuitWithRollback:",
+    for (const char* line : {"    IF (@@ERROR <> 0 OR @ReturnCode <> 0) GOTO QuitWithRollback",
+                             "END", "COMMIT TRANSACTION", "GoTo EndSave", "QuitWithRollback:",
                              "IF (@@TRANCOUNT > 0) ROLLBACK TRANSACTION", "EndSave:", "RETURN"})
         lines.emplace_back(line);
     std::string script;
@@ -271,20 +283,25 @@ std::string BackupJobScript(const BackupOptions& options, const std::string& cat
     return script;
 }
 
-std::vector<std::string> WriteScriptCommands(const BackupOptions& options, const std::string& catalog,
+std::vector<std::string> WriteScriptCommands(const BackupOptions& options,
+                                             const std::string& catalog,
                                              const std::string& operatorNo) {
     const std::string script = BackupJobScript(options, catalog, operatorNo);
     if (script.empty()) return {};
-    return {std::string("if exists (select * from sysobjects where id = object_id(N'[dbo].[BackupData]') and "
-                        "OBJECTPROPERTY(id, N'IsProcedure') = 1) ") +
-                " drop procedure [dbo].[BackupData] " + " SET QUOTED_IDENTIFIER  ON    SET ANSI_NULLS  ON",
-            script, "SET QUOTED_IDENTIFIER  OFF    SET ANSI_NULLS  ON", "BackupData"};
+    return {
+        std::string(
+            "if exists (select * from sysobjects where id = object_id(N'[dbo].[BackupData]') and "
+            "OBJECTPROPERTY(id, N'IsProcedure') = 1) ") +
+            " drop procedure [dbo].[BackupData] " +
+            " SET QUOTED_IDENTIFIER  ON    SET ANSI_NULLS  ON",
+        script, "SET QUOTED_IDENTIFIER  OFF    SET ANSI_NULLS  ON", "BackupData"};
 }
 
 void WriteScript(const BackupOptions& options, const std::string& catalog) {
     WithTrail("WriteScript", [&](Steps& at) {
         at(1);
-        const std::vector<std::string> commands = WriteScriptCommands(options, catalog, Session().operatorNo);
+        const std::vector<std::string> commands =
+            WriteScriptCommands(options, catalog, Session().operatorNo);
         if (commands.empty()) return;
         Connection& db = Session().Db();
         at(2);
@@ -307,7 +324,8 @@ void SaveOption(const BackupOptions& o, const std::string& file) {
         at(1);
         auto write = [&](const std::string& key, const std::string& value) {
             if (!WriteIni(value, key, Section, file))
-                throw LumoError(ErrorNumber::DatabaseError, "The settings file " + file + " cannot be written");
+                throw LumoError(ErrorNumber::DatabaseError,
+                                "The settings file " + file + " cannot be written");
         };
         write("BackupFile", o.fileName);
         write("BackupType", std::to_string(o.backupType));
@@ -343,7 +361,8 @@ void LoadOption(BackupOptions& o, const std::string& file, const DateTime& now) 
         if (type >= 0 && type <= 5) {
             // The list has three entries: a stored 3 to 5 is refused as the list refuses it.
             if (type >= static_cast<int>(BackupTypeItems().size()))
-                throw LumoError(InvalidPropertyValue, "Invalid property value: BackupType " + std::to_string(type));
+                throw LumoError(InvalidPropertyValue,
+                                "Invalid property value: BackupType " + std::to_string(type));
             o.backupType = type;
         }
         at(3);
@@ -358,7 +377,8 @@ void LoadOption(BackupOptions& o, const std::string& file, const DateTime& now) 
         for (std::size_t i = 0; i < o.weekDays.size(); ++i) {
             const int v = StrictInteger(read((std::to_string(i) + "Week").c_str()));
             if (v != 0 && v != 1)
-                throw LumoError(InvalidPropertyValue, "Invalid property value: weekday " + std::to_string(v));
+                throw LumoError(InvalidPropertyValue,
+                                "Invalid property value: weekday " + std::to_string(v));
             o.weekDays[i] = v == 1;
         }
         at(6);
@@ -398,7 +418,8 @@ std::string BackupCatalog() {
     return ReadRegistry(RegistryRoot::LocalMachine, MaintenanceText::RegistryKey, "Catalog");
 }
 
-void RunBackup(const BackupOptions& options, const std::string& catalog, const std::string& settingsFile) {
+void RunBackup(const BackupOptions& options, const std::string& catalog,
+               const std::string& settingsFile) {
     SaveOption(options, settingsFile);
     Connection& db = Session().Db();
     if (!options.scheduled) {

@@ -38,12 +38,16 @@ const Marker Markers[] = {
 
 constexpr const char* RightsMarker = "*Right*";
 
-Connection& Db() { return Session().Db(); }
+Connection& Db() {
+    return Session().Db();
+}
 
 }  // namespace
 
 std::string InitTableSql() {
-    return std::string("SELECT ID, ParentID, Depth, Caption, IsVisible, CONVERT(Varchar(1000), SoftExplain) AS SoftExplain") +
+    return std::string(
+               "SELECT ID, ParentID, Depth, Caption, IsVisible, CONVERT(Varchar(1000), "
+               "SoftExplain) AS SoftExplain") +
            " FROM InitTable " + " WHERE isVisible = 1 " + " ORDER BY ParentID,ID";
 }
 
@@ -73,11 +77,12 @@ void BuildClearTree(const std::vector<ClearGroup>& groups, std::vector<ClearNode
         if (g.depth != 1) {
             auto parent = byID.find(g.parentID);
             if (parent == byID.end())
-                RaiseWithTrail(LumoError(ErrorNumber::InvalidArgument, "Element not found: parent node " +
-                                                                           std::to_string(g.parentID) + "_"),
-                               "InitClearNode(ParentID:" + std::to_string(g.parentID) + ", ID:" +
-                                   std::to_string(g.id) + ")",
-                               4);
+                RaiseWithTrail(
+                    LumoError(ErrorNumber::InvalidArgument,
+                              "Element not found: parent node " + std::to_string(g.parentID) + "_"),
+                    "InitClearNode(ParentID:" + std::to_string(g.parentID) +
+                        ", ID:" + std::to_string(g.id) + ")",
+                    4);
             node.parent = parent->second;
         }
         byID[g.id] = static_cast<int>(nodes.size());
@@ -105,8 +110,8 @@ void DataClearing::Load() {
         at(3);
         auto add = Db().Execute("SELECT * FROM InitTableAdd ORDER BY ID");
         for (; !add->Eof(); add->MoveNext())
-            tables_.push_back({static_cast<int>(add->Collect("ID").Whole()), add->Collect("TableName").Text(),
-                               add->Collect("Condition").Text()});
+            tables_.push_back({static_cast<int>(add->Collect("ID").Whole()),
+                               add->Collect("TableName").Text(), add->Collect("Condition").Text()});
     });
 }
 
@@ -134,11 +139,13 @@ void DataClearing::ClearGroupTables(int groupID, bool& rightsReset, bool& dictSi
             Db().Execute("TRUNCATE TABLE [" + SqlName(name) + "]");
         else
             Db().Execute("DELETE FROM [" + SqlName(name) + "]" + " WHERE 1 = 1 " + condition);
-        if (TableExists("BillID")) Db().Execute("DELETE FROM BillID WHERE TableName = '" + SqlText(row.tableName) + "'");
+        if (TableExists("BillID"))
+            Db().Execute("DELETE FROM BillID WHERE TableName = '" + SqlText(row.tableName) + "'");
     }
 }
 
-bool DataClearing::Clear(const std::vector<ClearNode>& nodes, const std::vector<bool>& ticked, const View& view) {
+bool DataClearing::Clear(const std::vector<ClearNode>& nodes, const std::vector<bool>& ticked,
+                         const View& view) {
     bool rightsReset = false;
     bool dictSize = false;
     Transaction trans(Db());
@@ -166,21 +173,23 @@ bool DataClearing::Clear(const std::vector<ClearNode>& nodes, const std::vector<
 void ClearDynamicTable(const std::string& prefix) {
     WithTrail("ClearDynamicTable", [&](Steps& at) {
         at(1);
-        auto rs = Db().Execute("SELECT Name " + std::string(" FROM SysObjects") + " WHERE Name LIKE '" + SqlText(prefix) +
-                               "#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1");
+        auto rs =
+            Db().Execute("SELECT Name " + std::string(" FROM SysObjects") + " WHERE Name LIKE '" +
+                         SqlText(prefix) + "#%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1");
         std::vector<std::string> names;
         for (; !rs->Eof(); rs->MoveNext()) names.push_back(rs->GetValue(0).Text());
         rs.reset();
         at(2);
-        for (const std::string& name : names) Db().Execute("DROP TABLE [" + SqlName(TrimBlanks(name)) + "]");
+        for (const std::string& name : names)
+            Db().Execute("DROP TABLE [" + SqlName(TrimBlanks(name)) + "]");
     });
 }
 
 void ClearRight() {
     WithTrail("ClearRight", [&](Steps& at) {
         int step = 0;
-        for (const char* table : {"Right", "RightAdd", "RightGroup", "RightWare", "RightCust", "RightBrand",
-                                  "GroupRight", "GroupRightAdd"}) {
+        for (const char* table : {"Right", "RightAdd", "RightGroup", "RightWare", "RightCust",
+                                  "RightBrand", "GroupRight", "GroupRightAdd"}) {
             at(++step);
             Db().Execute(std::string("TRUNCATE TABLE [") + table + "]");
         }
@@ -193,14 +202,17 @@ void AddRight() {
     WithTrail("AddRight", [&](Steps& at) {
         const std::string statements[] = {
             "INSERT INTO GroupRight (GroupID, GroupName) VALUES ('001', '001')",
-            std::string("INSERT INTO GroupRightAdd (GroupID, ModuleID, AddNew, Modify, DeleteRec, ReadRec, Post, AddIn)") +
+            std::string("INSERT INTO GroupRightAdd (GroupID, ModuleID, AddNew, Modify, DeleteRec, "
+                        "ReadRec, Post, AddIn)") +
                 " SELECT DISTINCT '001', ModuleID, 1, 1, 1, 1, 1, 1" + "     FROM UIModule" +
                 "     WHERE isVisible = 1 AND LEFT(ModuleID, 1) <> '_'",
             "INSERT INTO RightGroup (UserNo, GroupID) VALUES ('SYSTEM', '001')",
             std::string("INSERT INTO [Right] ") +
-                "     (UserNo, UserName, Description, Password, SuperPower, UnPosted, OverCredit, TranSet) " +
+                "     (UserNo, UserName, Description, Password, SuperPower, UnPosted, OverCredit, "
+                "TranSet) " +
                 " VALUES ('SYSTEM', 'SYSTEM', '系统管理员', '', 1, 1, 1, 1)",
-            std::string("INSERT INTO RightAdd (UserNo, ModuleID, AddNew, Modify, DeleteRec, ReadRec, Post, AddIn)") +
+            std::string("INSERT INTO RightAdd (UserNo, ModuleID, AddNew, Modify, DeleteRec, "
+                        "ReadRec, Post, AddIn)") +
                 " SELECT DISTINCT 'SYSTEM', ModuleID, 1, 1, 1, 1, 1, 1" + "     FROM UIModule" +
                 "     WHERE isVisible = 1 AND LEFT(ModuleID, 1) <> '_'",
             "INSERT INTO [RightBrand] (UserNo,Brand) VALUES ('SYSTEM','全部')",
@@ -217,7 +229,8 @@ void AddRight() {
 
 std::string ClearSucceededText(bool rightsReset) {
     if (!rightsReset) return ClearText::Succeeded;
-    return std::string(ClearText::Succeeded) + "\r\n" + "\r\n" + ClearText::RightsReset + "\r\n" + ClearText::SystemAdded;
+    return std::string(ClearText::Succeeded) + "\r\n" + "\r\n" + ClearText::RightsReset + "\r\n" +
+           ClearText::SystemAdded;
 }
 
 }  // namespace LumoBusiness63

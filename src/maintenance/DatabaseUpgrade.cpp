@@ -29,13 +29,15 @@ namespace {
 constexpr int UpgradeTimeout = 3000;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
 
 bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 // The piece without the first occurrence of the prefix, compared without regard to case.
@@ -57,8 +59,8 @@ bool IsFile(const std::string& path) {
 
 // Appends one run of the query tool to the log in the application folder; the password is not
 // written.
-void AppendLog(const std::string& appPath, int updateID, const std::string& program, const QueryToolLogin& login,
-               const std::string& output, const std::string& outcome) {
+void AppendLog(const std::string& appPath, int updateID, const std::string& program,
+               const QueryToolLogin& login, const std::string& output, const std::string& outcome) {
     std::ofstream log(appPath + UpdateText::LogFile, std::ios::binary | std::ios::app);
     log << "==== " << DateTime::Now().DateTimeText() << " script " << updateID << ": " << program
         << (login.integrated ? " -E" : "") << " -S " << login.server << " -d " << login.database
@@ -75,11 +77,14 @@ QueryToolLogin QueryToolLogin::From(const std::string& connectionString) {
         std::size_t end = connectionString.find(';', start);
         if (end == std::string::npos) end = connectionString.size();
         const std::string piece = connectionString.substr(start, end - start);
-        if (piece.find("Data Source") != std::string::npos) login.server = WithoutPrefix(piece, "Data Source=");
+        if (piece.find("Data Source") != std::string::npos)
+            login.server = WithoutPrefix(piece, "Data Source=");
         else if (piece.find("Initial Catalog") != std::string::npos)
             login.database = WithoutPrefix(piece, "Initial Catalog=");
-        else if (piece.find("User ID") != std::string::npos) login.user = WithoutPrefix(piece, "User ID=");
-        else if (piece.find("PassWord") != std::string::npos) login.password = WithoutPrefix(piece, "PassWord=");
+        else if (piece.find("User ID") != std::string::npos)
+            login.user = WithoutPrefix(piece, "User ID=");
+        else if (piece.find("PassWord") != std::string::npos)
+            login.password = WithoutPrefix(piece, "PassWord=");
         start = end + 1;
     }
     login.integrated = connectionString.find("Integrated Security=SSPI") != std::string::npos;
@@ -92,9 +97,10 @@ std::string GetCommandLine(const std::string& connectionString, const std::strin
                            const std::string& scriptFilePath) {
     const QueryToolLogin l = QueryToolLogin::From(connectionString);
     if (l.integrated)
-        return appPath + "osql.exe -E -S " + l.server + " -d " + l.database + " -i " + "\"" + scriptFilePath + "\"";
-    return appPath + "osql.exe -S " + l.server + " -d " + l.database + " -U " + l.user + " -P " + l.password +
-           " -i " + "\"" + scriptFilePath + "\"";
+        return appPath + "osql.exe -E -S " + l.server + " -d " + l.database + " -i " + "\"" +
+               scriptFilePath + "\"";
+    return appPath + "osql.exe -S " + l.server + " -d " + l.database + " -U " + l.user + " -P " +
+           l.password + " -i " + "\"" + scriptFilePath + "\"";
 }
 
 std::vector<std::string> ConnectionBatches(const std::string& script) {
@@ -102,7 +108,8 @@ std::vector<std::string> ConnectionBatches(const std::string& script) {
     const std::string lower = ToLowerAscii(text);
     std::vector<std::string> pieces;
     std::size_t start = 0;
-    for (std::size_t at = lower.find("go\r\n"); at != std::string::npos; at = lower.find("go\r\n", start)) {
+    for (std::size_t at = lower.find("go\r\n"); at != std::string::npos;
+         at = lower.find("go\r\n", start)) {
         pieces.push_back(text.substr(start, at - start));
         start = at + 4;
     }
@@ -123,8 +130,9 @@ UpgradeSettings UpgradeSettings::Read() {
 }
 
 std::string PackageConnectionString(const std::string& appPath, const std::string& password) {
-    return std::string("Provider=MSDASQL.1;") + "Persist Security Info=False;" + "User ID=Admin;PassWord=" + password +
-           ";" + "Data Source=MS Access Database;Initial Catalog=" + appPath + UpdateText::PackageFile;
+    return std::string("Provider=MSDASQL.1;") + "Persist Security Info=False;" +
+           "User ID=Admin;PassWord=" + password + ";" +
+           "Data Source=MS Access Database;Initial Catalog=" + appPath + UpdateText::PackageFile;
 }
 
 std::string QueryToolProgram(const std::string& appPath) {
@@ -145,14 +153,16 @@ std::string UpgradeSucceededText(const std::vector<int>& failed, const std::stri
     if (failed.empty()) return UpdateText::Succeeded;
     std::string numbers;
     for (int n : failed) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
-    return std::string(UpdateText::Succeeded) + "\r\n\r\n" + "以下升级脚本执行出错: " + numbers + "\r\n" +
-           "详细信息见 " + appPath + UpdateText::LogFile;
+    return std::string(UpdateText::Succeeded) + "\r\n\r\n" + "以下升级脚本执行出错: " + numbers +
+           "\r\n" + "详细信息见 " + appPath + UpdateText::LogFile;
 }
 
 DatabaseUpgrade::DatabaseUpgrade(View view, UpgradeSettings settings)
     : view_(std::move(view)), settings_(std::move(settings)) {}
 
-std::string DatabaseUpgrade::PackagePath() { return ResolveFileName(Session().appPath + UpdateText::PackageFile); }
+std::string DatabaseUpgrade::PackagePath() {
+    return ResolveFileName(Session().appPath + UpdateText::PackageFile);
+}
 
 int DatabaseUpgrade::Level() {
     auto rs = Session().Db().Execute("SELECT MAX(UpDateID) AS UpDateID FROM UpDateLog");
@@ -203,15 +213,17 @@ void DatabaseUpgrade::Run() {
             if (view_.stepProgress) view_.stepProgress();
             Repaint();
         }
-        db.Execute("INSERT INTO UpDateLog (UpDateID,UpDateUser,UpDateDate) VALUES (" + std::to_string(lastApplied_) +
-                   ",'" + SqlText(Session().operatorNo) + "',GetDate())");
+        db.Execute("INSERT INTO UpDateLog (UpDateID,UpDateUser,UpDateDate) VALUES (" +
+                   std::to_string(lastApplied_) + ",'" + SqlText(Session().operatorNo) +
+                   "',GetDate())");
         db.Execute("p_AlterSizeCol 'ADD'");
         db.Execute("UPDATE DictSize SET Posted=1");
         trans.Commit();
         if (paraLenID != 0 && !IsBlank(paraLenScript)) UpdateByOSQL(paraLenScript, paraLenID);
     }
     if (!WriteIni("0", "MustUpdateDatabase", "Startup", appPath + "Config.ini"))
-        throw LumoError(ErrorNumber::DatabaseError, "The settings file " + appPath + "Config.ini cannot be written");
+        throw LumoError(ErrorNumber::DatabaseError,
+                        "The settings file " + appPath + "Config.ini cannot be written");
 }
 
 void DatabaseUpgrade::UpdateByConnection(const std::string& script) {
@@ -247,20 +259,23 @@ QueryToolRun DatabaseUpgrade::UpdateByOSQL(const std::string& script, int update
         const QueryToolLogin login = QueryToolLogin::From(Session().connectionString);
         QStringList arguments;
         if (login.integrated) arguments << "-E";
-        arguments << "-S" << QString::fromStdString(login.server) << "-d" << QString::fromStdString(login.database);
+        arguments << "-S" << QString::fromStdString(login.server) << "-d"
+                  << QString::fromStdString(login.database);
         if (!login.integrated) arguments << "-U" << QString::fromStdString(login.user);
         arguments << "-i" << QString::fromStdString(file);
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // The password goes to the tool through its environment, never on its command line.
-        env.insert("OSQLPASSWORD", QString::fromStdString(login.integrated ? std::string() : login.password));
+        env.insert("OSQLPASSWORD",
+                   QString::fromStdString(login.integrated ? std::string() : login.password));
         tool.setProcessEnvironment(env);
         tool.setProcessChannelMode(QProcess::MergedChannels);
         const std::string program = QueryToolProgram(appPath);
         tool.start(QString::fromStdString(program), arguments);
         if (!tool.waitForStarted(30000))
             throw LumoError(ErrorNumber::DatabaseError,
-                            "The query tool " + program + " cannot be started: " + tool.errorString().toStdString());
+                            "The query tool " + program +
+                                " cannot be started: " + tool.errorString().toStdString());
         at(5);
         QueryToolRun run;
         const qint64 limit = static_cast<qint64>(settings_.queryToolTimeoutSeconds) * 1000;
@@ -274,16 +289,19 @@ QueryToolRun DatabaseUpgrade::UpdateByOSQL(const std::string& script, int update
                 tool.kill();
                 tool.waitForFinished(5000);
                 run.output += tool.readAll().toStdString();
-                AppendLog(appPath, updateID, program, login, run.output, "ended after " +
-                          std::to_string(settings_.queryToolTimeoutSeconds) + " s");
-                throw LumoError(ErrorNumber::Timeout, "The query tool did not finish script " + std::to_string(updateID) +
-                                                          " within " + std::to_string(settings_.queryToolTimeoutSeconds) +
-                                                          " seconds and was ended");
+                AppendLog(
+                    appPath, updateID, program, login, run.output,
+                    "ended after " + std::to_string(settings_.queryToolTimeoutSeconds) + " s");
+                throw LumoError(ErrorNumber::Timeout,
+                                "The query tool did not finish script " + std::to_string(updateID) +
+                                    " within " + std::to_string(settings_.queryToolTimeoutSeconds) +
+                                    " seconds and was ended");
             }
         }
         run.output += tool.readAll().toStdString();
         run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-        AppendLog(appPath, updateID, program, login, run.output, "exit code " + std::to_string(run.exitCode));
+        AppendLog(appPath, updateID, program, login, run.output,
+                  "exit code " + std::to_string(run.exitCode));
         if (run.exitCode != 0) failedToolScripts_.push_back(updateID);
         return run;
     });

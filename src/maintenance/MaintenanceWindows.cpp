@@ -16,7 +16,7 @@ namespace {
 
 template <class Form>
 class MaintenanceEntry : public RequestWindow<MaintenanceRequest> {
-public:
+  public:
     void Take(const MaintenanceRequest&) override {}
     void ShowModal() override {
         Form form(QApplication::activeWindow());

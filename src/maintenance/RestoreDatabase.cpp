@@ -39,14 +39,17 @@ std::string BuildConnectString(const std::string& database) {
 std::string BuildConnectString(const RegistryConnection& r, const std::string& database) {
     const std::string catalog = database.empty() ? r.catalog : database;
     if (r.loginMode == "windows")
-        return std::string("Provider=SQLOLEDB") + ";Integrated Security=SSPI" + ";Persist Security Info=False" +
-               ";Initial Catalog=" + catalog + ";Data Source=" + r.dataSource;
-    return std::string("Provider=SQLOLEDB") + ";Persist Security Info=False" + ";User ID=" + r.userId +
-           ";PassWord=" + r.password + ";Initial Catalog=" + catalog + ";Data Source=" + r.dataSource;
+        return std::string("Provider=SQLOLEDB") + ";Integrated Security=SSPI" +
+               ";Persist Security Info=False" + ";Initial Catalog=" + catalog +
+               ";Data Source=" + r.dataSource;
+    return std::string("Provider=SQLOLEDB") + ";Persist Security Info=False" +
+           ";User ID=" + r.userId + ";PassWord=" + r.password + ";Initial Catalog=" + catalog +
+           ";Data Source=" + r.dataSource;
 }
 
 std::string RestoreStatement(const std::string& catalog, const std::string& file) {
-    return "RESTORE DATABASE [" + SqlName(catalog) + "] FROM DISK=N'" + SqlText(file) + "' WITH FILE=1,REPLACE";
+    return "RESTORE DATABASE [" + SqlName(catalog) + "] FROM DISK=N'" + SqlText(file) +
+           "' WITH FILE=1,REPLACE";
 }
 
 std::shared_ptr<Connection> OpenServerConnection(const std::string& connectString) {
@@ -58,8 +61,8 @@ std::shared_ptr<Connection> OpenServerConnection(const std::string& connectStrin
     // msdb (made on first use) is where a connection to the server itself goes.
     const bool server = catalog.empty() || EqualsNoCase(catalog, "Master");
     if (server) catalog = "msdb";
-    return Connection::Open("Provider=SQLite;Data Source=" + folder + ";Initial Catalog=" + catalog +
-                            (server ? ";Create=yes" : ""));
+    return Connection::Open("Provider=SQLite;Data Source=" + folder +
+                            ";Initial Catalog=" + catalog + (server ? ";Create=yes" : ""));
 }
 
 void RunRestore(const std::string& file) {

@@ -15,22 +15,32 @@
 #include <QVBoxLayout>
 
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "UpDown.h"
 
 namespace LumoBusiness63 {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
 
-QDate ToQDate(const DateTime& d) { return QDate(d.Year(), d.Month(), d.Day()); }
-QTime ToQTime(const DateTime& t) { return QTime(t.Hour(), t.Minute(), t.Second()); }
-DateTime FromQDate(const QDate& d) { return DateTime::FromParts(d.year(), d.month(), d.day()); }
+QDate ToQDate(const DateTime& d) {
+    return QDate(d.Year(), d.Month(), d.Day());
+}
+QTime ToQTime(const DateTime& t) {
+    return QTime(t.Hour(), t.Minute(), t.Second());
+}
+DateTime FromQDate(const QDate& d) {
+    return DateTime::FromParts(d.year(), d.month(), d.day());
+}
 
 QLineEdit* CountBox(const char* name, QWidget* parent) {
     auto* box = new QLineEdit(QStringLiteral("1"), parent);
@@ -38,7 +48,9 @@ QLineEdit* CountBox(const char* name, QWidget* parent) {
     return box;
 }
 
-QLabel* Text(const char* text, QWidget* parent) { return new QLabel(Q(text), parent); }
+QLabel* Text(const char* text, QWidget* parent) {
+    return new QLabel(Q(text), parent);
+}
 
 }  // namespace
 
@@ -87,7 +99,8 @@ frmBackup::frmBackup(QWidget* owner) : QDialog(owner) {
     const char* frameCaptions[] = {"按日定时备份", "按周定时备份", "按月定时备份"};
     for (int k = 0; k < 3; ++k) {
         fraBackupType_[static_cast<std::size_t>(k)] = new QGroupBox(Q(frameCaptions[k]), frames);
-        fraBackupType_[static_cast<std::size_t>(k)]->setObjectName(QString("FraBackupType%1").arg(k));
+        fraBackupType_[static_cast<std::size_t>(k)]->setObjectName(
+            QString("FraBackupType%1").arg(k));
         frameStack->addWidget(fraBackupType_[static_cast<std::size_t>(k)], 0, 0);
     }
     {
@@ -108,7 +121,8 @@ frmBackup::frmBackup(QWidget* owner) : QDialog(owner) {
         row->addStretch();
         grid->addLayout(row, 0, 0, 1, 4);
         for (int i = 0; i < 7; ++i) {
-            auto* box = new QCheckBox(Q(WeekDayItems()[static_cast<std::size_t>(i)]), fraBackupType_[1]);
+            auto* box =
+                new QCheckBox(Q(WeekDayItems()[static_cast<std::size_t>(i)]), fraBackupType_[1]);
             box->setObjectName(QString("ChkWeek%1").arg(i));
             box->setProperty("Tag", WeekDayValues()[static_cast<std::size_t>(i)]);
             chkWeek_[static_cast<std::size_t>(i)] = box;
@@ -240,7 +254,8 @@ BackupOptions frmBackup::Options() const {
     o.backupType = cmbBackupType_->currentIndex();
     const QTime t = dtpStartTime_->time();
     const QDate today = QDate::currentDate();
-    o.startTime = DateTime::FromParts(today.year(), today.month(), today.day(), t.hour(), t.minute(), t.second());
+    o.startTime = DateTime::FromParts(today.year(), today.month(), today.day(), t.hour(),
+                                      t.minute(), t.second());
     o.daily = txtDaily_->text().toStdString();
     o.weekly = txtWeekly_->text().toStdString();
     for (std::size_t i = 0; i < chkWeek_.size(); ++i) o.weekDays[i] = chkWeek_[i]->isChecked();
@@ -284,8 +299,8 @@ void frmBackup::OnBackupTypeChanged(int index) {
 
 void frmBackup::OnOK() {
     if (txtFileName_->text().trimmed().isEmpty()) {
-        Ui().Message(BackupText::NoFileName, MessageIcon::Critical, MessageButtons::OK, DefaultButton::First,
-                     BackupText::ErrorTitle);
+        Ui().Message(BackupText::NoFileName, MessageIcon::Critical, MessageButtons::OK,
+                     DefaultButton::First, BackupText::ErrorTitle);
         txtFileName_->setFocus();
         return;
     }
@@ -297,15 +312,16 @@ void frmBackup::OnOK() {
         RunBackup(Options(), catalog_, settingsFile_);
         at(3);
         SetBusyCursor(this, false);
-        Ui().Message(BackupText::Succeeded, MessageIcon::Information, MessageButtons::OK, DefaultButton::First,
-                     BackupText::InfoTitle);
+        Ui().Message(BackupText::Succeeded, MessageIcon::Information, MessageButtons::OK,
+                     DefaultButton::First, BackupText::InfoTitle);
     } catch (...) {
         SetBusyCursor(this, false);
         const LumoError error = PendingError(std::current_exception());
         const std::string file = txtFileName_->text().toStdString();
-        if (error.Number() == ErrorNumber::SyntaxError && error.Description().find(file) != std::string::npos) {
-            Ui().Message(BackupText::BadFileName, MessageIcon::Critical, MessageButtons::OK, DefaultButton::First,
-                         BackupText::ErrorTitle);
+        if (error.Number() == ErrorNumber::SyntaxError &&
+            error.Description().find(file) != std::string::npos) {
+            Ui().Message(BackupText::BadFileName, MessageIcon::Critical, MessageButtons::OK,
+                         DefaultButton::First, BackupText::ErrorTitle);
             txtFileName_->setFocus();
             return;
         }

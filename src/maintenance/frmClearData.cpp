@@ -1,7 +1,6 @@
 #include "LumoBusiness63/maintenance/frmClearData.h"
 
 #include <QCoreApplication>
-#include <utility>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,25 +8,32 @@
 #include <QResizeEvent>
 #include <QThread>
 #include <QTreeWidget>
+#include <utility>
 
-#include "LumoBusiness63/widgets/Twips.h"
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 namespace LumoBusiness63 {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The window's design, in twips.
 constexpr long Width = 6600, Height = 6000, Margin = 120, ButtonWidth = 1300, ButtonHeight = 400;
 
-void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void ProcessEvents() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
-QTreeWidgetItem* AddNode(QTreeWidget* tree, const std::vector<QTreeWidgetItem*>& items, const ClearNode& n) {
-    auto* item = n.parent < 0 ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(items[static_cast<std::size_t>(n.parent)]);
+QTreeWidgetItem* AddNode(QTreeWidget* tree, const std::vector<QTreeWidgetItem*>& items,
+                         const ClearNode& n) {
+    auto* item = n.parent < 0 ? new QTreeWidgetItem(tree)
+                              : new QTreeWidgetItem(items[static_cast<std::size_t>(n.parent)]);
     item->setText(0, Q(n.group.caption));
     item->setData(0, Qt::UserRole, Q(n.Key()));
     item->setData(0, Qt::UserRole + 1, QString::number(n.group.id).toLower());
@@ -69,7 +75,8 @@ frmClearData::frmClearData(QWidget* owner) : QDialog(owner) {
         b->setObjectName(name);
         b->setProperty("Tag", "LEFT");
         b->setAutoDefault(false);
-        b->setGeometry(px(Width - Margin - ButtonWidth), px(treeTop + row * (ButtonHeight + Margin)), px(ButtonWidth),
+        b->setGeometry(px(Width - Margin - ButtonWidth),
+                       px(treeTop + row * (ButtonHeight + Margin)), px(ButtonWidth),
                        px(ButtonHeight));
         return b;
     };
@@ -86,7 +93,8 @@ frmClearData::frmClearData(QWidget* owner) : QDialog(owner) {
     lblMsgText_->setObjectName("LblMsgText");
     lblMsgText_->setStyleSheet("color: blue;");
     lblMsgText_->setProperty("Tag", "TOP");
-    lblMsgText_->setGeometry(px(Margin + 1300), px(Height - 800), px(Width - 2 * Margin - 1300), px(300));
+    lblMsgText_->setGeometry(px(Margin + 1300), px(Height - 800), px(Width - 2 * Margin - 1300),
+                             px(300));
     pb_ = new QProgressBar(this);
     pb_->setObjectName("PB");
     pb_->setGeometry(px(Margin), px(Height - 420), px(Width - 2 * Margin), px(300));
@@ -177,8 +185,8 @@ void frmClearData::ShowRun(bool running) {
 }
 
 void frmClearData::OnClearData() {
-    if (Ui().Message(ClearText::Confirm, MessageIcon::Question, MessageButtons::YesNo, DefaultButton::Second, "警告") !=
-        MessageResult::Yes)
+    if (Ui().Message(ClearText::Confirm, MessageIcon::Question, MessageButtons::YesNo,
+                     DefaultButton::Second, "警告") != MessageResult::Yes)
         return;
     Steps at;
     try {
@@ -192,7 +200,9 @@ void frmClearData::OnClearData() {
         for (QTreeWidgetItem* item : items_) ticked.push_back(item->checkState(0) == Qt::Checked);
         DataClearing::View view;
         view.repaint = ProcessEvents;
-        view.nodeStarted = [this](int, const std::string& caption) { lblMsgText_->setText(Q(caption)); };
+        view.nodeStarted = [this](int, const std::string& caption) {
+            lblMsgText_->setText(Q(caption));
+        };
         view.progress = [this](int value) { pb_->setValue(value); };
         view.wait = [](int ms) {
             QElapsedTimer timer;
@@ -204,7 +214,8 @@ void frmClearData::OnClearData() {
         };
         const bool rightsReset = clearing_.Clear(nodes_, ticked, view);
         at(3);
-        Ui().Message(ClearSucceededText(rightsReset), rightsReset ? MessageIcon::Exclamation : MessageIcon::Information,
+        Ui().Message(ClearSucceededText(rightsReset),
+                     rightsReset ? MessageIcon::Exclamation : MessageIcon::Information,
                      MessageButtons::OK, DefaultButton::First, "提示");
         ShowRun(false);
         SetBusyCursor(this, false);

@@ -6,15 +6,17 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/maintenance/RestoreDatabase.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 namespace LumoBusiness63 {
 
 namespace {
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
 const char* Red = "color: rgb(255, 0, 0); font-weight: bold;";
 const char* Blue = "color: rgb(0, 0, 255); font-weight: bold;";
 }  // namespace
@@ -82,8 +84,8 @@ void frmRestore::OnOK() {
         RunRestore(txtFileName_->text().toStdString());
         at(3);
         SetBusyCursor(this, false);
-        Ui().Message(RestoreText::Succeeded, MessageIcon::Information, MessageButtons::OK, DefaultButton::First,
-                     "提示");
+        Ui().Message(RestoreText::Succeeded, MessageIcon::Information, MessageButtons::OK,
+                     DefaultButton::First, "提示");
     } catch (...) {
         SetBusyCursor(this, false);
         ShowErrorBox(RestoreText::Failed, "错误", at);

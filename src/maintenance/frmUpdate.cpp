@@ -15,7 +15,9 @@
 namespace LumoBusiness63 {
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 }  // namespace
 
 frmUpdate::frmUpdate(QWidget* owner) : QDialog(owner) {
@@ -49,12 +51,12 @@ frmUpdate::frmUpdate(QWidget* owner) : QDialog(owner) {
 }
 
 void frmUpdate::OnUpdate() {
-    if (Ui().Message(UpdateText::Confirm, MessageIcon::Exclamation, MessageButtons::YesNo, DefaultButton::Second,
-                     UpdateText::Warning) != MessageResult::Yes)
+    if (Ui().Message(UpdateText::Confirm, MessageIcon::Exclamation, MessageButtons::YesNo,
+                     DefaultButton::Second, UpdateText::Warning) != MessageResult::Yes)
         return;
     if (!FileExists(Session().appPath + UpdateText::PackageFile)) {
-        Ui().Message(UpdateText::PackageMissing, MessageIcon::Critical, MessageButtons::OK, DefaultButton::First,
-                     UpdateText::PackageMissingTitle);
+        Ui().Message(UpdateText::PackageMissing, MessageIcon::Critical, MessageButtons::OK,
+                     DefaultButton::First, UpdateText::PackageMissingTitle);
         return;
     }
     DatabaseUpgrade::View view;
@@ -79,8 +81,8 @@ void frmUpdate::OnUpdate() {
         lblMsgText_->hide();
         const bool failures = !upgrade.FailedToolScripts().empty();
         Ui().Message(UpgradeSucceededText(upgrade.FailedToolScripts(), Session().appPath),
-                     failures ? MessageIcon::Exclamation : MessageIcon::Information, MessageButtons::OK,
-                     DefaultButton::First, "提示");
+                     failures ? MessageIcon::Exclamation : MessageIcon::Information,
+                     MessageButtons::OK, DefaultButton::First, "提示");
     } catch (...) {
         pb_->hide();
         lblMsgText_->hide();

@@ -77,7 +77,8 @@ bool IsForbiddenInName(char c) {
 
 long Utf16Length(const std::string& text) {
     long units = 0;
-    for (std::size_t pos = 0; pos < text.size();) units += NextCodePoint(text, pos) > 0xFFFF ? 2 : 1;
+    for (std::size_t pos = 0; pos < text.size();)
+        units += NextCodePoint(text, pos) > 0xFFFF ? 2 : 1;
     return units;
 }
 
@@ -246,7 +247,8 @@ Workbook::Workbook() {
 }
 
 Worksheet& Workbook::Sheet(int index) {
-    if (index < 1 || index > SheetCount()) throw LumoError(ErrorNumber::SubscriptOutOfRange, "Subscript out of range");
+    if (index < 1 || index > SheetCount())
+        throw LumoError(ErrorNumber::SubscriptOutOfRange, "Subscript out of range");
     return *sheets_[index - 1];
 }
 

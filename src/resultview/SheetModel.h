@@ -59,7 +59,7 @@ struct CellStyle {
 //! One worksheet held in memory: values, formats kept as the ranges they were applied to (later
 //! ones win), merged areas, fitted column widths.
 class Worksheet {
-public:
+  public:
     explicit Worksheet(std::string name) : name_(std::move(name)) {}
 
     const std::string& Name() const { return name_; }
@@ -93,7 +93,7 @@ public:
     const std::map<long, double>& ColumnWidths() const { return columnWidths_; }
     bool DisplayZeros() const { return displayZeros_; }
 
-private:
+  private:
     template <class T>
     struct Applied {
         CellRange range;
@@ -121,7 +121,7 @@ private:
 
 //! A workbook held in memory, written to a file by WriteXlsx.
 class Workbook {
-public:
+  public:
     //! A new workbook holds the three empty sheets "Sheet1" to "Sheet3", as a new workbook of the
     //! spreadsheet application does.
     Workbook();
@@ -139,7 +139,7 @@ public:
     int ActiveSheet() const { return active_; }
     void ActivateSheet(int index);
 
-private:
+  private:
     std::vector<std::unique_ptr<Worksheet>> sheets_;
     int active_ = 1;
 };

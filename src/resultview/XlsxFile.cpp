@@ -30,19 +30,24 @@ NumberFormat FormatOf(const Value& v) {
 
 // Formats are created once per distinct look and shared by every cell that has it.
 class FormatCache {
-public:
+  public:
     explicit FormatCache(lxw_workbook* book) : book_(book) {}
 
     lxw_format* Get(const CellStyle& style, NumberFormat number) {
         if (style.IsDefault() && number == NumberFormat::General) return nullptr;
-        const Key key{style.fontName, style.fontSize, style.hAlign, style.vAlign,
-                      style.borderColor.value_or(0), style.borderColor.has_value(), number};
+        const Key key{style.fontName,
+                      style.fontSize,
+                      style.hAlign,
+                      style.vAlign,
+                      style.borderColor.value_or(0),
+                      style.borderColor.has_value(),
+                      number};
         auto [it, added] = formats_.try_emplace(key, nullptr);
         if (added) it->second = Create(style, number);
         return it->second;
     }
 
-private:
+  private:
     using Key = std::tuple<std::string, double, HAlign, VAlign, std::uint32_t, bool, NumberFormat>;
 
     lxw_format* Create(const CellStyle& style, NumberFormat number) {
@@ -65,8 +70,8 @@ private:
 };
 
 lxw_datetime ToLxw(const DateTime& d) {
-    return {d.Year(), d.Month(), d.Day(), d.Hour(), d.Minute(),
-            d.Second() + d.Millisecond() / 1000.0};
+    return {d.Year(), d.Month(),  d.Day(),
+            d.Hour(), d.Minute(), d.Second() + d.Millisecond() / 1000.0};
 }
 
 void WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Value& v,
@@ -96,7 +101,7 @@ void WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Value& v,
 }
 
 class SheetWriter {
-public:
+  public:
     SheetWriter(const Worksheet& sheet, lxw_worksheet* ws, FormatCache& formats)
         : sheet_(sheet), ws_(ws), formats_(formats) {}
 
@@ -112,7 +117,7 @@ public:
         for (long r = 1; r <= lastRow; ++r) WriteRow(r, lastColumn);
     }
 
-private:
+  private:
     static lxw_row_t Row(long row) { return static_cast<lxw_row_t>(row - 1); }
     static lxw_col_t Col(long column) { return static_cast<lxw_col_t>(column - 1); }
 
@@ -130,8 +135,9 @@ private:
         if (!rowStyle && largestFont == DefaultFontSize) return;
         const double height =
             largestFont == DefaultFontSize ? LXW_DEF_ROW_HEIGHT : largestFont * RowHeightPerPoint;
-        Check(worksheet_set_row(ws_, Row(r), height,
-                                rowStyle ? formats_.Get(*rowStyle, NumberFormat::General) : nullptr));
+        Check(
+            worksheet_set_row(ws_, Row(r), height,
+                              rowStyle ? formats_.Get(*rowStyle, NumberFormat::General) : nullptr));
     }
 
     const Worksheet& sheet_;

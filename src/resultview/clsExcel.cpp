@@ -35,12 +35,14 @@ CellRange Corners(long row1, long column1, long row2, long column2) {
 void RequireRowsFit(long startRow, long titleRows, long dataRows, long extraRows) {
     const long last = startRow + titleRows + dataRows + std::max(extraRows, 0L) - 1;
     if (startRow >= 1 && last <= Sheet::MaxRows) return;
-    throw LumoError(ErrorNumber::Overflow, "Overflow: rows " + std::to_string(startRow) + " to " +
-                                               std::to_string(last) + " do not fit a worksheet of " +
-                                               std::to_string(Sheet::MaxRows) + " rows");
+    throw LumoError(ErrorNumber::Overflow,
+                    "Overflow: rows " + std::to_string(startRow) + " to " + std::to_string(last) +
+                        " do not fit a worksheet of " + std::to_string(Sheet::MaxRows) + " rows");
 }
 
-bool IsBlankCell(const Value& v) { return TrimBlanks(v.Text()).empty(); }
+bool IsBlankCell(const Value& v) {
+    return TrimBlanks(v.Text()).empty();
+}
 
 // Cell values compare as the spreadsheet holds them: every number as a double, text exactly.
 bool SameCellValue(const Value& a, const Value& b) {
@@ -83,7 +85,7 @@ constexpr std::string_view ExportFolderPrefix = "lumo-export-";
 // so the folders stay while the process runs and go when it ends. Folders that a process left
 // behind because it did not end normally go at a later run, once they are a day old.
 class ExportFolders {
-public:
+  public:
     static ExportFolders& Instance() {
         static ExportFolders folders;
         return folders;
@@ -98,12 +100,13 @@ public:
         std::call_once(swept_, [&] { RemoveStale(temp); });
         std::string pattern = (temp / (std::string(ExportFolderPrefix) + "XXXXXX")).string();
         if (!mkdtemp(pattern.data()))
-            throw LumoError(Sheet::RefusedError, "Cannot create a temporary folder for the workbook");
+            throw LumoError(Sheet::RefusedError,
+                            "Cannot create a temporary folder for the workbook");
         made_.emplace_back(pattern);
         return made_.back();
     }
 
-private:
+  private:
     static void RemoveStale(const std::filesystem::path& temp) {
         using namespace std::chrono_literals;
         const auto dayAgo = std::filesystem::file_time_type::clock::now() - 24h;

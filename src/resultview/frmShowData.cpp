@@ -6,10 +6,10 @@
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridFit.h"
-#include "LumoBusiness63/widgets/QtHelpers.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/resultview/clsExcel.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 
@@ -31,7 +31,9 @@ constexpr long ExitFromRight = 1100;
 
 // Enter belongs to the grid; only Esc has a button (the exit button).
 frmShowData::frmShowData(QWidget* owner)
-    : QDialog(owner), grid_(new FlexGrid(this)), export_(NewButton(this, "&E.导出")),
+    : QDialog(owner),
+      grid_(new FlexGrid(this)),
+      export_(NewButton(this, "&E.导出")),
       exit_(NewButton(this, "&C.退出")) {
     setObjectName("frmShowData");
     grid_->setObjectName("fgData");
@@ -51,7 +53,9 @@ void frmShowData::Caption(const std::string& caption) {
     setWindowTitle(QString::fromStdString(caption));
 }
 
-std::string frmShowData::Caption() const { return windowTitle().toStdString(); }
+std::string frmShowData::Caption() const {
+    return windowTitle().toStdString();
+}
 
 void frmShowData::RecordSet(std::shared_ptr<Recordset> recordset) {
     grid_->SetDataSource(std::move(recordset));
@@ -59,7 +63,9 @@ void frmShowData::RecordSet(std::shared_ptr<Recordset> recordset) {
     FitResultColumns(*grid_);
 }
 
-void frmShowData::ShowModal() { exec(); }
+void frmShowData::ShowModal() {
+    exec();
+}
 
 void frmShowData::Export() {
     clsExcel excel;

@@ -24,8 +24,11 @@ std::string LineText(long line, const std::string& problem) {
 bool IsUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                              : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t n = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
         if (n == 0 || i + n > bytes.size()) return false;
         for (std::size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
@@ -36,7 +39,9 @@ bool IsUtf8(std::string_view bytes) {
 
 // A code-page line is text when it survives the way there and back unchanged: bytes that form
 // no character come back as "?".
-bool IsCodePageText(std::string_view bytes) { return ToCodePage(FromCodePage(bytes)) == bytes; }
+bool IsCodePageText(std::string_view bytes) {
+    return ToCodePage(FromCodePage(bytes)) == bytes;
+}
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -83,8 +88,8 @@ std::optional<std::vector<std::string>> SplitValues(std::string_view line) {
             if (i < line.size() && line[i] != ',') return std::nullopt;
         } else {
             const std::size_t comma = line.find(',', i);
-            value = std::string(line.substr(i, comma == std::string_view::npos ? line.size() - i
-                                                                              : comma - i));
+            value = std::string(
+                line.substr(i, comma == std::string_view::npos ? line.size() - i : comma - i));
             i = comma == std::string_view::npos ? line.size() : comma;
         }
         values.push_back(std::move(value));
@@ -104,8 +109,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 // The file's bytes as UTF-8 lines; throws for the first line that is no text in its encoding.
 std::vector<std::string> DecodeLines(std::string_view bytes, CollectorEncoding& encoding) {
-    encoding = bytes.starts_with(Utf8Bom) ? CollectorEncoding::Utf8WithBom
-                                          : CollectorEncoding::CodePage;
+    encoding =
+        bytes.starts_with(Utf8Bom) ? CollectorEncoding::Utf8WithBom : CollectorEncoding::CodePage;
     if (encoding == CollectorEncoding::Utf8WithBom) bytes.remove_prefix(Utf8Bom.size());
     std::vector<std::string> lines;
     const auto raw = SplitLines(bytes);
@@ -114,9 +119,9 @@ std::vector<std::string> DecodeLines(std::string_view bytes, CollectorEncoding& 
     const bool wholeFileIsText = utf8 ? IsUtf8(bytes) : IsCodePageText(bytes);
     for (std::size_t n = 0; n < raw.size(); ++n) {
         if (!wholeFileIsText && !(utf8 ? IsUtf8(raw[n]) : IsCodePageText(raw[n])))
-            throw CollectorFormatError(static_cast<long>(n + 1),
-                                       utf8 ? "含有不是UTF-8编码的字节"
-                                            : "含有不是" + CodePageName() + "编码的字节");
+            throw CollectorFormatError(
+                static_cast<long>(n + 1),
+                utf8 ? "含有不是UTF-8编码的字节" : "含有不是" + CodePageName() + "编码的字节");
         lines.push_back(utf8 ? std::string(raw[n]) : FromCodePage(raw[n]));
     }
     return lines;
@@ -140,7 +145,8 @@ std::string HeadingText(const std::string& name) {
 }  // namespace
 
 CollectorFormatError::CollectorFormatError(long line, std::string problem)
-    : LumoError(CollectorFormatErrorNumber, LineText(line, problem)), line_(line),
+    : LumoError(CollectorFormatErrorNumber, LineText(line, problem)),
+      line_(line),
       problem_(LineText(line, problem)) {}
 
 CollectorFile ReadCollectorFile(const std::string& path) {

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QProgressBar>
 
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/UiService.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 namespace LumoBusiness63 {
 

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <cctype>
 
-#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/GridLayout.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
+#include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
@@ -63,11 +63,15 @@ void ScanEntryWindow::BuildGridAndButtons(long gridTop, const char* gridTag,
     grid_ = PlaceInTwips(new FlexGrid(this), "fg1", gridTag, GridLeft, gridTop,
                          InnerWidth - 2 * GridLeft, InnerHeight - gridTop - BelowGrid);
 
-    cmdGatherData_ = NewButton(this, "数据采集(&G)", "CmdGatherData", "ALL", {4740, ButtonTop, 1500, ButtonHeight});
-    cmdClear_ = NewButton(this, "清除(&C)", "CmdClear", "ALL", {6360, ButtonTop, 940, ButtonHeight});
-    cmdDelete_ = NewButton(this, "删除(&D)", "CmdDelete", "ALL", {7380, ButtonTop, 940, ButtonHeight});
+    cmdGatherData_ = NewButton(this, "数据采集(&G)", "CmdGatherData", "ALL",
+                               {4740, ButtonTop, 1500, ButtonHeight});
+    cmdClear_ =
+        NewButton(this, "清除(&C)", "CmdClear", "ALL", {6360, ButtonTop, 940, ButtonHeight});
+    cmdDelete_ =
+        NewButton(this, "删除(&D)", "CmdDelete", "ALL", {7380, ButtonTop, 940, ButtonHeight});
     cmdOK_ = NewButton(this, "确定(&O)", "CmdOK", "ALL", {8400, ButtonTop, 940, ButtonHeight});
-    cmdCancel_ = NewButton(this, "取消(&X)", cancelName, "ALL", {9420, ButtonTop, 960, ButtonHeight});
+    cmdCancel_ =
+        NewButton(this, "取消(&X)", cancelName, "ALL", {9420, ButtonTop, 960, ButtonHeight});
     connect(cmdClear_, &QPushButton::clicked, this, &ScanEntryWindow::CmdClear_Click);
     connect(cmdDelete_, &QPushButton::clicked, this, &ScanEntryWindow::CmdDelete_Click);
     connect(cmdOK_, &QPushButton::clicked, this, &ScanEntryWindow::CmdOK_Click);
@@ -98,13 +102,15 @@ void ScanEntryWindow::FitColumns(bool growOnly) {
     const int firstLine = std::max(grid_->FixedRows(), grid_->Rows() - MeasuredLines);
     for (int col = grid_->FixedCols(); col < grid_->Cols(); ++col) {
         const std::string& key = grid_->ColKey(col);
-        const bool sizeColumn = key.size() > 1 && key[0] == 'S' &&
-                                std::isdigit(static_cast<unsigned char>(key[1]));
+        const bool sizeColumn =
+            key.size() > 1 && key[0] == 'S' && std::isdigit(static_cast<unsigned char>(key[1]));
         std::vector<std::string> texts;
         if (!sizeColumn) texts.push_back(key == "Quantity" ? "00" : "0000");
         for (int row = 0; row < grid_->FixedRows(); ++row)
-            if (const std::string title = grid_->TextMatrix(row, col); title != key) texts.push_back(title);
-        for (int row = firstLine; row < grid_->Rows(); ++row) texts.push_back(grid_->TextMatrix(row, col));
+            if (const std::string title = grid_->TextMatrix(row, col); title != key)
+                texts.push_back(title);
+        for (int row = firstLine; row < grid_->Rows(); ++row)
+            texts.push_back(grid_->TextMatrix(row, col));
         const long needed = TextWidthTwips(*grid_, texts);
         if (!growOnly || needed > grid_->ColWidth(col)) grid_->SetColWidth(col, needed);
     }
@@ -132,8 +138,8 @@ void ScanEntryWindow::TakeScans(CapturedScan first, unsigned long keyTime) {
     scans_.push_back(std::move(first));
     if (taking_) return;
     BusyGuard taking(taking_);
-    ScanKeyCapture capture(*this, [this](CapturedScan scan) { scans_.push_back(std::move(scan)); },
-                           keyTime);
+    ScanKeyCapture capture(
+        *this, [this](CapturedScan scan) { scans_.push_back(std::move(scan)); }, keyTime);
     while (!scans_.empty()) {
         const CapturedScan scan = std::move(scans_.front());
         scans_.pop_front();

@@ -18,7 +18,8 @@ std::uint64_t LeadingNumber(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9') break;
         if (value > (std::numeric_limits<std::uint64_t>::max() - 9) / 10)
-            throw LumoError(ErrorNumber::Overflow, "Overflow: bill serial '" + std::string(text) + "'");
+            throw LumoError(ErrorNumber::Overflow,
+                            "Overflow: bill serial '" + std::string(text) + "'");
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return value;
@@ -36,8 +37,10 @@ std::string Zeros(long count) {
 std::string LiteralLikePrefix(const std::string& prefix) {
     std::string out;
     for (char c : SqlText(prefix)) {
-        if (c == '%' || c == '_' || c == '[') out += std::string("[") + c + "]";
-        else out += c;
+        if (c == '%' || c == '_' || c == '[')
+            out += std::string("[") + c + "]";
+        else
+            out += c;
     }
     return out;
 }
@@ -59,11 +62,12 @@ std::string NextBillID(const std::string& table, const std::string& field,
 
     const std::string number = highest.Text();
     if (!fixedWidth) {
-        const std::string serial = number.size() > prefix.size() ? number.substr(prefix.size()) : "";
+        const std::string serial =
+            number.size() > prefix.size() ? number.substr(prefix.size()) : "";
         return prefix + std::to_string(LeadingNumber(serial) + 1);
     }
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(width, 0)),
-                                                   number.size());
+    const std::size_t take =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(width, 0)), number.size());
     const std::string next = std::to_string(LeadingNumber(number.substr(number.size() - take)) + 1);
     return prefix + Zeros(width - static_cast<long>(next.size())) + next;
 }

@@ -45,7 +45,11 @@ iconv_t Converter(const std::string& from, const std::string& to) {
 std::size_t CharacterSize(const std::string& encoding, const char* in, std::size_t left) {
     if (encoding == "UTF-8") {
         const auto lead = static_cast<unsigned char>(*in);
-        std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::size_t n = lead < 0x80    ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 1;
         return n <= left ? n : left;
     }
     if (encoding == "UTF-16LE") return left >= 2 ? 2 : left;
@@ -95,7 +99,9 @@ std::string FromNamedCodePage(std::string_view bytes, const std::string& codePag
     return Convert(bytes, codePage, "UTF-8", "?", Unmappable::Substitute);
 }
 
-std::size_t CodePageLength(std::string_view text) { return ToCodePage(text).size(); }
+std::size_t CodePageLength(std::string_view text) {
+    return ToCodePage(text).size();
+}
 
 std::string ToUtf16Le(std::string_view text) {
     return Convert(text, "UTF-8", "UTF-16LE", std::string_view("?\0", 2), Unmappable::Substitute);

@@ -32,8 +32,9 @@ std::shared_ptr<Component> FromPlugin(const std::string& folder, const std::stri
     // Plugins stay loaded for the life of the process: their objects may outlive any caller.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        throw LumoError(CannotCreateComponent,
-                        "The component '" + progId + "' cannot be loaded from " + path + ": " + dlerror());
+        throw LumoError(
+            CannotCreateComponent,
+            "The component '" + progId + "' cannot be loaded from " + path + ": " + dlerror());
     auto create = reinterpret_cast<CreateFn>(dlsym(handle, "LumoCreateComponent"));
     if (!create)
         throw LumoError(CannotCreateComponent,
@@ -51,7 +52,9 @@ void Components::Register(const std::string& progId, Factory factory) {
     TheRegistry().factories.Register(progId, std::move(factory));
 }
 
-void Components::Unregister(const std::string& progId) { TheRegistry().factories.Unregister(progId); }
+void Components::Unregister(const std::string& progId) {
+    TheRegistry().factories.Unregister(progId);
+}
 
 void Components::SetPluginFolder(const std::string& folder) {
     Registry& r = TheRegistry();
@@ -72,9 +75,8 @@ std::shared_ptr<Component> Components::Create(const std::string& progId) {
     }
     const std::string folder = PluginFolder();
     if (auto c = FromPlugin(folder, progId)) return c;
-    throw LumoError(CannotCreateComponent,
-                    "ActiveX component can't create object: '" + progId +
-                        "' is neither built in nor a plugin in " + folder);
+    throw LumoError(CannotCreateComponent, "ActiveX component can't create object: '" + progId +
+                                               "' is neither built in nor a plugin in " + folder);
 }
 
 }  // namespace LumoBusiness63

@@ -18,7 +18,9 @@ static_assert(BuiltInTable.size() == TableSize);
 
 constexpr std::string_view BuiltInSoftExplainKey = "Qorm#Lumo6";
 
-bool IsTableCharacter(char c) { return c > ' ' && c <= '~' && c != '\'' && c != '"'; }
+bool IsTableCharacter(char c) {
+    return c > ' ' && c <= '~' && c != '\'' && c != '"';
+}
 
 bool IsValidTable(std::string table) {
     if (table.size() != TableSize || !std::all_of(table.begin(), table.end(), IsTableCharacter))
@@ -33,8 +35,9 @@ std::string ConvertTable() {
     const char* setting = std::getenv("LUMO_CONVERT_TABLE");
     if (!setting || !*setting) return std::string(BuiltInTable);
     if (!IsValidTable(setting))
-        throw LumoError(InvalidCall, "LUMO_CONVERT_TABLE must hold the 92 printable ASCII "
-                                     "characters other than blank, ' and \", each once");
+        throw LumoError(InvalidCall,
+                        "LUMO_CONVERT_TABLE must hold the 92 printable ASCII "
+                        "characters other than blank, ' and \", each once");
     return setting;
 }
 

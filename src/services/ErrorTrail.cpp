@@ -30,9 +30,10 @@ void RaiseWithTrail(const std::string& procedure, int line) {
 }
 
 std::string ErrorBoxText(const std::string& text, const LumoError& error) {
-    return text + "\r\n" + "\r\n" + "错误源:" + error.Source() + "\r\n" + "错误行号:" +
-           std::to_string(error.Line()) + "\r\n" + "错误编号:" + std::to_string(error.Number()) +
-           "\r\n" + "错误描述:" + error.Description();
+    return text + "\r\n" + "\r\n" + "错误源:" + error.Source() + "\r\n" +
+           "错误行号:" + std::to_string(error.Line()) + "\r\n" +
+           "错误编号:" + std::to_string(error.Number()) + "\r\n" +
+           "错误描述:" + error.Description();
 }
 
 bool ShowErrorBox(const std::string& text, const std::string& title, const LumoError& error) {

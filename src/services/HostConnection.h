@@ -10,7 +10,9 @@
 namespace LumoBusiness63 {
 
 //! The host's connection as record sets take it; throws LumoError when the host set none.
-inline std::shared_ptr<Connection> HostConnection() { return Session().Db().shared_from_this(); }
+inline std::shared_ptr<Connection> HostConnection() {
+    return Session().Db().shared_from_this();
+}
 
 //! The statement opened forward-only and read-only on the host's connection.
 inline std::shared_ptr<Recordset> OpenOnHost(const std::string& sql) {

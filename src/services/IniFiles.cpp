@@ -29,8 +29,8 @@ IniLine ParseLine(std::string raw) {
     line.raw = std::move(raw);
     const std::string text = TrimBlanks(FromCodePage(line.raw));
     // A "[" without its "]" opens no section; such a line is read like any other.
-    if (const std::size_t close = text.find(']'); !text.empty() && text.front() == '[' &&
-                                                  close != std::string::npos) {
+    if (const std::size_t close = text.find(']');
+        !text.empty() && text.front() == '[' && close != std::string::npos) {
         line.kind = IniLine::Kind::Section;
         line.name = TrimBlanks(text.substr(1, close - 1));
         return line;
@@ -70,7 +70,9 @@ IniFile Load(const std::string& file) {
     return ini;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return ToLowerAscii(a) == ToLowerAscii(b); }
+bool SameName(const std::string& a, const std::string& b) {
+    return ToLowerAscii(a) == ToLowerAscii(b);
+}
 
 // Index of the first section of that name, if any.
 std::optional<std::size_t> FindSection(const IniFile& ini, const std::string& section) {

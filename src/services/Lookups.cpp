@@ -75,7 +75,8 @@ std::string GoodsSizeExists(const std::string& goodsNo, const std::string& size)
            SqlText(goodsNo) + "'" + "     AND Size = '" + SqlText(size) + "'";
 }
 
-std::string GoodsExists(const std::string& goodsNo, bool checkRight, const std::string& operatorNo) {
+std::string GoodsExists(const std::string& goodsNo, bool checkRight,
+                        const std::string& operatorNo) {
     const std::string goods = SqlText(goodsNo);
     if (!checkRight) return "SELECT Goods_No FROM Goods WHERE Goods_No='" + goods + "'";
     const std::string user = SqlText(operatorNo);
@@ -97,8 +98,8 @@ std::string GetFieldOfSize(const std::string& goodsNo, const std::string& size) 
 
 std::string GetGoodsInfo(const std::string& goodsNo, const std::string& column,
                          const std::string& extra) {
-    return "SELECT [" + column + "] " + " FROM Goods " + " WHERE Goods_No = '" +
-           SqlText(goodsNo) + "' " + extra;
+    return "SELECT [" + column + "] " + " FROM Goods " + " WHERE Goods_No = '" + SqlText(goodsNo) +
+           "' " + extra;
 }
 
 std::string GetCustomerInfo(const std::string& customerId, const std::string& column,
@@ -189,7 +190,9 @@ std::string SetAndGetOption(const std::string& name, const std::string& data, bo
     return store ? std::string() : command.Parameters()["@Data"].value.Text();
 }
 
-std::string GetOption(const std::string& name) { return SetAndGetOption(name, "", false); }
+std::string GetOption(const std::string& name) {
+    return SetAndGetOption(name, "", false);
+}
 
 bool DeleteEmptyRow(Recordset& goods, Recordset& details, const std::string& keyColumn) {
     return WithTrail("DeleteEmptyRow", [&](Steps& at) {

@@ -18,7 +18,7 @@ using ErrorNumber::PathFileAccessError;
 
 // The prompt window of sites without the maker's component: prompt sound, then the message.
 class BuiltInUtility : public UtilityComponent {
-public:
+  public:
     void SetOperator(const std::string& operatorNo) override { operator_ = operatorNo; }
     void SetActiveConnection(std::shared_ptr<Connection> connection) override {
         connection_ = std::move(connection);
@@ -31,7 +31,7 @@ public:
                      "提示");
     }
 
-private:
+  private:
     std::string operator_;
     std::shared_ptr<Connection> connection_;
 };

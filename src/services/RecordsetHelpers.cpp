@@ -129,6 +129,8 @@ Value NullTo(const Value& value, const Value& replacement) {
     return value.IsNull() ? replacement : value;
 }
 
-Value NullToZero(const Value& value) { return NullTo(value, 0); }
+Value NullToZero(const Value& value) {
+    return NullTo(value, 0);
+}
 
 }  // namespace LumoBusiness63

@@ -96,14 +96,17 @@ std::string HexBytes(const std::string& list) {
     return bytes;
 }
 
-std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
+std::string UpToNul(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
 
 // The text ReadRegistry gives for the data part of a value line.
 std::string DataText(const std::string& data) {
     std::size_t pos = 0;
     if (auto text = Quoted(data, pos)) return UpToNul(*text);
     const std::string lower = ToLowerAscii(data);
-    if (lower.rfind("dword:", 0) == 0) return std::to_string(std::stoul(data.substr(6), nullptr, 16));
+    if (lower.rfind("dword:", 0) == 0)
+        return std::to_string(std::stoul(data.substr(6), nullptr, 16));
     for (const char* stringType : {"hex(1):", "hex(2):"})
         if (lower.rfind(stringType, 0) == 0) return UpToNul(FromUtf16Le(HexBytes(data.substr(7))));
     return {};

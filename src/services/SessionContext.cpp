@@ -9,7 +9,9 @@ SessionContext& Session() {
     return session;
 }
 
-void ResetSession() { Session() = SessionContext{}; }
+void ResetSession() {
+    Session() = SessionContext{};
+}
 
 Connection& SessionContext::Db() const {
     if (!connection)

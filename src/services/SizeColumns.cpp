@@ -8,7 +8,9 @@ namespace LumoBusiness63 {
 
 namespace {
 
-int CountOrSizeCount(int count) { return count == 0 ? GetSizeCount(1) : count; }
+int CountOrSizeCount(int count) {
+    return count == 0 ? GetSizeCount(1) : count;
+}
 
 }  // namespace
 
@@ -43,8 +45,10 @@ std::string SizeColumnList(int count, bool sum, int factor, const std::string& a
         if (isNull) list += "ISNULL(";
         if (!alias.empty()) list += alias + ".";
         list += sizePrefix + (null ? "NULL" : column);
-        if (sum) list += isNull ? ",0))" : ")";
-        else if (isNull) list += ",0)";
+        if (sum)
+            list += isNull ? ",0))" : ")";
+        else if (isNull)
+            list += ",0)";
         if (rename) list += " AS " + renamePrefix + column;
     }
     return list;

@@ -27,6 +27,8 @@ std::string StringBuilder::ToString() const {
     });
 }
 
-void StringBuilder::Clear() { parts_.clear(); }
+void StringBuilder::Clear() {
+    parts_.clear();
+}
 
 }  // namespace LumoBusiness63

@@ -35,7 +35,9 @@ MessageResult ButtonAt(MessageButtons buttons, int index) {
 }
 }  // namespace
 
-UiService& Ui() { return *Current(); }
+UiService& Ui() {
+    return *Current();
+}
 
 std::shared_ptr<UiService> SetUi(std::shared_ptr<UiService> service) {
     auto old = Current();

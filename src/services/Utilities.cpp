@@ -87,7 +87,7 @@ std::string ResolveFileName(const std::string& path) {
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (ToLowerAscii(entry.path().filename().string()) == ToLowerAscii(name))
             return (wanted.has_parent_path() ? folder / entry.path().filename()
-                                              : entry.path().filename())
+                                             : entry.path().filename())
                 .string();
     }
     return path;
@@ -105,8 +105,8 @@ void EnsureFolder(const std::string& path) {
     if (!parent.empty() && !fs::is_directory(parent, ec))
         throw LumoError(PathNotFound, "Path not found: " + parent.string());
     if (!fs::create_directory(path, ec) && !fs::is_directory(path))
-        throw LumoError(PathFileAccessError, "Path/File access error: " + path +
-                                                 (ec ? " (" + ec.message() + ")" : ""));
+        throw LumoError(PathFileAccessError,
+                        "Path/File access error: " + path + (ec ? " (" + ec.message() + ")" : ""));
 }
 
 bool WaitForProcess(long processId, long timeoutMs) {
@@ -122,8 +122,9 @@ bool WaitForProcess(long processId, long timeoutMs) {
 }
 
 std::string LeftBytes(std::string_view text, long n) {
-    if (n < 0) throw LumoError(InvalidCall, "Invalid procedure call or argument: LeftBytes(" +
-                                                std::to_string(n) + ")");
+    if (n < 0)
+        throw LumoError(InvalidCall,
+                        "Invalid procedure call or argument: LeftBytes(" + std::to_string(n) + ")");
     std::string kept;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < text.size();) {

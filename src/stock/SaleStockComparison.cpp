@@ -94,7 +94,8 @@ void SaleStockComparison::CreateTitleRecordset() {
             for (int f = 0; f < fields; ++f) {
                 const auto& [first, second] = texts[static_cast<std::size_t>(f)];
                 const std::string& text = row == 1 ? first : second;
-                if (!text.empty()) title_->SetValue(f, Value(text));  // no size: the cell stays empty
+                if (!text.empty())
+                    title_->SetValue(f, Value(text));  // no size: the cell stays empty
             }
             title_->Update();
         }

@@ -36,10 +36,12 @@ std::string StockData(const std::string& goodsNo, int sizeCount) {
                           /*null=*/false) +
            " FROM Stock A INNER JOIN StockDetail B ON A.StockCode = B.StockCode" +
            "             LEFT JOIN Warehouse C ON A.Warehouse_No = C.Warehouse_No" +
-           "             LEFT JOIN vGoodsColor D ON A.Goods_No = D.Goods_No AND B.ColorID = D.ColorID " +
-           "             LEFT JOIN Goods E ON A.Goods_No = E.Goods_No" +
-           " WHERE A.Goods_No = '" + SqlText(goodsNo) + "'" +
-           " GROUP BY A.Warehouse_No,C.Warehouse_Na,A.Goods_No,E.Goods_Name,B.ColorID,D.Color,B.Long";
+           "             LEFT JOIN vGoodsColor D ON A.Goods_No = D.Goods_No AND B.ColorID = "
+           "D.ColorID " +
+           "             LEFT JOIN Goods E ON A.Goods_No = E.Goods_No" + " WHERE A.Goods_No = '" +
+           SqlText(goodsNo) + "'" +
+           " GROUP BY "
+           "A.Warehouse_No,C.Warehouse_Na,A.Goods_No,E.Goods_Name,B.ColorID,D.Color,B.Long";
 }
 
 std::string CreateTempTable(int sizeCount, const std::string& table) {
@@ -51,8 +53,8 @@ std::string InsertSales(const std::string& table, const std::string& shopSales, 
                         const std::string& customerId, const std::string& goodsNo) {
     return "INSERT INTO " + table + "     (ColorID, Long" + std::string(17, ' ') +
            Prefixed(sizeCount, "A") + ")" + " SELECT C.ColorID, C.Long" + Renamed(sizeCount, "A") +
-           " FROM [" + shopSales + "] A INNER JOIN " + shopSales + "Goods B ON A.CheckID = B.CheckID" +
-           "                INNER JOIN " + shopSales +
+           " FROM [" + shopSales + "] A INNER JOIN " + shopSales +
+           "Goods B ON A.CheckID = B.CheckID" + "                INNER JOIN " + shopSales +
            "Detail C ON B.CheckGoodsID = C.CheckGoodsID" + " WHERE A.Customer_ID = '" +
            SqlText(customerId) + "'" + "     AND B.Goods_No = '" + SqlText(goodsNo) + "'";
 }
@@ -69,11 +71,14 @@ std::string InsertStock(const std::string& table, int sizeCount, const std::stri
 std::string ComparisonResult(const std::string& table, int sizeCount, const std::string& goodsNo) {
     return "SELECT A.ColorID, B.Color, A.Long" + std::string("     ") +
            SummedWithTotal(sizeCount, "A") + "     " + SummedWithTotal(sizeCount, "B") + " FROM " +
-           table + " A INNER JOIN vGoodsColor B ON A.ColorID = B.ColorID" + " WHERE B.Goods_No = '" +
-           SqlText(goodsNo) + "'" + " GROUP BY A.ColorID, B.Color, A.Long";
+           table + " A INNER JOIN vGoodsColor B ON A.ColorID = B.ColorID" +
+           " WHERE B.Goods_No = '" + SqlText(goodsNo) + "'" +
+           " GROUP BY A.ColorID, B.Color, A.Long";
 }
 
-std::string DropTempTable(const std::string& table) { return "p_DropTable " + table; }
+std::string DropTempTable(const std::string& table) {
+    return "p_DropTable " + table;
+}
 
 std::string SizeNames(const std::string& goodsNo) {
     return std::string("SELECT FieldName, Size") + " FROM vGoodsSize" + " WHERE Goods_No = '" +

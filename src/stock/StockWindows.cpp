@@ -15,7 +15,7 @@ namespace {
 // The open stock window as the entry frame sees it: setting the goods number (re)loads it,
 // showing brings it up again without blocking.
 class StockEntry : public RequestWindow<StockRequest> {
-public:
+  public:
     StockEntry() : form_(frmStock::Instance()) {}
     void Take(const StockRequest& request) override { Form().Goods_no(request.goodsNo); }
     void ShowModeless() override {
@@ -24,7 +24,7 @@ public:
     }
     void ShowModal() override { ShowModeless(); }
 
-private:
+  private:
     frmStock& Form() {
         if (!form_) throw LumoError(ErrorNumber::ObjectNotSet, "The stock window has been closed");
         return *form_;
@@ -35,7 +35,7 @@ private:
 // The entry frame hands over the request, then shows the window; the window is made at showing
 // so that its loading sees it.
 class SaleStockEntry : public RequestWindow<StockRequest> {
-public:
+  public:
     void Take(const StockRequest& request) override { request_ = request; }
     void ShowModal() override {
         frmSaleStockForSorting form(QApplication::activeWindow());
@@ -45,7 +45,7 @@ public:
         form.exec();
     }
 
-private:
+  private:
     StockRequest request_;
 };
 

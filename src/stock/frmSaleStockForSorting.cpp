@@ -4,15 +4,15 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/widgets/QtHelpers.h"
-#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/resultview/clsExcel.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/SizeColumns.h"
+#include "LumoBusiness63/widgets/QtHelpers.h"
+#include "LumoBusiness63/widgets/Twips.h"
 
 namespace LumoBusiness63 {
 
@@ -54,7 +54,8 @@ frmSaleStockForSorting::frmSaleStockForSorting(QWidget* parent) : QDialog(parent
 
     picture1_ = PlaceInTwips(new QWidget(this), "Picture1", "FIX", 0, 0, InnerWidth, BarHeight);
     label1_[0] = CaptionLabel(picture1_, "店铺:", "Label1_0", 120);
-    lblCustomer_ = CaptionLabel(picture1_, "", "LblCustomer_ID", 120 + PixelsToTwips(label1_[0]->width(), this));
+    lblCustomer_ = CaptionLabel(picture1_, "", "LblCustomer_ID",
+                                120 + PixelsToTwips(label1_[0]->width(), this));
     label1_[1] = CaptionLabel(picture1_, "货品:", "Label1_1", 3000);
     lblGoods_ = CaptionLabel(picture1_, "", "LblGoods_No", 3600);
 
@@ -145,7 +146,8 @@ std::vector<std::string> frmSaleStockForSorting::TitleTexts(const std::string& k
     Recordset& title = *data_.Title();
     const int field = title.Fields().Find(key);
     if (field < 0) return texts;
-    for (long row = 0; row < title.ViewCount(); ++row) texts.push_back(title.ValueAt(row, field).Text());
+    for (long row = 0; row < title.ViewCount(); ++row)
+        texts.push_back(title.ValueAt(row, field).Text());
     return texts;
 }
 
@@ -162,7 +164,9 @@ void frmSaleStockForSorting::CmdExcel_Click() {
     }
 }
 
-void frmSaleStockForSorting::CmdExit_Click() { reject(); }
+void frmSaleStockForSorting::CmdExit_Click() {
+    reject();
+}
 
 void frmSaleStockForSorting::done(int result) {
     grid_->SetDataSource(nullptr);

@@ -3,18 +3,18 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
-#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/GridLayout.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
-#include "LumoBusiness63/widgets/Twips.h"
-#include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Utilities.h"
 #include "LumoBusiness63/stock/StockSql.h"
+#include "LumoBusiness63/widgets/Twips.h"
+#include "LumoBusiness63/widgets/WindowRoutines.h"
 
 namespace LumoBusiness63 {
 
@@ -35,9 +35,12 @@ struct ColumnTitle {
 };
 // Every line belongs to the same goods item: its number and name are not shown.
 constexpr ColumnTitle ColumnTitles[] = {
-    {"Warehouse_No", "仓库编号", false}, {"Warehouse_Na", "仓库名称", false},
-    {"Goods_No", "货号", true},          {"Goods_Name", "货品名称", true},
-    {"ColorID", "颜色编号", false},      {"Color", "颜色说明", false},
+    {"Warehouse_No", "仓库编号", false},
+    {"Warehouse_Na", "仓库名称", false},
+    {"Goods_No", "货号", true},
+    {"Goods_Name", "货品名称", true},
+    {"ColorID", "颜色编号", false},
+    {"Color", "颜色说明", false},
     {"Long", "内长", false},
 };
 constexpr const char* WarehouseColumns[] = {"Warehouse_No", "Warehouse_Na"};
@@ -55,7 +58,9 @@ frmStock* frmStock::Instance() {
     return form;
 }
 
-frmStock* frmStock::OpenInstance() { return instance_; }
+frmStock* frmStock::OpenInstance() {
+    return instance_;
+}
 
 frmStock::frmStock(QWidget* parent)
     : QWidget(parent, Qt::Window), grid_(new FlexGrid(this)), placement_(this) {
@@ -151,7 +156,9 @@ void frmStock::SetGridStyle() {
     });
 }
 
-std::string frmStock::LayoutFile() const { return std::string(Caption) + ".DAT"; }
+std::string frmStock::LayoutFile() const {
+    return std::string(Caption) + ".DAT";
+}
 
 void frmStock::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -9,17 +9,17 @@ namespace LumoBusiness63 {
 namespace {
 
 constexpr std::array<std::pair<int, int>, 22> NamedKeys{{
-    {Qt::Key_Backspace, KeyCode::Back},   {Qt::Key_Tab, KeyCode::Tab},
-    {Qt::Key_Backtab, KeyCode::Tab},      {Qt::Key_Return, KeyCode::Return},
-    {Qt::Key_Enter, KeyCode::Return},     {Qt::Key_Shift, KeyCode::Shift},
-    {Qt::Key_Control, KeyCode::Control},  {Qt::Key_Alt, KeyCode::Menu},
-    {Qt::Key_Escape, KeyCode::Escape},    {Qt::Key_Space, KeyCode::Space},
-    {Qt::Key_PageUp, KeyCode::PageUp},    {Qt::Key_PageDown, KeyCode::PageDown},
-    {Qt::Key_End, KeyCode::End},          {Qt::Key_Home, KeyCode::Home},
-    {Qt::Key_Left, KeyCode::Left},        {Qt::Key_Up, KeyCode::Up},
-    {Qt::Key_Right, KeyCode::Right},      {Qt::Key_Down, KeyCode::Down},
-    {Qt::Key_Insert, KeyCode::Insert},    {Qt::Key_Delete, KeyCode::Delete},
-    {Qt::Key_F1, KeyCode::F1},            {Qt::Key_F2, KeyCode::F2},
+    {Qt::Key_Backspace, KeyCode::Back},  {Qt::Key_Tab, KeyCode::Tab},
+    {Qt::Key_Backtab, KeyCode::Tab},     {Qt::Key_Return, KeyCode::Return},
+    {Qt::Key_Enter, KeyCode::Return},    {Qt::Key_Shift, KeyCode::Shift},
+    {Qt::Key_Control, KeyCode::Control}, {Qt::Key_Alt, KeyCode::Menu},
+    {Qt::Key_Escape, KeyCode::Escape},   {Qt::Key_Space, KeyCode::Space},
+    {Qt::Key_PageUp, KeyCode::PageUp},   {Qt::Key_PageDown, KeyCode::PageDown},
+    {Qt::Key_End, KeyCode::End},         {Qt::Key_Home, KeyCode::Home},
+    {Qt::Key_Left, KeyCode::Left},       {Qt::Key_Up, KeyCode::Up},
+    {Qt::Key_Right, KeyCode::Right},     {Qt::Key_Down, KeyCode::Down},
+    {Qt::Key_Insert, KeyCode::Insert},   {Qt::Key_Delete, KeyCode::Delete},
+    {Qt::Key_F1, KeyCode::F1},           {Qt::Key_F2, KeyCode::F2},
 }};
 
 bool IsLetterOrDigit(int qtKey) {
@@ -63,11 +63,16 @@ Qt::KeyboardModifiers ModifiersOf(int shiftState) {
 int KeyAsciiOf(const QKeyEvent& event) {
     switch (event.key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return KeyCode::Return;
-        case Qt::Key_Backspace: return KeyCode::Back;
-        case Qt::Key_Escape: return KeyCode::Escape;
-        case Qt::Key_Tab: return KeyCode::Tab;
-        default: break;
+        case Qt::Key_Enter:
+            return KeyCode::Return;
+        case Qt::Key_Backspace:
+            return KeyCode::Back;
+        case Qt::Key_Escape:
+            return KeyCode::Escape;
+        case Qt::Key_Tab:
+            return KeyCode::Tab;
+        default:
+            break;
     }
     const QString text = event.text();
     if (text.isEmpty()) return 0;

@@ -10,8 +10,8 @@
 #include <array>
 #include <vector>
 
-#include "LumoBusiness63/widgets/ScanKeyCapture.h"
 #include "LumoBusiness63/services/Utilities.h"
+#include "LumoBusiness63/widgets/ScanKeyCapture.h"
 
 namespace LumoBusiness63 {
 
@@ -33,28 +33,41 @@ constexpr ButtonKind NoButton{QMessageBox::No, MessageResult::No, "否"};
 
 std::vector<ButtonKind> ButtonsOf(MessageButtons buttons) {
     switch (buttons) {
-        case MessageButtons::OK: return {OkButton};
-        case MessageButtons::OKCancel: return {OkButton, CancelButton};
-        case MessageButtons::AbortRetryIgnore: return {AbortButton, RetryButton, IgnoreButton};
-        case MessageButtons::YesNoCancel: return {YesButton, NoButton, CancelButton};
-        case MessageButtons::YesNo: return {YesButton, NoButton};
-        case MessageButtons::RetryCancel: return {RetryButton, CancelButton};
+        case MessageButtons::OK:
+            return {OkButton};
+        case MessageButtons::OKCancel:
+            return {OkButton, CancelButton};
+        case MessageButtons::AbortRetryIgnore:
+            return {AbortButton, RetryButton, IgnoreButton};
+        case MessageButtons::YesNoCancel:
+            return {YesButton, NoButton, CancelButton};
+        case MessageButtons::YesNo:
+            return {YesButton, NoButton};
+        case MessageButtons::RetryCancel:
+            return {RetryButton, CancelButton};
     }
     return {OkButton};
 }
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::None: return QMessageBox::NoIcon;
-        case MessageIcon::Critical: return QMessageBox::Critical;
-        case MessageIcon::Question: return QMessageBox::Question;
-        case MessageIcon::Exclamation: return QMessageBox::Warning;
-        case MessageIcon::Information: return QMessageBox::Information;
+        case MessageIcon::None:
+            return QMessageBox::NoIcon;
+        case MessageIcon::Critical:
+            return QMessageBox::Critical;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
 }
 
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+QString ToQt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -68,7 +81,8 @@ MessageResult QtUi::Message(const std::string& text, MessageIcon icon, MessageBu
     QMessageBox box(QtIcon(icon), ToQt(title), ToQt(text), QMessageBox::NoButton,
                     capture ? &capture->ScanWindow() : QApplication::activeWindow());
     const std::vector<ButtonKind> kinds = ButtonsOf(buttons);
-    for (const ButtonKind& kind : kinds) box.addButton(kind.qt)->setText(QString::fromUtf8(kind.caption));
+    for (const ButtonKind& kind : kinds)
+        box.addButton(kind.qt)->setText(QString::fromUtf8(kind.caption));
     const std::size_t preferred = static_cast<std::size_t>(defaultButton) / 256;
     box.setDefaultButton(kinds[std::min(preferred, kinds.size() - 1)].qt);
     // A message in the middle of a scan keeps the scanner's further codes for the window.
@@ -142,6 +156,8 @@ void QtUi::SetBusy(bool busy) {
         QApplication::restoreOverrideCursor();
 }
 
-std::shared_ptr<UiService> InstallQtUi() { return SetUi(std::make_shared<QtUi>()); }
+std::shared_ptr<UiService> InstallQtUi() {
+    return SetUi(std::make_shared<QtUi>());
+}
 
 }  // namespace LumoBusiness63

@@ -39,7 +39,9 @@ ScanKeyCapture::~ScanKeyCapture() {
     current = previous_;
 }
 
-ScanKeyCapture* ScanKeyCapture::Current() { return current; }
+ScanKeyCapture* ScanKeyCapture::Current() {
+    return current;
+}
 
 int ScanKeyCapture::ShowModal(QDialog& dialog) {
     const QPointer<QDialog> outer = message_;
@@ -82,8 +84,8 @@ bool ScanKeyCapture::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ShortcutOverride: {
             // No shortcut acts during a take, but those of a message answered deliberately.
             const auto& key = static_cast<const QKeyEvent&>(*event);
-            if (InsideMessage(watched) && pending_.isEmpty() &&
-                !IsCodeCharacter(key, false) && Deliberate(key))
+            if (InsideMessage(watched) && pending_.isEmpty() && !IsCodeCharacter(key, false) &&
+                Deliberate(key))
                 return false;
             event->accept();
             return true;

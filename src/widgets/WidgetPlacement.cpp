@@ -38,19 +38,22 @@ QWidget& WidgetPlacement::Window() const {
     return *window_;
 }
 
-std::string WidgetPlacement::Caption() const { return Window().windowTitle().toStdString(); }
+std::string WidgetPlacement::Caption() const {
+    return Window().windowTitle().toStdString();
+}
 
 long WidgetPlacement::Left() const {
     const QWidget& w = Window();
-    const int x = w.testAttribute(Qt::WA_WState_Created) ? w.frameGeometry().x()
-                                                          : w.geometry().x() - FrameMargins(w).left();
+    const int x = w.testAttribute(Qt::WA_WState_Created)
+                      ? w.frameGeometry().x()
+                      : w.geometry().x() - FrameMargins(w).left();
     return PixelsToTwips(x, window_);
 }
 
 long WidgetPlacement::Top() const {
     const QWidget& w = Window();
     const int y = w.testAttribute(Qt::WA_WState_Created) ? w.frameGeometry().y()
-                                                          : w.geometry().y() - FrameMargins(w).top();
+                                                         : w.geometry().y() - FrameMargins(w).top();
     return PixelsToTwips(y, window_);
 }
 
@@ -69,7 +72,9 @@ int WidgetPlacement::State() const {
     return Window().isMaximized() ? 2 : 0;
 }
 
-bool WidgetPlacement::Minimised() const { return Window().isMinimized(); }
+bool WidgetPlacement::Minimised() const {
+    return Window().isMinimized();
+}
 
 // A window on the screen is placed by its outer corner. One not yet shown is placed by its inner
 // area, inside the frame it will get, so that routines that keep its inner area keep its place.
@@ -106,9 +111,15 @@ void WidgetPlacement::SetHeight(long twips) {
 void WidgetPlacement::SetState(int state) {
     QWidget& w = Window();
     switch (state) {
-        case 1: w.setWindowState(w.windowState() | Qt::WindowMinimized); break;
-        case 2: w.setWindowState((w.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
-        default: w.setWindowState(w.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
+        case 1:
+            w.setWindowState(w.windowState() | Qt::WindowMinimized);
+            break;
+        case 2:
+            w.setWindowState((w.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+            break;
+        default:
+            w.setWindowState(w.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+            break;
     }
 }
 

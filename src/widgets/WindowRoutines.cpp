@@ -13,10 +13,14 @@ namespace {
 
 QString TextOfKey(int keyCode) {
     switch (keyCode) {
-        case KeyCode::Tab: return QStringLiteral("\t");
-        case KeyCode::Return: return QStringLiteral("\r");
-        case KeyCode::Space: return QStringLiteral(" ");
-        default: return {};
+        case KeyCode::Tab:
+            return QStringLiteral("\t");
+        case KeyCode::Return:
+            return QStringLiteral("\r");
+        case KeyCode::Space:
+            return QStringLiteral(" ");
+        default:
+            return {};
     }
 }
 
@@ -48,7 +52,8 @@ void SetBusyCursor(QWidget* window, bool busy) {
 }
 
 void EnterToTab(int& keyAscii, bool upperCase) {
-    if (upperCase) keyAscii = static_cast<int>(QChar(static_cast<char16_t>(keyAscii)).toUpper().unicode());
+    if (upperCase)
+        keyAscii = static_cast<int>(QChar(static_cast<char16_t>(keyAscii)).toUpper().unicode());
     if (keyAscii != KeyCode::Return) return;
     SendKeyStroke(KeyCode::Tab);
     keyAscii = 0;

@@ -102,13 +102,26 @@ void clsResize::Follow(QWidget* control, long dW, long dH) const {
         r.top += dH;
     } else {
         switch (follows) {
-            case Follows::Nothing: break;
-            case Follows::Corner: r.top += dH, r.left += dW; break;
-            case Follows::BottomEdge: r.top += dH; break;
-            case Follows::RightEdge: r.left += dW; break;
-            case Follows::Height: r.height += dH; break;
-            case Follows::Width: r.width += dW; break;
-            case Follows::Stretch: r.height += dH, r.width += dW; break;
+            case Follows::Nothing:
+                break;
+            case Follows::Corner:
+                r.top += dH, r.left += dW;
+                break;
+            case Follows::BottomEdge:
+                r.top += dH;
+                break;
+            case Follows::RightEdge:
+                r.left += dW;
+                break;
+            case Follows::Height:
+                r.height += dH;
+                break;
+            case Follows::Width:
+                r.width += dW;
+                break;
+            case Follows::Stretch:
+                r.height += dH, r.width += dW;
+                break;
         }
     }
     control->setGeometry(TwipsToPixels(r.left, form), TwipsToPixels(r.top, form),

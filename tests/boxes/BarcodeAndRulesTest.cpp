@@ -17,7 +17,7 @@ struct SectionCase {
 };
 
 class BarcodeSection : public ::testing::TestWithParam<SectionCase> {
-protected:
+  protected:
     void TearDown() override { mdlBarCodeShow::SetBarcodeSectionPositions(0, 0); }
 };
 
@@ -29,18 +29,17 @@ TEST_P(BarcodeSection, CutsTheLookedUpPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BarcodeSection,
-    ::testing::Values(
-        SectionCase{"NoPositions", 0, 0, " 1234567890 ", "1234567890"},
-        SectionCase{"ThreeToEight", 3, 8, "ABCDEFGHIJ", "CDEFGH"},
-        SectionCase{"StartZeroWholeBarcode", 0, 8, "ABCDEFGHIJ", "ABCDEFGHIJ"},
-        SectionCase{"StartAfterEndCountZero", 5, 4, "ABCDEFGHIJ", ""},
-        SectionCase{"EndZeroCountZero", 1, 0, "ABCDEFGHIJ", ""},
-        SectionCase{"NegativeCountWholeBarcode", 4, 0, "ABCDEFGHIJ", "ABCDEFGHIJ"},
-        SectionCase{"ShorterThanTheCut", 3, 20, "ABCDE", "CDE"},
-        SectionCase{"StartPastTheEnd", 12, 20, "ABCDE", ""},
-        SectionCase{"QuoteDoubled", 0, 0, "12'34", "12''34"},
-        SectionCase{"QuoteDoubledBeforeTheCut", 1, 4, "1'234", "1''2"},
-        SectionCase{"CharactersNotBytes", 2, 3, "号码AB", "码A"}),
+    ::testing::Values(SectionCase{"NoPositions", 0, 0, " 1234567890 ", "1234567890"},
+                      SectionCase{"ThreeToEight", 3, 8, "ABCDEFGHIJ", "CDEFGH"},
+                      SectionCase{"StartZeroWholeBarcode", 0, 8, "ABCDEFGHIJ", "ABCDEFGHIJ"},
+                      SectionCase{"StartAfterEndCountZero", 5, 4, "ABCDEFGHIJ", ""},
+                      SectionCase{"EndZeroCountZero", 1, 0, "ABCDEFGHIJ", ""},
+                      SectionCase{"NegativeCountWholeBarcode", 4, 0, "ABCDEFGHIJ", "ABCDEFGHIJ"},
+                      SectionCase{"ShorterThanTheCut", 3, 20, "ABCDE", "CDE"},
+                      SectionCase{"StartPastTheEnd", 12, 20, "ABCDE", ""},
+                      SectionCase{"QuoteDoubled", 0, 0, "12'34", "12''34"},
+                      SectionCase{"QuoteDoubledBeforeTheCut", 1, 4, "1'234", "1''2"},
+                      SectionCase{"CharactersNotBytes", 2, 3, "号码AB", "码A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApplyBoxRules, WithoutTheComponentTheNumberStays) {

@@ -11,7 +11,7 @@ using LumoTest::RecordingBox;
 namespace {
 
 class BoxContent : public LumoTest::BoxesTest {
-protected:
+  protected:
     void SetUp() override {
         BoxesTest::SetUp();
         work.table = OpenWorkTable();
@@ -29,8 +29,8 @@ protected:
         auto rs = work.table->Clone();
         for (; !rs->Eof(); rs->MoveNext()) {
             std::string line;
-            for (const char* f : {"BoxNo", "Goods_No", "Goods_Name", "ColorID", "Color", "Long", "S1",
-                                  "S2", "S3", "S4", "S5", "Quantity"})
+            for (const char* f : {"BoxNo", "Goods_No", "Goods_Name", "ColorID", "Color", "Long",
+                                  "S1", "S2", "S3", "S4", "S5", "Quantity"})
                 line += (line.empty() ? "" : "|") + rs->Collect(f).Text();
             lines.push_back(line);
         }
@@ -44,10 +44,9 @@ protected:
 
 TEST_F(BoxContent, AWholeBoxIsCopiedWithoutCallbackAndLeavesTheAmounts) {
     ASSERT_TRUE(AddBoxRecord(work, "B0001"));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "B0001|G001|男士纯棉衬衫|01|黑色|0|2|3|1|||6",
-                           "B0001|G001|男士纯棉衬衫|02|白色|0||4||||4",
-                           "B0001|G003|男士直筒牛仔裤|04|藏青|0|||2||2|4"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"B0001|G001|男士纯棉衬衫|01|黑色|0|2|3|1|||6",
+                                                 "B0001|G001|男士纯棉衬衫|02|白色|0||4||||4",
+                                                 "B0001|G003|男士直筒牛仔裤|04|藏青|0|||2||2|4"}));
     EXPECT_EQ(work.totals.boxCount, 1);
     EXPECT_EQ(work.totals.dpAmount, "0.00");
     EXPECT_EQ(work.totals.balanceAmount, "0.00");
@@ -125,24 +124,27 @@ struct BarcodeCase {
     const char* message;  // "" when the piece may be counted
 };
 
-class CheckBarcodeCases : public LumoTest::BoxesTest, public ::testing::WithParamInterface<BarcodeCase> {};
+class CheckBarcodeCases : public LumoTest::BoxesTest,
+                          public ::testing::WithParamInterface<BarcodeCase> {};
 
 TEST_P(CheckBarcodeCases, TheFirstFailingCheckIsShown) {
     const BarcodeCase& c = GetParam();
     Session().operatorNo = c.operatorNo;
     const bool expected = std::string(c.message).empty();
     EXPECT_EQ(CheckBarcode(c.goods, c.color, c.length, c.size), expected);
-    EXPECT_EQ(MessageTexts(), expected ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    EXPECT_EQ(MessageTexts(),
+              expected ? std::vector<std::string>{} : std::vector<std::string>{c.message});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckBarcodeCases,
-    ::testing::Values(BarcodeCase{"Counted", "001", "G001", "01", "0", "M", ""},
-                      BarcodeCase{"NoSuchGoods", "001", "G999", "01", "0", "M", "货号[G999]不存在!"},
-                      BarcodeCase{"BrandNotAllowed", "002", "G005", "03", "0", "110", "货号[G005]不存在!"},
-                      BarcodeCase{"ColourOfNoGoods", "001", "G001", "99", "0", "M", "颜色[99]不存在!"},
-                      BarcodeCase{"LengthOfNoGoods", "001", "G001", "01", "9", "M", "内长[9]不存在!"},
-                      BarcodeCase{"SizeOutsideItsClass", "001", "G001", "01", "0", "F", "尺码[F]不存在!"}),
+    ::testing::Values(
+        BarcodeCase{"Counted", "001", "G001", "01", "0", "M", ""},
+        BarcodeCase{"NoSuchGoods", "001", "G999", "01", "0", "M", "货号[G999]不存在!"},
+        BarcodeCase{"BrandNotAllowed", "002", "G005", "03", "0", "110", "货号[G005]不存在!"},
+        BarcodeCase{"ColourOfNoGoods", "001", "G001", "99", "0", "M", "颜色[99]不存在!"},
+        BarcodeCase{"LengthOfNoGoods", "001", "G001", "01", "9", "M", "内长[9]不存在!"},
+        BarcodeCase{"SizeOutsideItsClass", "001", "G001", "01", "0", "F", "尺码[F]不存在!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoxContent, PiecesOfOneGoodsColourAndLengthShareALinePerBox) {
@@ -201,13 +203,14 @@ TEST(BoxContentSqlText, StatementAndFiltersAreSentCharacterForCharacter) {
 }
 
 TEST_F(BoxContent, WholeBoxStatementNamesEverySizeColumn) {
-    EXPECT_EQ(BoxContentSql::BoxRecord("B0001"),
-              "SELECT B.BoxNo, B.Goods_No, G.Goods_name, B.ColorID, GC.Color, B.Long,S1,S2,S3,S4,S5,"
-              "S6,S7,S8,S9,S10 , (ISNULL(S1,0)+ISNULL(S2,0)+ISNULL(S3,0)+ISNULL(S4,0)+ISNULL(S5,0)+"
-              "ISNULL(S6,0)+ISNULL(S7,0)+ISNULL(S8,0)+ISNULL(S9,0)+ISNULL(S10,0)) AS Quantity FROM "
-              "BoxDetail B INNER JOIN Goods G ON B.Goods_No = G.Goods_no                  INNER JOIN "
-              "vGoodsColor GC ON G.Goods_no = GC.Goods_No AND B.ColorID = GC.ColorID WHERE (B.BoxNo = "
-              "'B0001')");
+    EXPECT_EQ(
+        BoxContentSql::BoxRecord("B0001"),
+        "SELECT B.BoxNo, B.Goods_No, G.Goods_name, B.ColorID, GC.Color, B.Long,S1,S2,S3,S4,S5,"
+        "S6,S7,S8,S9,S10 , (ISNULL(S1,0)+ISNULL(S2,0)+ISNULL(S3,0)+ISNULL(S4,0)+ISNULL(S5,0)+"
+        "ISNULL(S6,0)+ISNULL(S7,0)+ISNULL(S8,0)+ISNULL(S9,0)+ISNULL(S10,0)) AS Quantity FROM "
+        "BoxDetail B INNER JOIN Goods G ON B.Goods_No = G.Goods_no                  INNER JOIN "
+        "vGoodsColor GC ON G.Goods_no = GC.Goods_No AND B.ColorID = GC.ColorID WHERE (B.BoxNo = "
+        "'B0001')");
 }
 
 }  // namespace

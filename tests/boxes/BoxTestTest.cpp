@@ -33,43 +33,57 @@ const TestCase Cases[] = {
     {"RuleLessBillTakesAnyValidBox", BillType::Order, "B0024", ""},
     {"QuoteInBoxNumber", BillType::Order, "B'01", ""},
     {"ArrivalRepairStatus24", BillType::Arrival, "B0024", "", true},
-    {"ArrivalRepairRefusesEmpty", BillType::Arrival, "B0010", "该箱状态不为“返修出库”,请重输! ", true},
+    {"ArrivalRepairRefusesEmpty", BillType::Arrival, "B0010", "该箱状态不为“返修出库”,请重输! ",
+     true},
     {"ArrivalEmptyBox", BillType::Arrival, "B0010", ""},
     {"ArrivalRefusesStock", BillType::Arrival, "B0001", "该箱状态不为“空箱”,请重输! "},
-    {"ArrivalExchangeNotice", BillType::Arrival, "B0011", "", false, "大货", false, "S01", "W01", "C001", true},
+    {"ArrivalExchangeNotice", BillType::Arrival, "B0011", "", false, "大货", false, "S01", "W01",
+     "C001", true},
     {"ReceiveWaiting", BillType::WareReceive, "B0032", ""},
-    {"ReceiveSupplierBlanksAndCase", BillType::WareReceive, "B0032", "", false, "大货", false, " s01 "},
-    {"ReceiveOtherSupplier", BillType::WareReceive, "B0035", "该箱号不属于供应商[S01],请重输！", false, "大货", false, " S01 "},
+    {"ReceiveSupplierBlanksAndCase", BillType::WareReceive, "B0032", "", false, "大货", false,
+     " s01 "},
+    {"ReceiveOtherSupplier", BillType::WareReceive, "B0035", "该箱号不属于供应商[S01],请重输！",
+     false, "大货", false, " S01 "},
     {"ReceiveEmptyStatusOff", BillType::WareReceive, "B0010", "该箱号不属于'待检'状态,请重输!"},
     {"ReceiveEmptyStatusOn", BillType::WareReceive, "B0010", "", false, "大货", true},
-    {"ReceiveEmptyStatusOnNotice", BillType::WareReceive, "B0011", "", false, "大货", true, "S01", "W01", "C001", true},
-    {"ReceiveReceiptNeedsRepairMode", BillType::WareReceive, "B0031", "该箱的收货方式不是[大货],请检查!"},
+    {"ReceiveEmptyStatusOnNotice", BillType::WareReceive, "B0011", "", false, "大货", true, "S01",
+     "W01", "C001", true},
+    {"ReceiveReceiptNeedsRepairMode", BillType::WareReceive, "B0031",
+     "该箱的收货方式不是[大货],请检查!"},
     {"ReceiveReceiptRepairMode", BillType::WareReceive, "B0031", "", false, "整箱返修"},
-    {"ReceiveNoReceiptNeedsBulkMode", BillType::WareReceive, "B0032", "该箱的收货方式不是[整箱返修],请检查!", false, "整箱返修"},
+    {"ReceiveNoReceiptNeedsBulkMode", BillType::WareReceive, "B0032",
+     "该箱的收货方式不是[整箱返修],请检查!", false, "整箱返修"},
     {"ReturnRepairStatus33", BillType::WareReturn, "B0033", "", true},
-    {"ReturnRepairRefuses32", BillType::WareReturn, "B0034", "该箱号状态不为“返修待出”,请重输!", true},
+    {"ReturnRepairRefuses32", BillType::WareReturn, "B0034", "该箱号状态不为“返修待出”,请重输!",
+     true},
     {"ReturnStatus32", BillType::WareReturn, "B0034", ""},
     {"ReturnStock", BillType::WareReturn, "B0001", ""},
     {"ReturnRefusesEmpty", BillType::WareReturn, "B0010", NotInStock},
-    {"ReturnOtherWarehouse", BillType::WareReturn, "B0001", "该箱号不属于仓库[W02],请重输！", false, "大货", false, "S01", "W02"},
+    {"ReturnOtherWarehouse", BillType::WareReturn, "B0001", "该箱号不属于仓库[W02],请重输！", false,
+     "大货", false, "S01", "W02"},
     {"ReturnOtherSupplierFirst", BillType::WareReturn, "B0005", "该箱号不属于供应商[S01],请重输！"},
     {"RenoticeStock", BillType::WarePuRenotice, "B0001", ""},
     {"RenoticeRefuses32", BillType::WarePuRenotice, "B0034", NotInStock},
     {"DeliveryStock", BillType::WareOut, "B0001", ""},
     {"DeliveryRefusesEmpty", BillType::WareOut, "B0010", NotInStockFull},
-    {"DeliveryBoxWithoutCustomer", BillType::WareOut, "B0004", "该箱号对应的客户不能为空,请重输！", false, "大货", false, "S01", "W01", " "},
+    {"DeliveryBoxWithoutCustomer", BillType::WareOut, "B0004", "该箱号对应的客户不能为空,请重输！",
+     false, "大货", false, "S01", "W01", " "},
     {"DeliveryOtherCustomer", BillType::WareOut, "B0005", "该箱号不属于客户[C001],请重输！"},
-    {"DeliveryOtherWarehouse", BillType::WareOut, "B0001", "该箱号不属于仓库[W02],请重输！", false, "大货", false, "S01", "W02"},
+    {"DeliveryOtherWarehouse", BillType::WareOut, "B0001", "该箱号不属于仓库[W02],请重输！", false,
+     "大货", false, "S01", "W02"},
     {"LoadOutStock", BillType::WareLoadOut, "B0004", ""},
     {"LoadOutRefusesTransfer", BillType::WareLoadOut, "B0022", NotInStockFull},
-    {"LoadOutOtherWarehouse", BillType::WareLoadOut, "B0001", "该箱号不属于仓库[W02],请重输！", false, "大货", false, "S01", "W02"},
+    {"LoadOutOtherWarehouse", BillType::WareLoadOut, "B0001", "该箱号不属于仓库[W02],请重输！",
+     false, "大货", false, "S01", "W02"},
     {"LoadInTransfer", BillType::WareLoadIn, "B0022", ""},
     {"LoadInRefusesStock", BillType::WareLoadIn, "B0001", "该箱号状态不为“调出”,请重输！"},
     {"StockCount", BillType::WarePdStock, "B0010", ""},
-    {"StockCountOtherWarehouse", BillType::WarePdStock, "B0010", "该箱号不属于仓库[W02],请重输！", false, "大货", false, "S01", "W02"},
+    {"StockCountOtherWarehouse", BillType::WarePdStock, "B0010", "该箱号不属于仓库[W02],请重输！",
+     false, "大货", false, "S01", "W02"},
 };
 
-class BoxTestRules : public LumoTest::BoxWindowTest, public ::testing::WithParamInterface<TestCase> {};
+class BoxTestRules : public LumoTest::BoxWindowTest,
+                     public ::testing::WithParamInterface<TestCase> {};
 
 // Each row through the window, as the operator meets it: the box scanned, the exchange notice and
 // the refusal shown, the box counted only when taken.
@@ -77,7 +91,8 @@ TEST_P(BoxTestRules, FirstFailingRuleGivesItsMessage) {
     const TestCase& c = GetParam();
     Session().returnRepair = c.returnRepair;
     Session().receiptMode = c.receiptMode;
-    if (c.allowEmpty) Native("UPDATE Options SET Data = '1' WHERE Name = 'AllowEmptyStatusByWareReceive'");
+    if (c.allowEmpty)
+        Native("UPDATE Options SET Data = '1' WHERE Name = 'AllowEmptyStatusByWareReceive'");
     auto form = Open(c.type, /*allowEdit=*/true, c.customer, c.warehouse, c.supplier);
     Scan(*form, c.box);
     std::vector<std::string> shown;

@@ -15,13 +15,14 @@ namespace LumoTest {
 //! The demo database as the session's connection, a scripted UI, an application folder and a
 //! library folder of their own (no rule plugin there), and an empty box work table "BoxWork".
 class BoxesTest : public ScanEntryTest {
-protected:
+  protected:
     void SetUp() override {
         ScanEntryTest::SetUp();
         std::filesystem::create_directories(app.Path());
         LumoBusiness63::Components::SetPluginFolder(library.Path().string() + "/components/");
         LumoBusiness63::Session().Db().Execute(
-            "CREATE TABLE BoxWork (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
+            "CREATE TABLE BoxWork (BoxNo varchar(20), Goods_No varchar(20), Goods_Name "
+            "varchar(50), "
             "ColorID varchar(10), Color varchar(20), Long varchar(10), S1 int, S2 int, S3 int, "
             "S4 int, S5 int, S6 int, S7 int, S8 int, S9 int, S10 int, Quantity int)");
     }
@@ -42,7 +43,7 @@ protected:
 //! A box callback that prices every line and refuses chosen goods items or lines, and records
 //! what it was handed.
 class RecordingBox : public LumoBusiness63::IBox {
-public:
+  public:
     struct Call {
         std::string box, goods, color, length, size;
         std::int32_t quantity;
@@ -63,7 +64,8 @@ public:
                                         const std::string& sSize, std::int32_t nQuantity,
                                         std::string& sMessage, bool& lGatherDataing,
                                         bool& Cancel) override {
-        before.push_back({sBoxNo, sGoods_No, sColorID, sLong, sSize, nQuantity, 0, 0, lGatherDataing});
+        before.push_back(
+            {sBoxNo, sGoods_No, sColorID, sLong, sSize, nQuantity, 0, 0, lGatherDataing});
         if (!refuseGoods.empty() && sGoods_No == refuseGoods) Cancel = true;
         if (refuseCall == static_cast<int>(before.size())) Cancel = true;
         if (!messageForGoods.empty() && sGoods_No == messageForGoods)
@@ -75,7 +77,8 @@ public:
                       const std::string& sGoods_No, const std::string& sColorID,
                       const std::string& sLong, const std::string& sSize, std::int32_t nQuantity,
                       float& nDpPrice, float&, float& nBalancePrice) override {
-        after.push_back({sBoxNo, sGoods_No, sColorID, sLong, sSize, nQuantity, nDpPrice, nBalancePrice});
+        after.push_back(
+            {sBoxNo, sGoods_No, sColorID, sLong, sSize, nQuantity, nDpPrice, nBalancePrice});
         nDpPrice = dpPrice;
         nBalancePrice = balancePrice;
     }

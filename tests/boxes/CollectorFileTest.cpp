@@ -17,7 +17,7 @@ namespace {
 using Records = std::vector<std::vector<std::string>>;
 
 class CollectorFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string Write(const std::string& bytes, const std::string& name = "Box.txt") {
         const std::string path = dir.File(name);
         std::ofstream(path, std::ios::binary) << bytes;
@@ -37,7 +37,8 @@ struct ReadCase {
     Records records;
 };
 
-class ReadsTheContract : public CollectorFileTest, public ::testing::WithParamInterface<ReadCase> {};
+class ReadsTheContract : public CollectorFileTest,
+                         public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadsTheContract, NamesAndValues) {
     const ReadCase& c = GetParam();
@@ -50,19 +51,29 @@ TEST_P(ReadsTheContract, NamesAndValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadsTheContract,
-    ::testing::Values(
-        ReadCase{"PlainCrLf", "箱号,备注\r\nB0001,第一箱\r\nB0002,\r\n", {"箱号", "备注"},
-                 {{"B0001", "第一箱"}, {"B0002", ""}}},
-        ReadCase{"TheRewritesForm", "箱号,备注\r\n\"B0001\", \"a, \"\"b\"\"\"\r\n", {"箱号", "备注"},
-                 {{"B0001", "a, \"b\""}}},
-        ReadCase{"UnquotedKeepsItsBlanks", "箱号\nB0001 \n", {"箱号"}, {{"B0001 "}}},
-        ReadCase{"ShortLinesAreFilledBlankLinesSkipped", "箱号,货号,备注\n\nB0001\n  \nB0002,G001\n",
-                 {"箱号", "货号", "备注"}, {{"B0001", "", ""}, {"B0002", "G001", ""}}},
-        ReadCase{"QuotedAndTrimmedNames", "\"箱号\" , 备注 \nB0001,x\n", {"箱号", "备注"}, {{"B0001", "x"}}},
-        ReadCase{"Utf8WithByteOrderMark", "\xEF\xBB\xBF箱号,颜色\r\nB0001,红€\r\n", {"箱号", "颜色"},
-                 {{"B0001", "红€"}}},
-        ReadCase{"NoLastLineBreak", "箱号\r\nB0001", {"箱号"}, {{"B0001"}}},
-        ReadCase{"EmptyFile", "", {}, {}}),
+    ::testing::Values(ReadCase{"PlainCrLf",
+                               "箱号,备注\r\nB0001,第一箱\r\nB0002,\r\n",
+                               {"箱号", "备注"},
+                               {{"B0001", "第一箱"}, {"B0002", ""}}},
+                      ReadCase{"TheRewritesForm",
+                               "箱号,备注\r\n\"B0001\", \"a, \"\"b\"\"\"\r\n",
+                               {"箱号", "备注"},
+                               {{"B0001", "a, \"b\""}}},
+                      ReadCase{"UnquotedKeepsItsBlanks", "箱号\nB0001 \n", {"箱号"}, {{"B0001 "}}},
+                      ReadCase{"ShortLinesAreFilledBlankLinesSkipped",
+                               "箱号,货号,备注\n\nB0001\n  \nB0002,G001\n",
+                               {"箱号", "货号", "备注"},
+                               {{"B0001", "", ""}, {"B0002", "G001", ""}}},
+                      ReadCase{"QuotedAndTrimmedNames",
+                               "\"箱号\" , 备注 \nB0001,x\n",
+                               {"箱号", "备注"},
+                               {{"B0001", "x"}}},
+                      ReadCase{"Utf8WithByteOrderMark",
+                               "\xEF\xBB\xBF箱号,颜色\r\nB0001,红€\r\n",
+                               {"箱号", "颜色"},
+                               {{"B0001", "红€"}}},
+                      ReadCase{"NoLastLineBreak", "箱号\r\nB0001", {"箱号"}, {{"B0001"}}},
+                      ReadCase{"EmptyFile", "", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -71,7 +82,8 @@ struct BadCase {
     const char* problem;
 };
 
-class RefusesMalformedLines : public CollectorFileTest, public ::testing::WithParamInterface<BadCase> {};
+class RefusesMalformedLines : public CollectorFileTest,
+                              public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(RefusesMalformedLines, NamingTheLine) {
     const BadCase& c = GetParam();
@@ -87,14 +99,18 @@ TEST_P(RefusesMalformedLines, NamingTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusesMalformedLines,
     ::testing::Values(
-        BadCase{"UnbalancedQuote", ToCodePage("箱号\r\nB0001\r\n\"B0002\r\nB0003\r\n"), "第3行的双引号不成对"},
-        BadCase{"TextAfterClosingQuote", ToCodePage("箱号,x\r\n\"B0001\"9,1\r\n"), "第2行的双引号不成对"},
+        BadCase{"UnbalancedQuote", ToCodePage("箱号\r\nB0001\r\n\"B0002\r\nB0003\r\n"),
+                "第3行的双引号不成对"},
+        BadCase{"TextAfterClosingQuote", ToCodePage("箱号,x\r\n\"B0001\"9,1\r\n"),
+                "第2行的双引号不成对"},
         BadCase{"QuoteInTheHeader", ToCodePage("\"箱号\r\nB0001\r\n"), "第1行的双引号不成对"},
         BadCase{"MoreValuesThanNames", ToCodePage("箱号,货号\r\nB0001,G001\r\nB0002,G001,01\r\n"),
                 "第3行的值比标题行多"},
         BadCase{"ByteNotInTheCodePage", ToCodePage("箱号\r\nB0001\r\n") + "B\x80\xFF" + "2\r\n",
                 "第3行含有不是GBK编码的字节"},
-        BadCase{"BadUtf8AfterByteOrderMark", "\xEF\xBB\xBF箱号\nB0001\nB\xC3" "0\n",
+        BadCase{"BadUtf8AfterByteOrderMark",
+                "\xEF\xBB\xBF箱号\nB0001\nB\xC3"
+                "0\n",
                 "第3行含有不是UTF-8编码的字节"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -108,7 +124,8 @@ TEST_F(CollectorFileTest, AMissingFileIsAnErrorOfItsOwn) {
 }
 
 TEST_F(CollectorFileTest, CollectedLinesCarryTheFileColumnsThenTag) {
-    const CollectorFile file = ReadCollectorFile(Write(ToCodePage("箱号,备注\r\nB0001,x\r\nB0002,y\r\n")));
+    const CollectorFile file =
+        ReadCollectorFile(Write(ToCodePage("箱号,备注\r\nB0001,x\r\nB0002,y\r\n")));
     auto lines = CollectedLines(file);
     ASSERT_EQ(lines->FieldCount(), 3);
     EXPECT_EQ(lines->FieldDefinition(2).name, "TAG");
@@ -119,7 +136,8 @@ TEST_F(CollectorFileTest, CollectedLinesCarryTheFileColumnsThenTag) {
 }
 
 TEST_F(CollectorFileTest, TheRewriteKeepsTheUntakenLinesAndACopyOfTheOldFile) {
-    const std::string original = ToCodePage("箱号,备注\r\nB0001,x\r\nB0002,他说\"好\"\r\nB0003,z\r\n");
+    const std::string original =
+        ToCodePage("箱号,备注\r\nB0001,x\r\nB0002,他说\"好\"\r\nB0003,z\r\n");
     const std::string path = Write(original);
     const CollectorFile file = ReadCollectorFile(path);
     auto lines = CollectedLines(file);
@@ -127,7 +145,8 @@ TEST_F(CollectorFileTest, TheRewriteKeepsTheUntakenLinesAndACopyOfTheOldFile) {
     lines->Collect("Tag", Value(1));  // B0001 was taken
     lines->Update();
     RewriteCollectorFile(path, file.encoding, *lines);
-    EXPECT_EQ(Bytes(path), ToCodePage("箱号,备注\r\n\"B0002\", \"他说\"\"好\"\"\"\r\n\"B0003\", \"z\"\r\n"));
+    EXPECT_EQ(Bytes(path),
+              ToCodePage("箱号,备注\r\n\"B0002\", \"他说\"\"好\"\"\"\r\n\"B0003\", \"z\"\r\n"));
     EXPECT_EQ(Bytes(path + ".txt"), original);
     EXPECT_EQ(ReadCollectorFile(path).records, (Records{{"B0002", "他说\"好\""}, {"B0003", "z"}}))
         << "the rewritten file reads back as it was";
@@ -137,9 +156,9 @@ TEST_F(CollectorFileTest, TheRewriteKeepsTheUntakenLinesAndACopyOfTheOldFile) {
 // A heading with a comma or a quote written bare reads back as other columns; the rewrite
 // quotes it so that names and values come back exactly as they were read.
 TEST_F(CollectorFileTest, TheRewriteReadsBackExactlyWithCommasAndQuotesInHeadings) {
-    const std::string path = Write(ToCodePage(
-        "箱号,\"备注,说明\",\"他说\"\"好\"\"\",数量\r\n"
-        "B0001,\"a,b\", x ,1\r\nB0002,\"\",\"y\"\"\",2\r\n"));
+    const std::string path =
+        Write(ToCodePage("箱号,\"备注,说明\",\"他说\"\"好\"\"\",数量\r\n"
+                         "B0001,\"a,b\", x ,1\r\nB0002,\"\",\"y\"\"\",2\r\n"));
     const CollectorFile file = ReadCollectorFile(path);
     ASSERT_EQ(file.names, (std::vector<std::string>{"箱号", "备注,说明", "他说\"好\"", "数量"}));
     auto lines = CollectedLines(file);
@@ -148,7 +167,8 @@ TEST_F(CollectorFileTest, TheRewriteReadsBackExactlyWithCommasAndQuotesInHeading
     EXPECT_EQ(back.names, file.names);
     EXPECT_EQ(back.records, file.records);
     const std::string bytes = Bytes(path);
-    EXPECT_EQ(bytes.substr(0, bytes.find('\r')), ToCodePage("箱号,\"备注,说明\",\"他说\"\"好\"\"\",数量"))
+    EXPECT_EQ(bytes.substr(0, bytes.find('\r')),
+              ToCodePage("箱号,\"备注,说明\",\"他说\"\"好\"\"\",数量"))
         << "plain headings stay bare";
 }
 
@@ -162,7 +182,8 @@ TEST_F(CollectorFileTest, AUtf8FileIsRewrittenInUtf8) {
 
 TEST_F(CollectorFileTest, AHundredThousandLinesAreReadWhole) {
     std::string text = "箱号,备注\r\n";
-    for (int i = 0; i < 100000; ++i) text += "BX" + std::to_string(1000000 + i) + ",第" + std::to_string(i) + "行\r\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "BX" + std::to_string(1000000 + i) + ",第" + std::to_string(i) + "行\r\n";
     text += std::string(20000, 'L') + ",长\r\n";  // one very long line
     const CollectorFile file = ReadCollectorFile(Write(ToCodePage(text)));
     ASSERT_EQ(file.records.size(), 100001u);

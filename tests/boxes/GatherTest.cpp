@@ -38,7 +38,9 @@ std::vector<std::string> WorkLines(frmBoxes& form) {
     return lines;
 }
 
-void Gathers(frmBoxes& form) { QTest::mouseClick(&form.CmdGatherData(), Qt::LeftButton); }
+void Gathers(frmBoxes& form) {
+    QTest::mouseClick(&form.CmdGatherData(), Qt::LeftButton);
+}
 
 TEST_F(Gather, TenLinesWithThreeRefusedAndTheRewriteAtOk) {
     const std::string path = CollectorFile(TenLines);
@@ -48,27 +50,32 @@ TEST_F(Gather, TenLinesWithThreeRefusedAndTheRewriteAtOk) {
     ui->AnswerNext(MessageResult::No);
     Gathers(*form);
     EXPECT_EQ(WorkLines(*form),
-              (std::vector<std::string>{"B0001|G001|男士纯棉衬衫|黑色|6", "B0002|G001|男士纯棉衬衫|黑色|1",
-                                        "B0004|G002|女士修身T恤|黑色|2", "B0005|G004|女士雪纺连衣裙|红色|2",
-                                        "B0010|G001|男士纯棉衬衫|红色|2", "B0022|G010|男士休闲夹克|卡其|2",
-                                        "B0024|G001|男士纯棉衬衫|黑色|1"}))
+              (std::vector<std::string>{
+                  "B0001|G001|男士纯棉衬衫|黑色|6", "B0002|G001|男士纯棉衬衫|黑色|1",
+                  "B0004|G002|女士修身T恤|黑色|2", "B0005|G004|女士雪纺连衣裙|红色|2",
+                  "B0010|G001|男士纯棉衬衫|红色|2", "B0022|G010|男士休闲夹克|卡其|2",
+                  "B0024|G001|男士纯棉衬衫|黑色|1"}))
         << "each box with its first recorded line only";
-    EXPECT_EQ(ErrorLines(form->Sheet()),
-              (std::vector<std::string>{"B0003||||箱号不存在!", "B0006|G001|02|1|此箱号已作废,请检查!",
-                                        "B0041|G001|99|0|颜色不存在!"}));
+    EXPECT_EQ(
+        ErrorLines(form->Sheet()),
+        (std::vector<std::string>{"B0003||||箱号不存在!", "B0006|G001|02|1|此箱号已作废,请检查!",
+                                  "B0041|G001|99|0|颜色不存在!"}));
     ASSERT_EQ(ui->Messages().size(), 1u) << "no message box for the refused lines during the run";
     EXPECT_EQ(ui->Messages()[0].text, "有部分数据未导入到系统,是否查看错误信息?");
     EXPECT_EQ(ui->Messages()[0].icon, MessageIcon::Question);
     EXPECT_EQ(ui->Messages()[0].title, "条形码");
     EXPECT_FALSE(form->Sheet().Work().gathering);
     EXPECT_FALSE(form->PB().isVisible());
-    EXPECT_EQ(Text(form->lblBoxCount()), "0") << "the run leaves the shown counts to later refreshes";
+    EXPECT_EQ(Text(form->lblBoxCount()), "0")
+        << "the run leaves the shown counts to later refreshes";
     EXPECT_EQ(ReadIni("DBQ", "ODBC", app.File("Text.DSN")), ToLowerAscii(app.Path().string() + "/"))
         << "the folder as the path's lower-cased form without the file name";
 
     form->CmdOK().click();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"7"});
-    EXPECT_EQ(Bytes(path), ToCodePage("箱号,备注\r\n\"B0003\", \"丙\"\r\n\"B0006\", \"戊\"\r\n\"B0041\", \"辛\"\r\n"));
+    EXPECT_EQ(
+        Bytes(path),
+        ToCodePage("箱号,备注\r\n\"B0003\", \"丙\"\r\n\"B0006\", \"戊\"\r\n\"B0041\", \"辛\"\r\n"));
     EXPECT_EQ(Bytes(path + ".txt"), original);
 }
 
@@ -109,7 +116,8 @@ TEST_F(Gather, BoxesAlreadyTakenOrTwiceInTheFileAreRefusedSilently) {
     ui->AnswerNext(MessageResult::No);
     Gathers(*form);
     EXPECT_EQ(ErrorLines(form->Sheet()),
-              (std::vector<std::string>{"b0001|G001|01|0|箱号已存在,请检查!", "B0002|G001|01|0|箱号已存在,请检查!",
+              (std::vector<std::string>{"b0001|G001|01|0|箱号已存在,请检查!",
+                                        "B0002|G001|01|0|箱号已存在,请检查!",
                                         "b0002|G001|01|0|箱号已存在,请检查!"}));
     EXPECT_EQ(WorkLines(*form).size(), 4u) << "B0001 keyed (3 lines), B0002 once";
     EXPECT_TRUE(ui->Sounds().empty());
@@ -145,7 +153,7 @@ TEST_F(Gather, TheHostsMessageRefusesALineAndItsCancelSkipsTheGoodsTests) {
 
 struct BadFile {
     const char* name;
-    std::string text;       // "" with chooseNothing: the dialog is cancelled
+    std::string text;  // "" with chooseNothing: the dialog is cancelled
     bool chooseNothing;
     const char* message;
 };
@@ -155,7 +163,8 @@ class GatherBadFiles : public Gather, public ::testing::WithParamInterface<BadFi
 TEST_P(GatherBadFiles, AreRefusedBeforeAnythingChanges) {
     const BadFile& c = GetParam();
     auto form = Open();
-    ui->ChooseNext(c.chooseNothing ? std::nullopt : std::optional<std::string>(CollectorFile(c.text)));
+    ui->ChooseNext(c.chooseNothing ? std::nullopt
+                                   : std::optional<std::string>(CollectorFile(c.text)));
     Gathers(*form);
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].text, c.message);
@@ -199,10 +208,11 @@ TEST_F(Gather, AFailingRunKeepsWhatItTookAndReports) {
     ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0002\r\n"));
     // The host's callback fails on the second line.
     struct Failing : RecordingBox {
-        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs, const std::string& b,
-                                            const std::string& g, const std::string& c,
-                                            const std::string& l, const std::string& s, std::int32_t q,
-                                            std::string& m, bool& gd, bool& cancel) override {
+        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs,
+                                            const std::string& b, const std::string& g,
+                                            const std::string& c, const std::string& l,
+                                            const std::string& s, std::int32_t q, std::string& m,
+                                            bool& gd, bool& cancel) override {
             if (b == "B0002") throw LumoError(5, "host failed");
             return RecordingBox::BeforeReadBox(rs, b, g, c, l, s, q, m, gd, cancel);
         }
@@ -210,13 +220,15 @@ TEST_F(Gather, AFailingRunKeepsWhatItTookAndReports) {
     Session().boxCallback = std::make_shared<Failing>();
     Gathers(*form);
     ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "数据采集出错,请重试!");
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
+              "数据采集出错,请重试!");
     EXPECT_EQ(ui->Messages()[0].title, "错误");
     EXPECT_EQ(WorkLines(*form).size(), 1u);
     EXPECT_FALSE(form->Sheet().Work().gathering);
     EXPECT_FALSE(form->PB().isVisible());
     form->CmdOK().click();
-    EXPECT_EQ(Bytes(app.File("Box.txt")), ToCodePage("箱号\r\n\"B0002\"\r\n")) << "the taken line is marked";
+    EXPECT_EQ(Bytes(app.File("Box.txt")), ToCodePage("箱号\r\n\"B0002\"\r\n"))
+        << "the taken line is marked";
 }
 
 // A run reads the size count once; a size dictionary changed between two runs of one window is
@@ -250,7 +262,8 @@ TEST_F(Gather, AGatheredBoxThatFailsHalfWayLeavesNoPendingLine) {
     ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\n"));
     Gathers(*form);
     ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "数据采集出错,请重试!");
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
+              "数据采集出错,请重试!");
     EXPECT_EQ(form->Sheet().Table().RecordCount(), 0);
     form->CmdOK().click();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"0"});
@@ -265,7 +278,8 @@ TEST_F(Gather, OkDuringTheRunIsRefusedAndTheRunCompletes) {
     ui->AnswerNext(MessageResult::OK);  // the refusal
     ui->AnswerNext(MessageResult::No);  // do not show the error lines
     // Delivered with the window's messages processed as the run begins.
-    QTimer::singleShot(0, form.get(), [&form] { QTest::mouseClick(&form->CmdOK(), Qt::LeftButton); });
+    QTimer::singleShot(0, form.get(),
+                       [&form] { QTest::mouseClick(&form->CmdOK(), Qt::LeftButton); });
     Gathers(*form);
     ASSERT_EQ(ui->Messages().size(), 2u);
     EXPECT_EQ(ui->Messages()[0].text, "数据采集尚未结束,请稍候!");
@@ -292,7 +306,9 @@ TEST_F(Gather, OkWritesANewCollectorFileWhenTheOldOneHasGone) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(Session().operatorCancel);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"7"});
-    EXPECT_EQ(Bytes(path), ToCodePage("箱号,备注\r\n\"B0003\", \"丙\"\r\n\"B0006\", \"戊\"\r\n\"B0041\", \"辛\"\r\n"));
+    EXPECT_EQ(
+        Bytes(path),
+        ToCodePage("箱号,备注\r\n\"B0003\", \"丙\"\r\n\"B0006\", \"戊\"\r\n\"B0041\", \"辛\"\r\n"));
     EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
 }
 
@@ -311,7 +327,8 @@ TEST_F(Gather, AnOkThatCannotRewriteTheFileWritesNothing) {
     form->CmdOK().click();
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(ui->Messages().size(), 2u);
-    EXPECT_EQ(ui->Messages()[1].text.substr(0, ui->Messages()[1].text.find('\r')), "确定失败,请重试!");
+    EXPECT_EQ(ui->Messages()[1].text.substr(0, ui->Messages()[1].text.find('\r')),
+              "确定失败,请重试!");
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork"), std::vector<std::string>{"0"});
     form->CmdCancel().click();
     EXPECT_TRUE(Session().operatorCancel);

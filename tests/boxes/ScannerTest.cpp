@@ -22,7 +22,7 @@ using LumoTest::ShownMessageBox;
 namespace {
 
 class Scanner : public LumoTest::BoxWindowTest {
-protected:
+  protected:
     void SetUp() override {
         BoxWindowTest::SetUp();
         screenUi = InstallQtUi();
@@ -73,7 +73,8 @@ TEST_F(Scanner, ABurstWithARefusalSecondTakesTheOtherFourInOrderAfterTheMessage)
     EXPECT_EQ(ShownMessageBox(), nullptr);
     EXPECT_EQ(form->lblBoxCount().text(), "4");
     EXPECT_EQ(form->TxtBoxNo().text(), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &form->TxtBoxNo(); }, 2000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == &form->TxtBoxNo(); }, 2000))
         << "back in the scan box";
 }
 
@@ -83,7 +84,8 @@ TEST_F(Scanner, EachRefusalOfABurstGetsItsOwnMessageInTurn) {
     LumoTest::MessageReader reader(burst, ReadMs);
     ASSERT_TRUE(WaitForBoxes(*form, 2)) << ::testing::PrintToString(TakenBoxes(*form));
     EXPECT_EQ(TakenBoxes(*form), (std::vector<std::string>{"B0001", "B0002"}));
-    EXPECT_EQ(reader.Read(), (std::vector<std::string>{"箱号不存在,请检查!", "箱号已存在,请检查!"}));
+    EXPECT_EQ(reader.Read(),
+              (std::vector<std::string>{"箱号不存在,请检查!", "箱号已存在,请检查!"}));
 }
 
 TEST_F(Scanner, KeysStillSentToTheWindowUnderTheMessageAreKept) {
@@ -110,7 +112,8 @@ TEST_F(Scanner, WhileAMessageIsUpTheWindowIgnoresItsButtonsAndClosing) {
         stayed = form->isVisible() && box.isVisible();
         QTest::mouseClick(box.buttons().front(), Qt::LeftButton);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.Read().empty() && !ShownMessageBox(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !reader.Read().empty() && !ShownMessageBox(); }, 5000));
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(Session().operatorCancel);
@@ -138,7 +141,8 @@ TEST_F(Scanner, AtTheOpeningSizeTheSizesAndTheQuantityOfATakenBoxAreInSight) {
     const QFontMetrics metrics(grid.font());
     for (const char* key : {"S1", "S2", "S3", "S4", "S5", "Quantity"}) {
         const int col = grid.ColIndex(key);
-        EXPECT_LE(grid.columnViewportPosition(col) + grid.columnWidth(col), grid.viewport()->width())
+        EXPECT_LE(grid.columnViewportPosition(col) + grid.columnWidth(col),
+                  grid.viewport()->width())
             << key << " is in sight";
         for (int row = 0; row < grid.Rows(); ++row)
             EXPECT_GT(grid.columnWidth(col),

@@ -28,14 +28,15 @@ using LumoTest::RecordingBox;
 namespace {
 
 class LooseCodeWindow : public LumoTest::BoxesTest {
-protected:
+  protected:
     void SetUp() override {
         BoxesTest::SetUp();
         RegisterLooseCodeWindow();
         mdlBarCodeShow::SetBarcodeSectionPositions(0, 0);
     }
 
-    std::unique_ptr<frmBoxesBySm> Open(bool allowEdit = true, const std::string& table = "BoxWork") {
+    std::unique_ptr<frmBoxesBySm> Open(bool allowEdit = true,
+                                       const std::string& table = "BoxWork") {
         auto form = std::make_unique<frmBoxesBySm>(LooseCodeArguments{allowEdit, table});
         form->Load();
         form->show();
@@ -58,7 +59,8 @@ protected:
     }
 
     //! A barcode of the demo database for a piece.
-    std::string BarcodeOf(const std::string& goods, const std::string& color, const std::string& size) {
+    std::string BarcodeOf(const std::string& goods, const std::string& color,
+                          const std::string& size) {
         return Rows("SELECT BarCode FROM Barcode WHERE Goods_No = '" + goods + "' AND ColorID = '" +
                     color + "' AND Long = '0' AND Size = '" + size + "' ORDER BY BarCode LIMIT 1")
             .at(0);
@@ -70,7 +72,8 @@ protected:
         auto rs = form.Sheet().Table().Clone();
         for (; !rs->Eof(); rs->MoveNext()) {
             std::string line;
-            for (const char* f : {"BoxNo", "Goods_No", "ColorID", "Long", "S1", "S2", "S3", "Quantity"})
+            for (const char* f :
+                 {"BoxNo", "Goods_No", "ColorID", "Long", "S1", "S2", "S3", "Quantity"})
                 line += (line.empty() ? "" : "|") + rs->Collect(f).Text();
             lines.push_back(line);
         }
@@ -122,7 +125,8 @@ TEST_P(LooseCodeBoxes, AreTestedWhenTheBoxNumberIsLeft) {
     EnterBox(*form, c.typed);
     EXPECT_EQ(form->TxtBoxNo().text().toStdString(), ToUpperAscii(c.typed));
     if (*c.message == '\0') {
-        EXPECT_TRUE(ui->Messages().empty()) << (ui->Messages().empty() ? "" : ui->Messages()[0].text);
+        EXPECT_TRUE(ui->Messages().empty())
+            << (ui->Messages().empty() ? "" : ui->Messages()[0].text);
         EXPECT_TRUE(form->TxtBarcode().hasFocus());
         return;
     }
@@ -138,8 +142,7 @@ constexpr const char* NotForRepair = "该箱号状态不为“返修待出”,�
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LooseCodeBoxes,
-    ::testing::Values(BoxCase{"Status3", "b0030", "大货", ""},
-                      BoxCase{"Status31", "B0031", "", ""},
+    ::testing::Values(BoxCase{"Status3", "b0030", "大货", ""}, BoxCase{"Status31", "B0031", "", ""},
                       BoxCase{"Status11", "B0001", "大货", ""},
                       BoxCase{"Status12", "B0004", "大货", ""},
                       BoxCase{"Status32", "B0034", "大货", NotInStock},
@@ -158,11 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LooseCodeWindow, ScannedPiecesAreCountedIntoTheLineOfTheirGoodsColourAndLength) {
     auto form = Open();
     EnterBox(*form, "b0001");
-    Scan(*form, DemoData::Sample::Barcode);                 // G001/01/0/M (S1)
+    Scan(*form, DemoData::Sample::Barcode);  // G001/01/0/M (S1)
     Scan(*form, DemoData::Sample::Barcode);
-    Scan(*form, BarcodeOf("G001", "01", "L"));             // S2 of the same line
-    Scan(*form, BarcodeOf("G003", "04", "28"));            // G003: 26 S1, 28 S2
-    EXPECT_EQ(Lines(*form), (std::vector<std::string>{"B0001|G001|01|0|2|1||3", "B0001|G003|04|0|||1|1"}));
+    Scan(*form, BarcodeOf("G001", "01", "L"));   // S2 of the same line
+    Scan(*form, BarcodeOf("G003", "04", "28"));  // G003: 26 S1, 28 S2
+    EXPECT_EQ(Lines(*form),
+              (std::vector<std::string>{"B0001|G001|01|0|2|1||3", "B0001|G003|04|0|||1|1"}));
     EXPECT_EQ(Total(*form), "4");
     EXPECT_EQ(Title(*form, "S1"), "26") << "the titles of the line just counted";
     EXPECT_EQ(form->TxtBarcode().text(), "");
@@ -174,12 +178,16 @@ TEST_F(LooseCodeWindow, ScannedPiecesAreCountedIntoTheLineOfTheirGoodsColourAndL
 
 TEST_F(LooseCodeWindow, BadBarcodesShowTheirReasonAndCountNothing) {
     WriteSettings("[BarCode]\r\nPlaySound1=1\r\nSoundFile1=/sounds/error.wav\r\n");
-    Native("INSERT INTO Barcode (BarCode, Goods_No, ColorID, Long, Size) VALUES ('GONE1', 'G999', '01', '0', 'M')");
-    Native("INSERT INTO Barcode (BarCode, Goods_No, ColorID, Long, Size) VALUES ('X''1', 'G001', '99', '0', 'M')");
+    Native(
+        "INSERT INTO Barcode (BarCode, Goods_No, ColorID, Long, Size) VALUES ('GONE1', 'G999', "
+        "'01', '0', 'M')");
+    Native(
+        "INSERT INTO Barcode (BarCode, Goods_No, ColorID, Long, Size) VALUES ('X''1', 'G001', "
+        "'99', '0', 'M')");
     auto form = Open();
     EnterBox(*form, "B0001");
     Scan(*form, "NOSUCHCODE");
-    Scan(*form, "   ");                       // only blanks: nothing happens
+    Scan(*form, "   ");  // only blanks: nothing happens
     Scan(*form, std::string(200, '7'));
     Scan(*form, "GONE1");
     Scan(*form, "x'1");
@@ -332,7 +340,8 @@ TEST_F(LooseCodeWindow, APasteWiderThanTheSizeColumnsIsRefusedAndAFittingOneIsCo
 }
 
 TEST_F(LooseCodeWindow, AWorkTableWithoutSizeColumnsIsReportedAndScansAreRefused) {
-    Session().Db().Execute("CREATE TABLE NoSizes (BoxNo varchar(20), Goods_No varchar(20), Quantity int)");
+    Session().Db().Execute(
+        "CREATE TABLE NoSizes (BoxNo varchar(20), Goods_No varchar(20), Quantity int)");
     auto form = Open(true, "NoSizes");
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].title, "错误");
@@ -392,7 +401,8 @@ TEST_F(LooseCodeWindow, TheBarcodeQueryQuotesItsValueWholeAfterTheSectionIsCut) 
     EXPECT_EQ(LooseCodeSql::BarcodeBySection("1234567890123"),
               "SELECT *\r\n FROM BarCode\r\n WHERE BarCode = '1234567890123'\r\n");
     // A cut that ends inside a doubled quote still gives a closed literal.
-    EXPECT_EQ(LooseCodeSql::BarcodeBySection("ab'"), "SELECT *\r\n FROM BarCode\r\n WHERE BarCode = 'ab'''\r\n");
+    EXPECT_EQ(LooseCodeSql::BarcodeBySection("ab'"),
+              "SELECT *\r\n FROM BarCode\r\n WHERE BarCode = 'ab'''\r\n");
     EXPECT_EQ(LooseCodeSql::BoxByNumber("B'1"), "SELECT * FROM Boxes WHERE BoxNo = 'B''1'");
     EXPECT_EQ(LooseCodeSql::OpenWorkTable("##T"), "SELECT *\r\n FROM ##T\r\n");
     EXPECT_EQ(LooseCodeSheet::QuantityCaption(1234567), "1,234,567");

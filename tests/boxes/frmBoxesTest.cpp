@@ -113,7 +113,8 @@ TEST_F(BoxWindow, ShiftEnterRemovesTheBoxButLeavesTheTotals) {
     EXPECT_EQ(Text(form->lblPieceCount()), "17");
     EXPECT_EQ(form->TxtBoxNo().text(), "");
     EXPECT_EQ(form->Sheet().Table().GetFilter(), "");
-    EXPECT_TRUE(ui->Messages().empty()) << "the grid's row changes during the removal read no deleted line";
+    EXPECT_TRUE(ui->Messages().empty())
+        << "the grid's row changes during the removal read no deleted line";
 }
 
 TEST_F(BoxWindow, DeletingLinesLowersTheCountsAndClearingZeroesThem) {
@@ -176,10 +177,12 @@ TEST_F(BoxWindow, DeliveriesShowAmountsAndTheUsableCredit) {
 
 // C002 has neither a balance nor a settlement: 0 less every open delivery since 1900-01-01.
 TEST_F(BoxWindow, ACustomerWithoutCreditRowsHasOnlyItsOpenDeliveries) {
-    const double open = Scalar("SELECT SUM(B.UnitPrice * B.Quantity) FROM Delivery A JOIN DeliveryGoods B "
-                               "ON A.DeliveryID = B.DeliveryID WHERE A.Customer_ID = 'C002' AND "
-                               "A.Type IN (1, 2) AND A.Posted = 0")
-                            .Number();
+    const double open =
+        Scalar(
+            "SELECT SUM(B.UnitPrice * B.Quantity) FROM Delivery A JOIN DeliveryGoods B "
+            "ON A.DeliveryID = B.DeliveryID WHERE A.Customer_ID = 'C002' AND "
+            "A.Type IN (1, 2) AND A.Posted = 0")
+            .Number();
     ASSERT_GT(open, 0);
     auto form = Open(BillType::WareOut, true, "C002");
     EXPECT_EQ(Text(form->LblCreditAmount()), CurrencyCaption(-open));
@@ -225,7 +228,8 @@ TEST_F(BoxWindow, AFailingLoadShowsItsErrorBoxAndTheWindowStillOpens) {
     form.Load();
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].title, "Form_Load");
-    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "程序错误,请重试!");
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
+              "程序错误,请重试!");
     form.show();
     Scan(form, "B0001");  // reported, not a crash
     EXPECT_EQ(ui->Messages().size(), 2u);
@@ -243,7 +247,8 @@ TEST_F(BoxWindow, AReadOnlyBillStaysLockedWhenItsLoadingFails) {
         EXPECT_EQ(ui->Messages().back().title, "Form_Load") << table;
         for (QWidget* control : std::initializer_list<QWidget*>{&form.TxtBoxNo(), &form.CmdClear(),
                                                                 &form.CmdDelete(), &form.CmdOK()})
-            EXPECT_FALSE(control->isEnabled()) << table << ": " << control->objectName().toStdString();
+            EXPECT_FALSE(control->isEnabled())
+                << table << ": " << control->objectName().toStdString();
         EXPECT_TRUE(form.CmdGatherData().isEnabled()) << table;
     }
 }
@@ -255,7 +260,8 @@ TEST_F(BoxWindow, ABoxThatFailsHalfWayLeavesNoPendingLine) {
     Session().Db().Execute("DROP TABLE BoxWork");
     Session().Db().Execute(
         "CREATE TABLE BoxWork (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-        "ColorID varchar(10), Color varchar(20), Long varchar(10), S1 int, S2 int, S3 int, Quantity int)");
+        "ColorID varchar(10), Color varchar(20), Long varchar(10), S1 int, S2 int, S3 int, "
+        "Quantity int)");
     auto form = Open();
     Scan(*form, "B0001");
     ASSERT_EQ(ui->Messages().size(), 1u);
@@ -339,12 +345,16 @@ TEST_F(BoxWindow, gInCheckAsksTheDatabase) {
     EXPECT_FALSE(form->gInCheck("GoodsColor", "Goods_No", Value("G001"), "ColorId", Value("99")));
     EXPECT_TRUE(form->gInCheck("GoodsLong", "Goods_No", Value(""), "", Value("")));
     EXPECT_FALSE(form->gInCheck(" ", "Goods_No", Value("G001"), "", Value("")));
-    EXPECT_TRUE(form->gInCheck("GoodsLong", "Long", Value("1"), "Goods_No", Value("G001"), &goods, &g001));
-    EXPECT_FALSE(form->gInCheck("GoodsLong", "Long", Value("1"), "Goods_No", Value("G001"), &goods, &g002));
-    EXPECT_EQ(BoxSheetSql::gInCheck("GoodsColor", "Goods_No", "G'1", {{"ColorId", "01"}, {"", "x"}}),
-              "SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='G''1' AND [ColorId] ='01'");
+    EXPECT_TRUE(
+        form->gInCheck("GoodsLong", "Long", Value("1"), "Goods_No", Value("G001"), &goods, &g001));
+    EXPECT_FALSE(
+        form->gInCheck("GoodsLong", "Long", Value("1"), "Goods_No", Value("G001"), &goods, &g002));
+    EXPECT_EQ(
+        BoxSheetSql::gInCheck("GoodsColor", "Goods_No", "G'1", {{"ColorId", "01"}, {"", "x"}}),
+        "SELECT [Goods_No] FROM GoodsColor WHERE [Goods_No] ='G''1' AND [ColorId] ='01'");
     // Without a first value the further conditions still make a query.
-    EXPECT_EQ(BoxSheetSql::gInCheck("GoodsColor", "Goods_No", "", {{"ColorId", "01"}, {"Goods_No", "G001"}}),
+    EXPECT_EQ(BoxSheetSql::gInCheck("GoodsColor", "Goods_No", "",
+                                    {{"ColorId", "01"}, {"Goods_No", "G001"}}),
               "SELECT [Goods_No] FROM GoodsColor WHERE [ColorId] ='01' AND [Goods_No] ='G001'");
     EXPECT_TRUE(form->gInCheck("GoodsColor", "Goods_No", Value(""), "ColorId", Value("01")));
     EXPECT_FALSE(form->gInCheck("GoodsColor", "Goods_No", Value(""), "ColorId", Value("99")));
@@ -353,7 +363,7 @@ TEST_F(BoxWindow, gInCheckAsksTheDatabase) {
 // ---- the whole road through Business::ShowBox ------------------------------------------------
 
 class ThroughShowBox : public BoxWindow {
-protected:
+  protected:
     //! Opens the window through ShowBox and lets act() work on it while it is shown.
     void Show(BillType type, const std::function<void(frmBoxes&)>& act) {
         WhenModal<frmBoxes>([&](frmBoxes& form) {
@@ -398,8 +408,9 @@ TEST_F(ThroughShowBox, TheCloseBoxLeavesTheWorkTable) {
 }
 
 TEST_F(ThroughShowBox, AWorkTableOfEarlierBoxesIsCountedAtLoad) {
-    Native("INSERT INTO BoxWork (BoxNo, Goods_No, ColorID, Long, Quantity) VALUES "
-           "('B0001','G001','01','0',6), ('B0001','G001','02','0',4), ('B0002','G001','01','0',1)");
+    Native(
+        "INSERT INTO BoxWork (BoxNo, Goods_No, ColorID, Long, Quantity) VALUES "
+        "('B0001','G001','01','0',6), ('B0001','G001','02','0',4), ('B0002','G001','01','0',1)");
     Show(BillType::Order, [this](frmBoxes& form) {
         EXPECT_EQ(Text(form.lblBoxCount()), "2");
         EXPECT_EQ(Text(form.lblPieceCount()), "11");

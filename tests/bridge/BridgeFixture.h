@@ -15,13 +15,13 @@ using Grid = std::vector<std::vector<std::string>>;
 
 //! A server folder of its own for each test, removed afterwards.
 class ServerFolder {
-public:
+  public:
     ServerFolder();
     ~ServerFolder();
     const std::filesystem::path& Path() const { return path_; }
     std::string ConnectionString(const std::string& catalog, bool create = true) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -38,7 +38,7 @@ void ScheduleBackup(const std::shared_ptr<Connection>& db, const std::string& st
 
 //! A business database "Shop" with small tables made through the dialect itself.
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     std::shared_ptr<Connection> Open(const std::string& catalog = "Shop");
 

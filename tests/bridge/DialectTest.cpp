@@ -29,10 +29,14 @@ std::string Repeated(const std::string& text, int n) {
 }
 
 // Long chains of one operator, as generated scripts write them.
-const std::string ChainedAnd = "SELECT COUNT(*) FROM Goods WHERE Qty >= 0" + Repeated(" AND Qty >= 0", 200);
-const std::string ChainedOr = "SELECT Goods_No FROM Goods WHERE Qty = 5" + Repeated(" OR Qty = 5", 200);
-const std::string ChainedPlus = "SELECT Qty" + Repeated(" + Qty", 199) + " FROM Goods WHERE Goods_No = 'G001'";
-const std::string ChainedConcat = "SELECT 'a'" + Repeated(" + 'a'", 99) + ", LEN(''" + Repeated(" + Brand", 150) +
+const std::string ChainedAnd =
+    "SELECT COUNT(*) FROM Goods WHERE Qty >= 0" + Repeated(" AND Qty >= 0", 200);
+const std::string ChainedOr =
+    "SELECT Goods_No FROM Goods WHERE Qty = 5" + Repeated(" OR Qty = 5", 200);
+const std::string ChainedPlus =
+    "SELECT Qty" + Repeated(" + Qty", 199) + " FROM Goods WHERE Goods_No = 'G001'";
+const std::string ChainedConcat = "SELECT 'a'" + Repeated(" + 'a'", 99) + ", LEN(''" +
+                                  Repeated(" + Brand", 150) +
                                   ") FROM Goods WHERE Goods_No = 'G001'";
 const std::string LongIntChain = "SELECT 30000000" + Repeated(" + 30000000", 99);
 const std::string NestedComments = Repeated("/*", 30000) + Repeated("*/", 30000) + " SELECT 1";
@@ -50,94 +54,157 @@ TEST_P(DialectForm, GivesTheServersResult) {
 }
 
 const FormCase FormCases[] = {
-    {"TopTakesFirstRowsInOrder", "SELECT TOP 2 Goods_No FROM Goods ORDER BY Goods_No", {{"G001"}, {"g002"}}},
-    {"TopZeroGivesNoRows", "SELECT TOP 0 Goods_No FROM Goods", {}},
-    {"ColumnComparisonIgnoresCase", "SELECT Goods_No FROM Goods WHERE Goods_No = 'G002'", {{"g002"}}},
-    {"TrailingBlanksDoNotCount", "SELECT Goods_No FROM Goods WHERE Goods_Name = 'SHIRT' ORDER BY Goods_No",
+    {"TopTakesFirstRowsInOrder",
+     "SELECT TOP 2 Goods_No FROM Goods ORDER BY Goods_No",
      {{"G001"}, {"g002"}}},
-    {"LiteralsCompareAsText", "SELECT CASE WHEN 'abc' = 'ABC  ' THEN 1 ELSE 0 END, CASE WHEN 'a' < 'B' THEN 1 ELSE 0 END",
+    {"TopZeroGivesNoRows", "SELECT TOP 0 Goods_No FROM Goods", {}},
+    {"ColumnComparisonIgnoresCase",
+     "SELECT Goods_No FROM Goods WHERE Goods_No = 'G002'",
+     {{"g002"}}},
+    {"TrailingBlanksDoNotCount",
+     "SELECT Goods_No FROM Goods WHERE Goods_Name = 'SHIRT' ORDER BY Goods_No",
+     {{"G001"}, {"g002"}}},
+    {"LiteralsCompareAsText",
+     "SELECT CASE WHEN 'abc' = 'ABC  ' THEN 1 ELSE 0 END, CASE WHEN 'a' < 'B' THEN 1 ELSE 0 END",
      {{"1", "1"}}},
-    {"ExpressionsCompareAsText", "SELECT Goods_No FROM Goods WHERE LEFT(Brand, 1) = 'l' ORDER BY Goods_No",
+    {"ExpressionsCompareAsText",
+     "SELECT Goods_No FROM Goods WHERE LEFT(Brand, 1) = 'l' ORDER BY Goods_No",
      {{"G001"}, {"G003"}}},
     {"InListIgnoresCase", "SELECT Goods_No FROM Goods WHERE Brand IN ('mx', 'xx')", {{"g002"}}},
-    {"PlusJoinsTexts", "SELECT 'A' + Goods_No + '-' + Brand FROM Goods WHERE Goods_No = 'G001'", {{"AG001-LM"}}},
-    {"PlusAddsNumbers", "SELECT ISNULL(S1,0)+ISNULL(S2,0) FROM Sizes ORDER BY Goods_No, ColorID", {{"3"}, {"4"}, {"4"}}},
+    {"PlusJoinsTexts",
+     "SELECT 'A' + Goods_No + '-' + Brand FROM Goods WHERE Goods_No = 'G001'",
+     {{"AG001-LM"}}},
+    {"PlusAddsNumbers",
+     "SELECT ISNULL(S1,0)+ISNULL(S2,0) FROM Sizes ORDER BY Goods_No, ColorID",
+     {{"3"}, {"4"}, {"4"}}},
     {"PlusOfTextAndNumberAdds", "SELECT '5' + 1", {{"6"}}},
-    {"PlusWithNullIsNull", "SELECT 'A' + Goods_Name FROM Goods WHERE Goods_No = 'G003'", {{"NULL"}}},
+    {"PlusWithNullIsNull",
+     "SELECT 'A' + Goods_Name FROM Goods WHERE Goods_No = 'G003'",
+     {{"NULL"}}},
     {"UnicodeLiteral", "SELECT N'全部'", {{"全部"}}},
-    {"StrRightJustifiesAndRounds", "SELECT STR(5,3), STR(1223,2), STR(123.45,6,1), STR(2.5), STR(-12,4)",
+    {"StrRightJustifiesAndRounds",
+     "SELECT STR(5,3), STR(1223,2), STR(123.45,6,1), STR(2.5), STR(-12,4)",
      {{"  5", "**", " 123.5", "         3", " -12"}}},
-    {"ReplaceIgnoresCase", "SELECT REPLACE(STR(7,3),' ','0'), REPLACE('ABCabc','b','x')", {{"007", "AxCaxc"}}},
-    {"LeftTakesCharacters", "SELECT LEFT('abcdef', 3), LEFT(12345, 2), LEFT(N'全部商品', 2)", {{"abc", "12", "全部"}}},
+    {"ReplaceIgnoresCase",
+     "SELECT REPLACE(STR(7,3),' ','0'), REPLACE('ABCabc','b','x')",
+     {{"007", "AxCaxc"}}},
+    {"LeftTakesCharacters",
+     "SELECT LEFT('abcdef', 3), LEFT(12345, 2), LEFT(N'全部商品', 2)",
+     {{"abc", "12", "全部"}}},
     {"DateDiffCountsMidnights",
-     "SELECT DATEDIFF(day, '2024-02-28 23:59', '2024-03-01 00:01'), DATEDIFF(day, '2024-03-02', '2024-03-01'), "
+     "SELECT DATEDIFF(day, '2024-02-28 23:59', '2024-03-01 00:01'), DATEDIFF(day, '2024-03-02', "
+     "'2024-03-01'), "
      "DATEDIFF(dd, '2024-03-01 08:00', '2024-03-01 20:00')",
      {{"2", "-1", "0"}}},
-    {"DateDiffOfColumns", "SELECT Goods_No, DATEDIFF(day, CreateDate, '2024-03-05') FROM Goods ORDER BY Goods_No",
+    {"DateDiffOfColumns",
+     "SELECT Goods_No, DATEDIFF(day, CreateDate, '2024-03-05') FROM Goods ORDER BY Goods_No",
      {{"G001", "4"}, {"g002", "6"}, {"G003", "4"}}},
     {"ConvertToVarcharCuts",
-     "SELECT CONVERT(varchar(3), 'abcdef'), CONVERT(Varchar(10), 12345), CONVERT(varchar(10), CreateDate, 120) "
+     "SELECT CONVERT(varchar(3), 'abcdef'), CONVERT(Varchar(10), 12345), CONVERT(varchar(10), "
+     "CreateDate, 120) "
      "FROM Goods WHERE Goods_No = 'G001'",
      {{"abc", "12345", "2024-03-01"}}},
-    {"IsNullReplacesNull", "SELECT Goods_No, ISNULL(Goods_Name, 'none') FROM Goods ORDER BY Goods_No",
+    {"IsNullReplacesNull",
+     "SELECT Goods_No, ISNULL(Goods_Name, 'none') FROM Goods ORDER BY Goods_No",
      {{"G001", "Shirt"}, {"g002", "shirt "}, {"G003", "none"}}},
-    {"IsNullHasTheTypeOfItsCheck", "SELECT ISNULL(CONVERT(varchar(3), NULL), 'abcdef'), ISNULL(Qty, '7') FROM Goods WHERE Goods_No = 'G003'",
+    {"IsNullHasTheTypeOfItsCheck",
+     "SELECT ISNULL(CONVERT(varchar(3), NULL), 'abcdef'), ISNULL(Qty, '7') FROM Goods WHERE "
+     "Goods_No = 'G003'",
      {{"abc", "7"}}},
-    {"AliasEqualsExpression", "SELECT Name = Goods_No, [Second Name] = Brand FROM Goods WHERE Goods_No = 'G003'",
+    {"AliasEqualsExpression",
+     "SELECT Name = Goods_No, [Second Name] = Brand FROM Goods WHERE Goods_No = 'G003'",
      {{"G003", "LM"}}},
-    {"LikeIgnoresTrailingBlanksOfTheValue", "SELECT Goods_No FROM Goods WHERE Goods_Name LIKE 'shirt' ORDER BY Goods_No",
+    {"LikeIgnoresTrailingBlanksOfTheValue",
+     "SELECT Goods_No FROM Goods WHERE Goods_Name LIKE 'shirt' ORDER BY Goods_No",
      {{"G001"}, {"g002"}}},
-    {"LikeWithSets", "SELECT Goods_No FROM Goods WHERE Goods_No LIKE 'g00[^2]' ORDER BY Goods_No", {{"G001"}, {"G003"}}},
-    {"LikeWithWildcards", "SELECT Goods_No FROM Goods WHERE Goods_No LIKE '%2' OR Goods_No LIKE '_003'",
-     {{"g002"}, {"G003"}}},
-    {"DatesCompareAsDates", "SELECT Goods_No FROM Goods WHERE CreateDate <= '2024-03-01' ORDER BY Goods_No",
-     {{"G001"}, {"g002"}}},
-    {"DatesBetween", "SELECT Goods_No FROM Goods WHERE CreateDate BETWEEN '2024-03-01' AND '2024-03-01 23:59' ORDER BY Goods_No",
+    {"LikeWithSets",
+     "SELECT Goods_No FROM Goods WHERE Goods_No LIKE 'g00[^2]' ORDER BY Goods_No",
      {{"G001"}, {"G003"}}},
-    {"GroupByIgnoresCase", "SELECT COUNT(*) FROM (SELECT Goods_Name FROM Goods WHERE Goods_Name IS NOT NULL GROUP BY Goods_Name) AS g",
+    {"LikeWithWildcards",
+     "SELECT Goods_No FROM Goods WHERE Goods_No LIKE '%2' OR Goods_No LIKE '_003'",
+     {{"g002"}, {"G003"}}},
+    {"DatesCompareAsDates",
+     "SELECT Goods_No FROM Goods WHERE CreateDate <= '2024-03-01' ORDER BY Goods_No",
+     {{"G001"}, {"g002"}}},
+    {"DatesBetween",
+     "SELECT Goods_No FROM Goods WHERE CreateDate BETWEEN '2024-03-01' AND '2024-03-01 23:59' "
+     "ORDER BY Goods_No",
+     {{"G001"}, {"G003"}}},
+    {"GroupByIgnoresCase",
+     "SELECT COUNT(*) FROM (SELECT Goods_Name FROM Goods WHERE Goods_Name IS NOT NULL GROUP BY "
+     "Goods_Name) AS g",
      {{"1"}}},
     {"DistinctIgnoresCase", "SELECT COUNT(DISTINCT Goods_Name) FROM Goods", {{"1"}}},
-    {"OrderByIgnoresCase", "SELECT Goods_No FROM Goods ORDER BY Goods_No DESC", {{"G003"}, {"g002"}, {"G001"}}},
-    {"AverageOfIntegersIsInteger", "SELECT AVG(S1), 7 / 2, 7 % 3, -1 * 5 FROM Sizes", {{"2", "3", "1", "-5"}}},
-    {"CaseWithOperand", "SELECT CASE Brand WHEN 'lm' THEN 'L' ELSE 'O' END FROM Goods ORDER BY Goods_No",
+    {"OrderByIgnoresCase",
+     "SELECT Goods_No FROM Goods ORDER BY Goods_No DESC",
+     {{"G003"}, {"g002"}, {"G001"}}},
+    {"AverageOfIntegersIsInteger",
+     "SELECT AVG(S1), 7 / 2, 7 % 3, -1 * 5 FROM Sizes",
+     {{"2", "3", "1", "-5"}}},
+    {"CaseWithOperand",
+     "SELECT CASE Brand WHEN 'lm' THEN 'L' ELSE 'O' END FROM Goods ORDER BY Goods_No",
      {{"L"}, {"O"}, {"L"}}},
     {"DerivedTableJoin",
-     "SELECT A.Goods_No, B.Total FROM Goods A INNER JOIN (SELECT Goods_No, SUM(ISNULL(S2,0)) AS Total "
+     "SELECT A.Goods_No, B.Total FROM Goods A INNER JOIN (SELECT Goods_No, SUM(ISNULL(S2,0)) AS "
+     "Total "
      "FROM Sizes GROUP BY Goods_No) B ON A.Goods_No = B.Goods_No ORDER BY A.Goods_No",
      {{"G001", "6"}, {"G003", "0"}}},
     {"LeftOuterJoin",
-     "SELECT A.Goods_No, ISNULL(B.ColorID, '') FROM Goods A LEFT OUTER JOIN Sizes B ON B.Goods_No = A.Goods_No "
+     "SELECT A.Goods_No, ISNULL(B.ColorID, '') FROM Goods A LEFT OUTER JOIN Sizes B ON B.Goods_No "
+     "= A.Goods_No "
      "AND B.ColorID = '02' ORDER BY A.Goods_No",
      {{"G001", "02"}, {"g002", ""}, {"G003", ""}}},
-    {"SysObjectsFindsATable", "SELECT name, xtype FROM SysObjects WHERE ID=Object_ID('[Goods]')  AND ObjectProperty(ID,'IsUserTable')=1",
+    {"SysObjectsFindsATable",
+     "SELECT name, xtype FROM SysObjects WHERE ID=Object_ID('[Goods]')  AND "
+     "ObjectProperty(ID,'IsUserTable')=1",
      {{"Goods", "U"}}},
-    {"ObjectIdOfNothingIsNull", "SELECT CASE WHEN Object_ID('[dbo].[Nothing]') IS NULL THEN 1 ELSE 0 END", {{"1"}}},
-    {"SysObjectsByName", "SELECT Name  FROM SysObjects WHERE Name LIKE 'siz%' AND OBJECTPROPERTY(id, N'IsUserTable') = 1",
+    {"ObjectIdOfNothingIsNull",
+     "SELECT CASE WHEN Object_ID('[dbo].[Nothing]') IS NULL THEN 1 ELSE 0 END",
+     {{"1"}}},
+    {"SysObjectsByName",
+     "SELECT Name  FROM SysObjects WHERE Name LIKE 'siz%' AND OBJECTPROPERTY(id, N'IsUserTable') = "
+     "1",
      {{"Sizes"}}},
-    {"EngineProcedureIsAProcedure", "SELECT OBJECTPROPERTY(OBJECT_ID(N'[dbo].[bridge_Echo]'), N'IsProcedure'), "
-                                    "OBJECTPROPERTY(OBJECT_ID(N'Goods'), N'IsProcedure')",
+    {"EngineProcedureIsAProcedure",
+     "SELECT OBJECTPROPERTY(OBJECT_ID(N'[dbo].[bridge_Echo]'), N'IsProcedure'), "
+     "OBJECTPROPERTY(OBJECT_ID(N'Goods'), N'IsProcedure')",
      {{"1", "0"}}},
-    {"IfExistsElse", "IF Exists (SELECT * FROM Goods WHERE Brand='mx') SELECT 'yes' ELSE  SELECT 'no'", {{"yes"}}},
-    {"IfNotExists", "IF NOT Exists(SELECT * FROM Goods WHERE Brand='QQ')   SELECT 'absent'", {{"absent"}}},
+    {"IfExistsElse",
+     "IF Exists (SELECT * FROM Goods WHERE Brand='mx') SELECT 'yes' ELSE  SELECT 'no'",
+     {{"yes"}}},
+    {"IfNotExists",
+     "IF NOT Exists(SELECT * FROM Goods WHERE Brand='QQ')   SELECT 'absent'",
+     {{"absent"}}},
     {"BlockWithVariables",
-     "DECLARE @n int\nSELECT @n = COUNT(*) FROM Goods\nIF (@n > 2)\nBEGIN\n    SET @n = @n * 10\n    SELECT @n\nEND",
+     "DECLARE @n int\nSELECT @n = COUNT(*) FROM Goods\nIF (@n > 2)\nBEGIN\n    SET @n = @n * 10\n  "
+     "  SELECT @n\nEND",
      {{"30"}}},
     {"SelectAssignmentWithoutRowsKeepsTheValue",
-     "DECLARE @x varchar(10)\nSET @x = 'kept'\nSELECT @x = Goods_No FROM Goods WHERE 1 = 0\nSELECT @x", {{"kept"}}},
-    {"GotoSkipsToTheLabel", "DECLARE @n int\nSET @n = 1\nGOTO Skip\nSET @n = 2\nSkip:\nSELECT @n", {{"1"}}},
-    {"CommentsAndBrackets", "-- a comment\nSELECT [Goods_No] /* inline */ FROM [dbo].[Goods] WHERE [Brand] = 'MX' -- trailing",
+     "DECLARE @x varchar(10)\nSET @x = 'kept'\nSELECT @x = Goods_No FROM Goods WHERE 1 = 0\nSELECT "
+     "@x",
+     {{"kept"}}},
+    {"GotoSkipsToTheLabel",
+     "DECLARE @n int\nSET @n = 1\nGOTO Skip\nSET @n = 2\nSkip:\nSELECT @n",
+     {{"1"}}},
+    {"CommentsAndBrackets",
+     "-- a comment\nSELECT [Goods_No] /* inline */ FROM [dbo].[Goods] WHERE [Brand] = 'MX' -- "
+     "trailing",
      {{"g002"}}},
-    {"SetOptionsHaveNoEffect", "SET QUOTED_IDENTIFIER  ON    SET ANSI_NULLS  ON SET NOCOUNT ON SELECT COUNT(*) FROM Goods",
+    {"SetOptionsHaveNoEffect",
+     "SET QUOTED_IDENTIFIER  ON    SET ANSI_NULLS  ON SET NOCOUNT ON SELECT COUNT(*) FROM Goods",
      {{"3"}}},
     {"FirstResultOfTheBatch", "SELECT 'first' SELECT 'second'", {{"first"}}},
-    // Chains of operators, however long, keep the server's order: + - & | ^ bind alike, left to right.
+    // Chains of operators, however long, keep the server's order: + - & | ^ bind alike, left to
+    // right.
     {"ChainedAnd", ChainedAnd.c_str(), {{"2"}}},
     {"ChainedOr", ChainedOr.c_str(), {{"g002"}}},
     {"ChainedPlus", ChainedPlus.c_str(), {{"600"}}},
     {"ChainedConcatenation", ChainedConcat.c_str(), {{std::string(100, 'a'), "300"}}},
-    {"OperatorsOfOneLevelLeftToRight", "SELECT 1 & 3 + 4, 2 + 3 & 1, 10 - 2 - 3, 5 - (3 - 1), 6 | 1 - 1, 5 ^ 1 + 1",
+    {"OperatorsOfOneLevelLeftToRight",
+     "SELECT 1 & 3 + 4, 2 + 3 & 1, 10 - 2 - 3, 5 - (3 - 1), 6 | 1 - 1, 5 ^ 1 + 1",
      {{"5", "1", "5", "3", "6", "5"}}},
-    {"ProductsBeforeSums", "SELECT 2 * 3 + 4 * 5, 100 / 10 / 5, 2 + 3 * 4 - 1, 7 % 4 * 2, 'a' + 'b' + STR(1 + 2, 2)",
+    {"ProductsBeforeSums",
+     "SELECT 2 * 3 + 4 * 5, 100 / 10 / 5, 2 + 3 * 4 - 1, 7 % 4 * 2, 'a' + 'b' + STR(1 + 2, 2)",
      {{"26", "2", "13", "6", "ab 3"}}},
     {"NestedComments", NestedComments.c_str(), {{"1"}}},
 };
@@ -157,11 +224,12 @@ struct RuleCase {
 };
 
 class ServerRule : public BridgeTest, public ::testing::WithParamInterface<RuleCase> {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        db_->Execute("CREATE TABLE Typed (ID int IDENTITY(1,1), D datetime, SD smalldatetime, V varchar(5), "
-                     "C char(4), N int, Dec decimal(6,2), M money, B bit, F float)");
+        db_->Execute(
+            "CREATE TABLE Typed (ID int IDENTITY(1,1), D datetime, SD smalldatetime, V varchar(5), "
+            "C char(4), N int, Dec decimal(6,2), M money, B bit, F float)");
     }
 };
 
@@ -184,7 +252,8 @@ TEST_P(ServerRule, GivesTheServersResultOrError) {
 // Every text form of a date is stored as one value.
 const RuleCase DateStoreCases[] = {
     {"TextFormsAreOneValue",
-     "INSERT INTO Typed (D) VALUES ('20240302'), ('2024-03-02'), ('2024-03-02 00:00:00'), ('2024/3/2')\n"
+     "INSERT INTO Typed (D) VALUES ('20240302'), ('2024-03-02'), ('2024-03-02 00:00:00'), "
+     "('2024/3/2')\n"
      "SELECT COUNT(DISTINCT D), COUNT(*), " DATE121("MIN(D)") ", " DATE121("MAX(D)") " FROM Typed",
      {{"1", "4", "2024-03-02 00:00:00.000", "2024-03-02 00:00:00.000"}}},
     {"GroupedAsOneValue",
@@ -196,9 +265,11 @@ const RuleCase DateStoreCases[] = {
      "SELECT " DATE121("D") " FROM Typed ORDER BY D",
      {{"2024-03-09 00:00:00.000"}, {"2024-03-10 00:00:00.000"}, {"2024-12-01 00:00:00.000"}}},
     {"EqualToAnyForm",
-     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT COUNT(*) FROM Typed WHERE D = '2024/3/2'", {{"1"}}},
+     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT COUNT(*) FROM Typed WHERE D = '2024/3/2'",
+     {{"1"}}},
     {"DateDiffOfStoredDates",
-     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT DATEDIFF(day, D, '2024-03-05') FROM Typed", {{"3"}}},
+     "INSERT INTO Typed (D) VALUES ('20240302')\nSELECT DATEDIFF(day, D, '2024-03-05') FROM Typed",
+     {{"3"}}},
     {"UpdateStoresTheSameForm",
      "INSERT INTO Typed (D) VALUES ('2024-03-02')\nUPDATE Typed SET D = '20240305'\n"
      "SELECT " DATE121("D") " FROM Typed WHERE D = '2024-03-05 00:00'",
@@ -209,10 +280,12 @@ const RuleCase DateStoreCases[] = {
      {{"1"}}},
     {"NotADateIs241", "INSERT INTO Typed (D) VALUES ('2024-13-01')", {}, 241},
     {"WordIsNotADate", "UPDATE Goods SET CreateDate = 'tomorrow'", {}, 241},
-    {"EmptyTextIs1900", "INSERT INTO Typed (D) VALUES ('')\nSELECT " DATE121("D") " FROM Typed",
+    {"EmptyTextIs1900",
+     "INSERT INTO Typed (D) VALUES ('')\nSELECT " DATE121("D") " FROM Typed",
      {{"1900-01-01 00:00:00.000"}}},
     {"MillisecondsInStepsOf300th",
-     "INSERT INTO Typed (D) VALUES ('2024-01-01 10:00:00.998'), ('2024-01-01 10:00:00.002'), ('2024-01-01 23:59:59.999')\n"
+     "INSERT INTO Typed (D) VALUES ('2024-01-01 10:00:00.998'), ('2024-01-01 10:00:00.002'), "
+     "('2024-01-01 23:59:59.999')\n"
      "SELECT " DATE121("D") " FROM Typed ORDER BY D",
      {{"2024-01-01 10:00:00.003"}, {"2024-01-01 10:00:00.997"}, {"2024-01-02 00:00:00.000"}}},
     {"SmallDateTimeRoundsToTheMinute",
@@ -233,24 +306,38 @@ INSTANTIATE_TEST_SUITE_P(DatesKeepOneForm, ServerRule, ::testing::ValuesIn(DateS
 const RuleCase LengthAndNumberCases[] = {
     {"TextTooLongIs8152", "INSERT INTO Typed (V) VALUES ('abcdefgh')", {}, 8152},
     {"TextTooLongByUpdateIs8152", "UPDATE Goods SET Brand = '123456789012345678901'", {}, 8152},
-    {"TextTooLongByInsertSelectIs8152", "INSERT INTO Typed (V) SELECT Goods_Name + 'xx' FROM Goods", {}, 8152},
-    {"TrailingBlanksBeyondTheLengthGo", "INSERT INTO Typed (V) VALUES ('abcde   ')\nSELECT '[' + V + ']' FROM Typed",
+    {"TextTooLongByInsertSelectIs8152",
+     "INSERT INTO Typed (V) SELECT Goods_Name + 'xx' FROM Goods",
+     {},
+     8152},
+    {"TrailingBlanksBeyondTheLengthGo",
+     "INSERT INTO Typed (V) VALUES ('abcde   ')\nSELECT '[' + V + ']' FROM Typed",
      {{"[abcde]"}}},
-    {"CharIsBlankPadded", "INSERT INTO Typed (C) VALUES ('ab')\nSELECT '[' + C + ']' FROM Typed", {{"[ab  ]"}}},
+    {"CharIsBlankPadded",
+     "INSERT INTO Typed (C) VALUES ('ab')\nSELECT '[' + C + ']' FROM Typed",
+     {{"[ab  ]"}}},
     {"TextIntoIntIs245", "INSERT INTO Typed (N) VALUES ('abc')", {}, 245},
     {"DecimalTextIntoIntIs245", "INSERT INTO Typed (N) VALUES ('1.7')", {}, 245},
-    {"NumberIntoIntIsTruncated", "INSERT INTO Typed (N) VALUES (1.7)\nINSERT INTO Typed (N) VALUES (-2.9)\nSELECT SUM(N) FROM Typed",
+    {"NumberIntoIntIsTruncated",
+     "INSERT INTO Typed (N) VALUES (1.7)\nINSERT INTO Typed (N) VALUES (-2.9)\nSELECT SUM(N) FROM "
+     "Typed",
      {{"-1"}}},
     {"EmptyTextIntoIntIsZero", "INSERT INTO Typed (N) VALUES ('')\nSELECT N FROM Typed", {{"0"}}},
     {"IntOverflowIs8115", "INSERT INTO Typed (N) VALUES (3000000000)", {}, 8115},
-    {"DecimalRoundsToItsScale", "INSERT INTO Typed (Dec) VALUES (1.235)\nINSERT INTO Typed (Dec) VALUES ('-2.345')\n"
-     "SELECT Dec FROM Typed ORDER BY ID", {{"1.24"}, {"-2.35"}}},
+    {"DecimalRoundsToItsScale",
+     "INSERT INTO Typed (Dec) VALUES (1.235)\nINSERT INTO Typed (Dec) VALUES ('-2.345')\n"
+     "SELECT Dec FROM Typed ORDER BY ID",
+     {{"1.24"}, {"-2.35"}}},
     {"DecimalOverflowIs8115", "INSERT INTO Typed (Dec) VALUES (12345.678)", {}, 8115},
     {"TextIntoDecimalIs8114", "INSERT INTO Typed (Dec) VALUES ('x')", {}, 8114},
-    {"MoneyRoundsToFourPlaces", "INSERT INTO Typed (M) VALUES (1.23456)\nSELECT M FROM Typed", {{"1.2346"}}},
+    {"MoneyRoundsToFourPlaces",
+     "INSERT INTO Typed (M) VALUES (1.23456)\nSELECT M FROM Typed",
+     {{"1.2346"}}},
     {"TextIntoMoneyIs235", "UPDATE Goods SET Price = 'cheap'", {}, 235},
-    {"BitTakesWordsAndNumbers", "INSERT INTO Typed (B) VALUES ('true')\nINSERT INTO Typed (B) VALUES (5)\n"
-     "INSERT INTO Typed (B) VALUES (0)\nSELECT SUM(CONVERT(int, B)) FROM Typed", {{"2"}}},
+    {"BitTakesWordsAndNumbers",
+     "INSERT INTO Typed (B) VALUES ('true')\nINSERT INTO Typed (B) VALUES (5)\n"
+     "INSERT INTO Typed (B) VALUES (0)\nSELECT SUM(CONVERT(int, B)) FROM Typed",
+     {{"2"}}},
     {"TextIntoFloatIs8114", "INSERT INTO Typed (F) VALUES ('1,5')", {}, 8114},
 };
 INSTANTIATE_TEST_SUITE_P(LengthsAndNumbers, ServerRule, ::testing::ValuesIn(LengthAndNumberCases),
@@ -267,7 +354,9 @@ const RuleCase ArithmeticCases[] = {
     {"IntOverflowIs8115", "SELECT 2147483647 + 1", {}, 8115},
     {"IntProductOverflowIs8115", "SELECT 65536 * 65536", {}, 8115},
     {"BigintDoesNotOverflowThere", "SELECT 2147483648 + 1", {{"2147483649"}}},
-    {"IntegerTooWideForVarcharIsAStar", "SELECT CONVERT(varchar(3), 12345), CONVERT(char(2), Qty * 100) FROM Goods WHERE Goods_No = 'G001'",
+    {"IntegerTooWideForVarcharIsAStar",
+     "SELECT CONVERT(varchar(3), 12345), CONVERT(char(2), Qty * 100) FROM Goods WHERE Goods_No = "
+     "'G001'",
      {{"*", "* "}}},
     {"DecimalTooWideForVarcharIs8115", "SELECT CONVERT(varchar(3), 123.45)", {}, 8115},
     {"EmptyTextToIntIsZero", "SELECT CONVERT(int, ''), CAST(' 42 ' AS int)", {{"0", "42"}}},
@@ -278,7 +367,9 @@ const RuleCase ArithmeticCases[] = {
     {"LongIntChainOverflowIs8115", LongIntChain.c_str(), {}, 8115},
     {"JoinedTextsThenANumberIs245", "SELECT 'a' + 'b' + 1", {}, 245},
     {"DivideByZeroInsideAChainIs8134", "SELECT 1 + 6 / 0 * 2", {}, 8134},
-    {"ChainKeepsIntegerDivisionAndOrder", "SELECT 2 + 3 * 4 - 10 / 4 % 3, '1' + '2' + 3, 7 / 2 * 2", {{"12", "15", "6"}}},
+    {"ChainKeepsIntegerDivisionAndOrder",
+     "SELECT 2 + 3 * 4 - 10 / 4 % 3, '1' + '2' + 3, 7 / 2 * 2",
+     {{"12", "15", "6"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Arithmetic, ServerRule, ::testing::ValuesIn(ArithmeticCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -286,20 +377,28 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, ServerRule, ::testing::ValuesIn(ArithmeticC
 // Dates and numbers together; dates before 1970.
 const RuleCase DateArithmeticCases[] = {
     {"DateLessANumberIsTheDayBefore",
-     "SELECT CONVERT(varchar(10), CreateDate - 1, 120), CONVERT(varchar(10), CreateDate + 1, 120) FROM Goods WHERE Goods_No = 'G001'",
+     "SELECT CONVERT(varchar(10), CreateDate - 1, 120), CONVERT(varchar(10), CreateDate + 1, 120) "
+     "FROM Goods WHERE Goods_No = 'G001'",
      {{"2024-02-29", "2024-03-02"}}},
-    {"ConvertedDateLessNumbers", "SELECT CONVERT(varchar(16), CONVERT(datetime, '2024-03-01') - 1.5, 120)",
+    {"ConvertedDateLessNumbers",
+     "SELECT CONVERT(varchar(16), CONVERT(datetime, '2024-03-01') - 1.5, 120)",
      {{"2024-02-28 12:00"}}},
     {"DateChainAddsAndTakesDays",
-     "SELECT CONVERT(varchar(10), CreateDate - 1 + 3 - 1, 120), CONVERT(varchar(10), 2 + CreateDate - 1, 120) "
+     "SELECT CONVERT(varchar(10), CreateDate - 1 + 3 - 1, 120), CONVERT(varchar(10), 2 + "
+     "CreateDate - 1, 120) "
      "FROM Goods WHERE Goods_No = 'G001'",
      {{"2024-03-02", "2024-03-02"}}},
     {"GetDateLessOneIsYesterday", "SELECT DATEDIFF(day, GETDATE() - 1, GETDATE())", {{"1"}}},
-    {"WeekdayBefore1970", "SELECT DATEPART(weekday, '1969-12-31'), DATEPART(dw, '1900-01-01'), DATEPART(dw, '2024-03-03')",
+    {"WeekdayBefore1970",
+     "SELECT DATEPART(weekday, '1969-12-31'), DATEPART(dw, '1900-01-01'), DATEPART(dw, "
+     "'2024-03-03')",
      {{"4", "2", "1"}}},
-    {"MillisecondPart", "SELECT DATEPART(ms, '2024-01-01 10:00:00.123'), DATEPART(millisecond, DATEADD(ms, 500, '2024-01-01'))",
+    {"MillisecondPart",
+     "SELECT DATEPART(ms, '2024-01-01 10:00:00.123'), DATEPART(millisecond, DATEADD(ms, 500, "
+     "'2024-01-01'))",
      {{"123", "500"}}},
-    {"DateAddKeepsMilliseconds", "SELECT " DATE121("DATEADD(millisecond, 10, '2024-01-01 10:00:00.5')"),
+    {"DateAddKeepsMilliseconds",
+     "SELECT " DATE121("DATEADD(millisecond, 10, '2024-01-01 10:00:00.5')"),
      {{"2024-01-01 10:00:00.510"}}},
 };
 INSTANTIATE_TEST_SUITE_P(DateArithmetic, ServerRule, ::testing::ValuesIn(DateArithmeticCases),
@@ -307,24 +406,37 @@ INSTANTIATE_TEST_SUITE_P(DateArithmetic, ServerRule, ::testing::ValuesIn(DateAri
 
 // More of the server's rules: variables, arguments, LIKE and names.
 const RuleCase MoreRuleCases[] = {
-    {"DateVariableHoldsADate", "DECLARE @d date = '12-21-16'\nSELECT CONVERT(varchar(10), @d, 120)", {{"2016-12-21"}}},
+    {"DateVariableHoldsADate",
+     "DECLARE @d date = '12-21-16'\nSELECT CONVERT(varchar(10), @d, 120)",
+     {{"2016-12-21"}}},
     {"NumericVariableHoldsAWholeNumber", "DECLARE @n numeric = 12345.12\nSELECT @n", {{"12345"}}},
     {"IntVariableTruncates", "DECLARE @i int\nSET @i = 3.7\nSELECT @i", {{"3"}}},
-    {"CharVariableIsBlankPadded", "DECLARE @c char(10)\nSET @c = 'ab'\nSELECT '[' + @c + ']'", {{"[ab        ]"}}},
-    {"VarcharVariableCutsWithoutError", "DECLARE @v varchar(3)\nSET @v = 'abcdef'\nSELECT @v", {{"abc"}}},
+    {"CharVariableIsBlankPadded",
+     "DECLARE @c char(10)\nSET @c = 'ab'\nSELECT '[' + @c + ']'",
+     {{"[ab        ]"}}},
+    {"VarcharVariableCutsWithoutError",
+     "DECLARE @v varchar(3)\nSET @v = 'abcdef'\nSELECT @v",
+     {{"abc"}}},
     {"TextIntoIntVariableIs245", "DECLARE @i int\nSET @i = 'x'", {}, 245},
     {"NegativeLeftLengthIs537", "SELECT LEFT('abc', -1)", {}, 537},
     {"NegativeSubstringLengthIs537", "SELECT SUBSTRING(Goods_No, 1, -1) FROM Goods", {}, 537},
     {"NegativeRightLengthIs536", "SELECT RIGHT('abc', -1)", {}, 536},
     {"UnclosedLikeSetMatchesNothing",
-     "SELECT CASE WHEN 'a[b' LIKE 'a[%' THEN 1 ELSE 0 END, CASE WHEN 'a[b' LIKE 'a[[]%' THEN 1 ELSE 0 END", {{"0", "1"}}},
+     "SELECT CASE WHEN 'a[b' LIKE 'a[%' THEN 1 ELSE 0 END, CASE WHEN 'a[b' LIKE 'a[[]%' THEN 1 "
+     "ELSE 0 END",
+     {{"0", "1"}}},
     {"UnboundMultiPartNameIs4104", "DELETE x FROM Goods x WHERE Goods.Qty > 25", {}, 4104},
     {"SameExposedNameTwiceIs1013", "SELECT COUNT(*) FROM Goods, Sizes, Goods", {}, 1013},
-    {"AliasesMakeNamesDistinct", "SELECT COUNT(*) FROM Goods a, Goods b WHERE a.Goods_No = b.Goods_No", {{"3"}}},
-    {"LikeRangeIgnoresCase", "SELECT CASE WHEN 'B' LIKE '[a-c]' THEN 1 ELSE 0 END, CASE WHEN 'd' LIKE '[A-C]' THEN 1 ELSE 0 END",
+    {"AliasesMakeNamesDistinct",
+     "SELECT COUNT(*) FROM Goods a, Goods b WHERE a.Goods_No = b.Goods_No",
+     {{"3"}}},
+    {"LikeRangeIgnoresCase",
+     "SELECT CASE WHEN 'B' LIKE '[a-c]' THEN 1 ELSE 0 END, CASE WHEN 'd' LIKE '[A-C]' THEN 1 ELSE "
+     "0 END",
      {{"1", "0"}}},
     {"LikeEscapeFromAColumn",
-     "CREATE TABLE #E (V varchar(5), E varchar(1))\nINSERT INTO #E VALUES ('a%b', '!')\nINSERT INTO #E VALUES ('axb', '!')\n"
+     "CREATE TABLE #E (V varchar(5), E varchar(1))\nINSERT INTO #E VALUES ('a%b', '!')\nINSERT "
+     "INTO #E VALUES ('axb', '!')\n"
      "SELECT V FROM #E WHERE V LIKE 'a!%b' ESCAPE E",
      {{"a%b"}}},
 };
@@ -336,34 +448,53 @@ INSTANTIATE_TEST_SUITE_P(MoreRules, ServerRule, ::testing::ValuesIn(MoreRuleCase
 const RuleCase InsertCases[] = {
     {"WithoutAColumnListSkipsTheIdentity",
      "INSERT INTO Typed VALUES ('20240302', NULL, 'ab', NULL, 5, NULL, NULL, 1, NULL)\n"
-     "INSERT INTO Typed VALUES (NULL, NULL, 'cd', NULL, 6.9, NULL, NULL, 0, NULL)\nSELECT ID, V, N FROM Typed ORDER BY ID",
+     "INSERT INTO Typed VALUES (NULL, NULL, 'cd', NULL, 6.9, NULL, NULL, 0, NULL)\nSELECT ID, V, N "
+     "FROM Typed ORDER BY ID",
      {{"1", "ab", "5"}, {"2", "cd", "6"}}},
-    {"IdentityValueWithoutAColumnListIs8101", "INSERT INTO Typed VALUES (7, NULL, NULL, 'ab', NULL, 5, NULL, NULL, 1, NULL)", {}, 8101},
+    {"IdentityValueWithoutAColumnListIs8101",
+     "INSERT INTO Typed VALUES (7, NULL, NULL, 'ab', NULL, 5, NULL, NULL, 1, NULL)",
+     {},
+     8101},
     {"TooFewValuesWithoutAColumnListIs213", "INSERT INTO Typed VALUES ('ab')", {}, 213},
     {"TableOfTheSameBatchSkipsItsIdentity",
-     "CREATE TABLE #T (ID int IDENTITY(1,1), Name varchar(3), D datetime)\nINSERT INTO #T VALUES ('x', '20240302')\n"
-     "INSERT INTO #T VALUES ('y', '2024/3/2')\nSELECT ID, Name, " DATE121("D") " FROM #T ORDER BY ID",
+     "CREATE TABLE #T (ID int IDENTITY(1,1), Name varchar(3), D datetime)\nINSERT INTO #T VALUES "
+     "('x', '20240302')\n"
+     "INSERT INTO #T VALUES ('y', '2024/3/2')\nSELECT ID, Name, " DATE121(
+         "D") " FROM #T ORDER BY ID",
      {{"1", "x", "2024-03-02 00:00:00.000"}, {"2", "y", "2024-03-02 00:00:00.000"}}},
-    {"TableOfTheSameBatchKeepsItsLengths", "CREATE TABLE #L (V varchar(3))\nINSERT INTO #L VALUES ('abcdef')", {}, 8152},
+    {"TableOfTheSameBatchKeepsItsLengths",
+     "CREATE TABLE #L (V varchar(3))\nINSERT INTO #L VALUES ('abcdef')",
+     {},
+     8152},
     {"ExistingTableKeepsItsOwnColumns",
-     "IF OBJECT_ID('Typed') IS NULL CREATE TABLE Typed (V varchar(1))\nINSERT INTO Typed (V) VALUES ('abcde')\nSELECT V FROM Typed",
+     "IF OBJECT_ID('Typed') IS NULL CREATE TABLE Typed (V varchar(1))\nINSERT INTO Typed (V) "
+     "VALUES ('abcde')\nSELECT V FROM Typed",
      {{"abcde"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Insert, ServerRule, ::testing::ValuesIn(InsertCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// numeric keeps to 38 digits and to its precision and scale: beyond them is an error, never a float.
+// numeric keeps to 38 digits and to its precision and scale: beyond them is an error, never a
+// float.
 const RuleCase NumericCases[] = {
-    {"ArithmeticBeyond38DigitsIs8115", "SELECT CAST(5000000000000000000000000000000000000 AS numeric(38)) * 100", {}, 8115},
+    {"ArithmeticBeyond38DigitsIs8115",
+     "SELECT CAST(5000000000000000000000000000000000000 AS numeric(38)) * 100",
+     {},
+     8115},
     {"SumBeyond38DigitsIs8115",
-     "SELECT CAST(90000000000000000000000000000000000000 AS numeric(38)) + CAST(20000000000000000000000000000000000000 AS numeric(38))",
-     {}, 8115},
+     "SELECT CAST(90000000000000000000000000000000000000 AS numeric(38)) + "
+     "CAST(20000000000000000000000000000000000000 AS numeric(38))",
+     {},
+     8115},
     {"NumberOfMoreThan38DigitsIs1007", "SELECT 1234567890123456789012345678901234567890", {}, 1007},
     {"ConvertBeyondThePrecisionIs8115", "SELECT CONVERT(numeric(5,2), 1234.5)", {}, 8115},
-    {"ConvertRoundsToTheScale", "SELECT CONVERT(numeric(6,2), 2.345), CAST('-1.005' AS decimal(5,2)), CONVERT(money, 1.23456)",
+    {"ConvertRoundsToTheScale",
+     "SELECT CONVERT(numeric(6,2), 2.345), CAST('-1.005' AS decimal(5,2)), CONVERT(money, 1.23456)",
      {{"2.35", "-1.01", "1.2346"}}},
     {"TextToNumericIs8114", "SELECT CONVERT(numeric(6,2), 'x')", {}, 8114},
-    {"NumericWithinRangeAdds", "SELECT 12345.12 + 1, CONVERT(numeric, 12345.6)", {{"12346.12", "12346"}}},
+    {"NumericWithinRangeAdds",
+     "SELECT 12345.12 + 1, CONVERT(numeric, 12345.6)",
+     {{"12346.12", "12346"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Numeric, ServerRule, ::testing::ValuesIn(NumericCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -377,8 +508,14 @@ const RuleCase SqliteFailureCases[] = {
     {"UnionOfUnequalListsIs205", "SELECT 1, 2 UNION SELECT 3", {}, 205},
     {"MoreValuesThanColumnsIs110", "INSERT INTO Typed (V) VALUES ('a', 1)", {}, 110},
     {"MoreColumnsThanValuesIs109", "INSERT INTO Typed (V, N) VALUES ('a')", {}, 109},
-    {"NullIntoANotNullColumnIs515", "CREATE TABLE #N (A int NOT NULL)\nINSERT INTO #N VALUES (NULL)", {}, 515},
-    {"DuplicateKeyIs2627", "CREATE TABLE #K (A int PRIMARY KEY)\nINSERT INTO #K VALUES (1)\nINSERT INTO #K VALUES (1)", {}, 2627},
+    {"NullIntoANotNullColumnIs515",
+     "CREATE TABLE #N (A int NOT NULL)\nINSERT INTO #N VALUES (NULL)",
+     {},
+     515},
+    {"DuplicateKeyIs2627",
+     "CREATE TABLE #K (A int PRIMARY KEY)\nINSERT INTO #K VALUES (1)\nINSERT INTO #K VALUES (1)",
+     {},
+     2627},
 };
 INSTANTIATE_TEST_SUITE_P(SqliteFailures, ServerRule, ::testing::ValuesIn(SqliteFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -395,7 +532,8 @@ TEST_F(Dialect, AliasNamesTheColumnAndGetDateIsADate) {
 }
 
 TEST_F(Dialect, SelectIntoCopiesDeclaredTypesAndCollation) {
-    db_->Execute("SELECT TOP 0 Goods_No, Price, CreateDate, Qty * 2 AS Twice INTO #Copy FROM Goods");
+    db_->Execute(
+        "SELECT TOP 0 Goods_No, Price, CreateDate, Qty * 2 AS Twice INTO #Copy FROM Goods");
     db_->Execute("INSERT INTO #Copy VALUES ('x1', 1.5, '2024-01-02', 4)");
     auto rs = db_->Execute("SELECT * FROM #Copy WHERE Goods_No = 'X1 '");
     ASSERT_FALSE(rs->Eof()) << "text columns of the copy compare without case and trailing blanks";
@@ -407,7 +545,9 @@ TEST_F(Dialect, SelectIntoCopiesDeclaredTypesAndCollation) {
 }
 
 TEST_F(Dialect, IdentityNumbersRowsInTheOrderProduced) {
-    db_->Execute("SELECT IDENTITY(int,1,1) AS NEWID, G.*  INTO [##Numbered] FROM Goods G ORDER BY Goods_No DESC");
+    db_->Execute(
+        "SELECT IDENTITY(int,1,1) AS NEWID, G.*  INTO [##Numbered] FROM Goods G ORDER BY Goods_No "
+        "DESC");
     EXPECT_EQ(Rows(*db_, "SELECT NEWID, Goods_No FROM ##Numbered ORDER BY NEWID"),
               (Grid{{"1", "G003"}, {"2", "g002"}, {"3", "G001"}}));
     db_->Execute("ALTER TABLE [##Numbered] DROP COLUMN NEWID");
@@ -415,8 +555,10 @@ TEST_F(Dialect, IdentityNumbersRowsInTheOrderProduced) {
 }
 
 TEST_F(Dialect, SelectIntoTypesExpressionColumns) {
-    db_->Execute("SELECT Goods_No, SUM(ISNULL(S1,0)) AS S1, -1*ISNULL(MAX(S2),0) AS S2, 'x' + Goods_No AS Tag "
-                 "INTO ##Sum FROM Sizes GROUP BY Goods_No");
+    db_->Execute(
+        "SELECT Goods_No, SUM(ISNULL(S1,0)) AS S1, -1*ISNULL(MAX(S2),0) AS S2, 'x' + Goods_No AS "
+        "Tag "
+        "INTO ##Sum FROM Sizes GROUP BY Goods_No");
     auto rs = db_->Execute("SELECT * FROM ##Sum ORDER BY Goods_No");
     EXPECT_EQ(rs->FieldDefinition(1).type, DataType::Integer);
     EXPECT_EQ(rs->FieldDefinition(2).type, DataType::Integer);
@@ -428,7 +570,8 @@ TEST_F(Dialect, SelectIntoTypesExpressionColumns) {
 TEST_F(Dialect, TemporaryTablesLiveUntilDroppedOrClosed) {
     db_->Execute("SELECT * INTO ##Mine FROM Goods");
     auto other = Open();
-    EXPECT_THROW(other->Execute("SELECT * FROM ##Mine"), LumoError) << "another session does not see it";
+    EXPECT_THROW(other->Execute("SELECT * FROM ##Mine"), LumoError)
+        << "another session does not see it";
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM ##Mine"), "3");
     db_->Execute("DROP TABLE ##Mine");
     EXPECT_THROW(db_->Execute("SELECT * FROM ##Mine"), LumoError);
@@ -439,17 +582,22 @@ TEST_F(Dialect, TemporaryTablesLiveUntilDroppedOrClosed) {
 
 TEST_F(Dialect, UpdateFromUpdatesTheTargetNamedByAlias) {
     db_->Execute("SELECT Goods_No, Brand, 0 AS S1 INTO ##Work FROM Goods");
-    db_->Execute(" Update ##Work SET S1 = Qty FROM ##Work L INNER JOIN Goods G ON L.Goods_No = G.Goods_no "
-                 "WHERE (G.Brand = 'LM')");
+    db_->Execute(
+        " Update ##Work SET S1 = Qty FROM ##Work L INNER JOIN Goods G ON L.Goods_No = G.Goods_no "
+        "WHERE (G.Brand = 'LM')");
     db_->Execute("UPDATE W SET Brand = 'Z' FROM ##Work W WHERE W.Goods_No = 'g002'");
     EXPECT_EQ(Rows(*db_, "SELECT Goods_No, Brand, S1 FROM ##Work ORDER BY Goods_No"),
               (Grid{{"G001", "LM", "3"}, {"g002", "Z", "0"}, {"G003", "LM", "NULL"}}));
 }
 
 TEST_F(Dialect, UpdateFromADerivedTable) {
-    db_->Execute("UPDATE [Goods] SET Qty=B.Qt     FROM [Goods] A INNER JOIN (             SELECT A.[Goods_No],"
-                 "SUM((ISNULL(S1,0)+ISNULL(S2,0))) AS Qt                 FROM [Goods] A INNER JOIN [Sizes] B "
-                 "ON A.Goods_No = B.Goods_No                 GROUP BY A.[Goods_No]           ) B ON A.[Goods_No] = B.[Goods_No]");
+    db_->Execute(
+        "UPDATE [Goods] SET Qty=B.Qt     FROM [Goods] A INNER JOIN (             SELECT "
+        "A.[Goods_No],"
+        "SUM((ISNULL(S1,0)+ISNULL(S2,0))) AS Qt                 FROM [Goods] A INNER JOIN [Sizes] "
+        "B "
+        "ON A.Goods_No = B.Goods_No                 GROUP BY A.[Goods_No]           ) B ON "
+        "A.[Goods_No] = B.[Goods_No]");
     EXPECT_EQ(Rows(*db_, "SELECT Goods_No, Qty FROM Goods ORDER BY Goods_No"),
               (Grid{{"G001", "7"}, {"g002", "5"}, {"G003", "4"}}));
 }
@@ -463,25 +611,29 @@ TEST_F(Dialect, TruncateRollsBackWithTheTransaction) {
 }
 
 TEST_F(Dialect, TruncateRestartsIdentityNumbering) {
-    db_->Execute("CREATE TABLE Log (ID int IDENTITY(1,1) NOT NULL, Note varchar(10))\n"
-                 "INSERT INTO Log (Note) VALUES ('a')\nINSERT INTO Log (Note) VALUES ('b')\n"
-                 "TRUNCATE TABLE [Log]\nINSERT INTO Log (Note) VALUES ('c')");
+    db_->Execute(
+        "CREATE TABLE Log (ID int IDENTITY(1,1) NOT NULL, Note varchar(10))\n"
+        "INSERT INTO Log (Note) VALUES ('a')\nINSERT INTO Log (Note) VALUES ('b')\n"
+        "TRUNCATE TABLE [Log]\nINSERT INTO Log (Note) VALUES ('c')");
     EXPECT_EQ(Rows(*db_, "SELECT ID, Note FROM Log"), (Grid{{"1", "c"}}));
 }
 
 TEST_F(Dialect, AlterTableAddsAndDropsColumns) {
     db_->Execute("ALTER TABLE Sizes ADD  S3 int, S4 varchar(5)");
     db_->Execute("UPDATE Sizes SET S4 = 'ab' WHERE Goods_No = 'G003'");
-    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Sizes WHERE S4 = 'AB'"), "1") << "added text columns ignore case";
+    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Sizes WHERE S4 = 'AB'"), "1")
+        << "added text columns ignore case";
     db_->Execute("ALTER TABLE Sizes DROP COLUMN S3, S4");
-    EXPECT_EQ(Rows(*db_, "SELECT * FROM Sizes WHERE Goods_No = 'G003'"), (Grid{{"G003", "01", "4", "NULL"}}));
+    EXPECT_EQ(Rows(*db_, "SELECT * FROM Sizes WHERE Goods_No = 'G003'"),
+              (Grid{{"G003", "01", "4", "NULL"}}));
 }
 
 TEST_F(Dialect, FailedBatchInATransactionLeavesNothingHalfApplied) {
     db_->BeginTrans();
-    EXPECT_THROW(db_->Execute("INSERT INTO Goods (Goods_No) VALUES ('N1')\nUPDATE Goods SET Qty = 0\n"
-                              "INSERT INTO Nothing VALUES (1)"),
-                 LumoError);
+    EXPECT_THROW(
+        db_->Execute("INSERT INTO Goods (Goods_No) VALUES ('N1')\nUPDATE Goods SET Qty = 0\n"
+                     "INSERT INTO Nothing VALUES (1)"),
+        LumoError);
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods WHERE Goods_No = 'N1' OR Qty = 0"), "0");
     db_->Execute("INSERT INTO Goods (Goods_No) VALUES ('N2')");
     db_->CommitTrans();
@@ -489,7 +641,10 @@ TEST_F(Dialect, FailedBatchInATransactionLeavesNothingHalfApplied) {
 }
 
 TEST_F(Dialect, FailedBatchOutsideATransactionLeavesNothingHalfApplied) {
-    EXPECT_THROW(db_->Execute("SELECT * INTO ##Half FROM Goods\nINSERT INTO Goods (Goods_No) VALUES ('G001')"), LumoError);
+    EXPECT_THROW(
+        db_->Execute(
+            "SELECT * INTO ##Half FROM Goods\nINSERT INTO Goods (Goods_No) VALUES ('G001')"),
+        LumoError);
     EXPECT_THROW(db_->Execute("SELECT * FROM ##Half"), LumoError);
 }
 
@@ -498,10 +653,16 @@ TEST_F(Dialect, FailedBatchOutsideATransactionLeavesNothingHalfApplied) {
 TEST_F(Dialect, EveryWritePathStoresADateInOneForm) {
     db_->Execute("CREATE TABLE Stamps (Path varchar(20), D datetime)");
     db_->Execute("INSERT INTO Stamps VALUES ('literal', '20240302')");
-    db_->Execute("DECLARE @d datetime\nSET @d = '2024/3/2'\nINSERT INTO Stamps (Path, D) VALUES ('variable', @d)");
-    db_->Execute("INSERT INTO Stamps (Path, D) VALUES ('update', NULL)\nUPDATE Stamps SET D = '2024-03-02 00:00:00' WHERE Path = 'update'");
+    db_->Execute(
+        "DECLARE @d datetime\nSET @d = '2024/3/2'\nINSERT INTO Stamps (Path, D) VALUES "
+        "('variable', @d)");
+    db_->Execute(
+        "INSERT INTO Stamps (Path, D) VALUES ('update', NULL)\nUPDATE Stamps SET D = '2024-03-02 "
+        "00:00:00' WHERE Path = 'update'");
     db_->Execute("INSERT INTO Stamps (Path, D) SELECT 'insert select', '2024-3-2'");
-    db_->Execute("CREATE PROCEDURE AddStamp @Path varchar(20), @D datetime AS INSERT INTO Stamps VALUES (@Path, @D)");
+    db_->Execute(
+        "CREATE PROCEDURE AddStamp @Path varchar(20), @D datetime AS INSERT INTO Stamps VALUES "
+        "(@Path, @D)");
     Command command;
     command.SetActiveConnection(db_);
     command.SetCommandType(CommandType::StoredProc);
@@ -516,10 +677,12 @@ TEST_F(Dialect, EveryWritePathStoresADateInOneForm) {
     rs->Collect("D", Value(DateTime::FromParts(2024, 3, 2)));
     rs->Update();
     rs->UpdateBatch();
-    db_->Execute("SELECT Path, DATEADD(day, 0, D) AS D INTO #Copied FROM Stamps WHERE Path = 'literal'");
+    db_->Execute(
+        "SELECT Path, DATEADD(day, 0, D) AS D INTO #Copied FROM Stamps WHERE Path = 'literal'");
 
     auto raw = Connection::Open(folder_.ConnectionString("Shop") + ";Dialect=SQLite");
-    EXPECT_EQ(Rows(*raw, "SELECT DISTINCT typeof(D) || ' ' || D FROM Stamps"), (Grid{{"text 2024-03-02 00:00:00.000"}}));
+    EXPECT_EQ(Rows(*raw, "SELECT DISTINCT typeof(D) || ' ' || D FROM Stamps"),
+              (Grid{{"text 2024-03-02 00:00:00.000"}}));
     EXPECT_EQ(Rows(*raw, "SELECT COUNT(*) FROM Stamps"), (Grid{{"6"}}));
     EXPECT_EQ(Rows(*db_, "SELECT COUNT(*) FROM #Copied WHERE D = '2024-03-02'"), (Grid{{"1"}}));
 
@@ -537,19 +700,24 @@ TEST_F(Dialect, EveryWritePathStoresADateInOneForm) {
 // A #table that a procedure creates ends with it; a procedure creating a #t its caller has gets
 // its own, and the caller's is there again afterwards.
 TEST_F(Dialect, TemporaryTablesOfAProcedureEndWithIt) {
-    db_->Execute("CREATE PROCEDURE SetQty @n int AS\nCREATE TABLE #t (N int)\nINSERT INTO #t VALUES (@n)\n"
-                 "UPDATE Goods SET Qty = (SELECT N FROM #t) WHERE Goods_No = 'G001'");
+    db_->Execute(
+        "CREATE PROCEDURE SetQty @n int AS\nCREATE TABLE #t (N int)\nINSERT INTO #t VALUES (@n)\n"
+        "UPDATE Goods SET Qty = (SELECT N FROM #t) WHERE Goods_No = 'G001'");
     db_->Execute("EXEC SetQty 3");
     db_->Execute("EXEC SetQty 4");
     EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "4");
     EXPECT_THROW(db_->Execute("SELECT * FROM #t"), LumoError);
 
-    db_->Execute("CREATE PROCEDURE Wrapper AS\nCREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES ('outer')\n"
-                 "EXEC SetQty 5\nSELECT Name FROM #t");
+    db_->Execute(
+        "CREATE PROCEDURE Wrapper AS\nCREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES "
+        "('outer')\n"
+        "EXEC SetQty 5\nSELECT Name FROM #t");
     EXPECT_EQ(Rows(*db_, "EXEC Wrapper"), (Grid{{"outer"}}));
-    EXPECT_EQ(Rows(*db_, "CREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES ('batch')\nEXEC SetQty 6\n"
-                         "SELECT Name FROM #t"),
-              (Grid{{"batch"}}));
+    EXPECT_EQ(
+        Rows(*db_,
+             "CREATE TABLE #t (Name varchar(10))\nINSERT INTO #t VALUES ('batch')\nEXEC SetQty 6\n"
+             "SELECT Name FROM #t"),
+        (Grid{{"batch"}}));
     EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "6");
 
     // Called as a command, and with a failure inside it, the procedure's table goes too.
@@ -573,7 +741,8 @@ TEST_F(Dialect, TemporaryTablesOfAProcedureEndWithIt) {
 
 TEST_F(Dialect, RecordSetFieldKeepsItsDefinedSize) {
     auto rs = std::make_shared<Recordset>();
-    rs->Open("SELECT * FROM Goods WHERE Goods_No = 'G001'", db_, CursorType::Static, LockType::BatchOptimistic);
+    rs->Open("SELECT * FROM Goods WHERE Goods_No = 'G001'", db_, CursorType::Static,
+             LockType::BatchOptimistic);
     EXPECT_THROW(rs->Collect("Brand", std::string(21, 'x')), LumoError);
     rs->Collect("Brand", std::string(20, 'x'));
     rs->UpdateBatch();
@@ -592,8 +761,9 @@ TEST_F(Dialect, CachedTranslationsUseEachRunsValues) {
 }
 
 TEST_F(Dialect, TransactionStatementsNest) {
-    EXPECT_EQ(Rows(*db_, "BEGIN TRANSACTION\nBEGIN TRAN\nSELECT @@TRANCOUNT\nCOMMIT TRANSACTION\nCOMMIT"),
-              (Grid{{"2"}}));
+    EXPECT_EQ(
+        Rows(*db_, "BEGIN TRANSACTION\nBEGIN TRAN\nSELECT @@TRANCOUNT\nCOMMIT TRANSACTION\nCOMMIT"),
+        (Grid{{"2"}}));
     db_->Execute("BEGIN TRANSACTION\nDELETE FROM Goods\nIF (@@TRANCOUNT > 0) ROLLBACK TRANSACTION");
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
     EXPECT_THROW(db_->Execute("COMMIT TRANSACTION"), LumoError);
@@ -602,14 +772,20 @@ TEST_F(Dialect, TransactionStatementsNest) {
 // A batch that fails after its own BEGIN TRANSACTION must not leave that transaction open: the
 // connection's next BeginTrans would fail and every later change would hang on it.
 TEST_F(Dialect, FailedBatchDoesNotLeaveItsTransactionOpen) {
-    EXPECT_THROW(db_->Execute("BEGIN TRANSACTION\nDELETE FROM Goods\nINSERT INTO Nothing VALUES (1)\nCOMMIT"), LumoError);
+    EXPECT_THROW(
+        db_->Execute(
+            "BEGIN TRANSACTION\nDELETE FROM Goods\nINSERT INTO Nothing VALUES (1)\nCOMMIT"),
+        LumoError);
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
     db_->BeginTrans();
-    EXPECT_THROW(db_->Execute("BEGIN TRAN\nDELETE FROM Goods WHERE Brand = 'MX'\nSELECT * FROM Nothing"), LumoError);
+    EXPECT_THROW(
+        db_->Execute("BEGIN TRAN\nDELETE FROM Goods WHERE Brand = 'MX'\nSELECT * FROM Nothing"),
+        LumoError);
     EXPECT_EQ(Scalar(*db_, "SELECT @@TRANCOUNT"), "1");
     db_->Execute("DELETE FROM Goods WHERE Goods_No = 'G003'");
     db_->CommitTrans();
-    EXPECT_EQ(Rows(*db_, "SELECT Goods_No FROM Goods ORDER BY Goods_No"), (Grid{{"G001"}, {"g002"}}));
+    EXPECT_EQ(Rows(*db_, "SELECT Goods_No FROM Goods ORDER BY Goods_No"),
+              (Grid{{"G001"}, {"g002"}}));
 }
 
 // A COMMIT or ROLLBACK sent as text ends the transaction of BeginTrans as it does on the server;
@@ -657,7 +833,8 @@ TEST_F(Dialect, WritingTransactionWaitsForAnotherWorkstationsLock) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         other->CommitTrans();
     });
-    EXPECT_NO_THROW(db_->Execute("BEGIN TRAN\nSELECT Qty FROM Goods\nUPDATE Goods SET Qty = Qty + 1\nCOMMIT"));
+    EXPECT_NO_THROW(
+        db_->Execute("BEGIN TRAN\nSELECT Qty FROM Goods\nUPDATE Goods SET Qty = Qty + 1\nCOMMIT"));
     again.join();
     EXPECT_EQ(Scalar(*db_, "SELECT Qty FROM Goods WHERE Goods_No = 'G001'"), "21");
 }
@@ -694,7 +871,8 @@ TEST_F(Dialect, TimeOutKeepsTheCallersTransaction) {
     EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM Goods"), "3");
 }
 
-// ---- procedures ----------------------------------------------------------------------------------
+// ---- procedures
+// ----------------------------------------------------------------------------------
 
 class Procedures : public BridgeTest {};
 
@@ -703,7 +881,9 @@ TEST_F(Procedures, BareCallExecAndOutputArguments) {
     db_->Execute("bridge_Echo b");
     db_->Execute("EXEC bridge_Echo @Text = N'c'");
     EXPECT_EQ(Rows(*db_, "SELECT Text FROM Echoed ORDER BY Text"), (Grid{{"a"}, {"b"}, {"c"}}));
-    EXPECT_EQ(Rows(*db_, "DECLARE @r int, @out varchar(40)\nEXECUTE @r = dbo.bridge_Echo 'xy', @out OUTPUT\nSELECT @r, @out"),
+    EXPECT_EQ(Rows(*db_,
+                   "DECLARE @r int, @out varchar(40)\nEXECUTE @r = dbo.bridge_Echo 'xy', @out "
+                   "OUTPUT\nSELECT @r, @out"),
               (Grid{{"0", "xyxy"}}));
 }
 
@@ -712,23 +892,28 @@ TEST_F(Procedures, WrongArgumentsAndNamesAreErrors) {
         db_->Execute("EXEC bridge_Echo @Txt = 'a'");
         FAIL() << "a wrong parameter name must fail";
     } catch (const LumoError& e) {
-        EXPECT_NE(e.Description().find("@Txt is not a parameter for procedure bridge_Echo"), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("@Txt is not a parameter for procedure bridge_Echo"),
+                  std::string::npos)
+            << e.Description();
     }
     EXPECT_THROW(db_->Execute("EXEC bridge_Echo 'a', @x OUTPUT, 3"), LumoError);
     try {
         db_->Execute("p_Nothing 'a'");
         FAIL() << "an unknown procedure must fail";
     } catch (const LumoError& e) {
-        EXPECT_NE(e.Description().find("Could not find stored procedure 'p_Nothing'"), std::string::npos);
+        EXPECT_NE(e.Description().find("Could not find stored procedure 'p_Nothing'"),
+                  std::string::npos);
     }
 }
 
 TEST_F(Procedures, CreatedProcedureRunsByStatementAndByCommand) {
-    db_->Execute("CREATE PROCEDURE CountBrand @Brand varchar(20), @Count int OUTPUT AS\n"
-                 "SELECT @Count = COUNT(*) FROM Goods WHERE Brand = @Brand\n"
-                 "IF @Count = 0 RETURN 1\nRETURN 0");
-    EXPECT_EQ(Rows(*db_, "DECLARE @n int, @r int\nEXEC @r = CountBrand 'lm', @n OUTPUT\nSELECT @r, @n"),
-              (Grid{{"0", "2"}}));
+    db_->Execute(
+        "CREATE PROCEDURE CountBrand @Brand varchar(20), @Count int OUTPUT AS\n"
+        "SELECT @Count = COUNT(*) FROM Goods WHERE Brand = @Brand\n"
+        "IF @Count = 0 RETURN 1\nRETURN 0");
+    EXPECT_EQ(
+        Rows(*db_, "DECLARE @n int, @r int\nEXEC @r = CountBrand 'lm', @n OUTPUT\nSELECT @r, @n"),
+        (Grid{{"0", "2"}}));
     Command command;
     command.SetActiveConnection(db_);
     command.SetCommandType(CommandType::StoredProc);
@@ -736,8 +921,9 @@ TEST_F(Procedures, CreatedProcedureRunsByStatementAndByCommand) {
     command.Parameters()["@Brand"].value = Value("MX");
     command.Execute();
     EXPECT_EQ(command.Parameters()["@Count"].value.Text(), "1");
-    EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM sysobjects WHERE id = object_id(N'[dbo].[CountBrand]') "
-                           "and OBJECTPROPERTY(id, N'IsProcedure') = 1"),
+    EXPECT_EQ(Scalar(*db_,
+                     "SELECT COUNT(*) FROM sysobjects WHERE id = object_id(N'[dbo].[CountBrand]') "
+                     "and OBJECTPROPERTY(id, N'IsProcedure') = 1"),
               "1");
     EXPECT_THROW(db_->Execute("CREATE PROCEDURE CountBrand AS SELECT 1"), LumoError);
     db_->Execute("drop procedure [dbo].[CountBrand]");
@@ -771,7 +957,8 @@ TEST_P(DialectError, IsALumoErrorQuotingTheStatement) {
 
 const std::string LongCrossJoin = CrossJoin(20);
 const std::string OverlongName(300, 'n');
-const std::string BackupToOverlongName = "BACKUP DATABASE Shop TO DISK = N'" + OverlongName + ".bak' WITH INIT";
+const std::string BackupToOverlongName =
+    "BACKUP DATABASE Shop TO DISK = N'" + OverlongName + ".bak' WITH INIT";
 const std::string RestoreFromOverlongPath =
     "RESTORE DATABASE Shop FROM DISK = N'" + OverlongName + "/Shop.bak' WITH FILE = 1, REPLACE";
 
@@ -781,32 +968,48 @@ const std::string LongPlusChain = "SELECT 1" + Repeated(" + 1", 11000);
 const std::string NestedBlocks = Repeated("BEGIN ", 14000) + "SELECT 1" + Repeated(" END", 14000);
 const std::string NestedIfs = Repeated("IF 1 = 1 ", 14000) + "SELECT 1";
 const std::string ChainedNots = "SELECT CASE WHEN " + Repeated("NOT ", 21000) + "1 = 1 THEN 1 END";
-const std::string LongOrChain = "SELECT CASE WHEN 1 = 0" + Repeated(" OR 1 = 0", 21000) + " THEN 1 END";
+const std::string LongOrChain =
+    "SELECT CASE WHEN 1 = 0" + Repeated(" OR 1 = 0", 21000) + " THEN 1 END";
 const std::string NestedSubqueries = Repeated("SELECT (", 100) + "SELECT 1" + Repeated(")", 100);
 const std::string NestedNegations = "SELECT " + Repeated("- ", 20000) + "1";
 
 const ErrorCase ErrorCases[] = {
-    {"SyntaxError", "SELECT Goods_No FROM Goods WHERE", ErrorNumber::SyntaxError, "Incorrect syntax near the end"},
-    {"UnknownWord", "SELECT Goods_No FROM Goods ORDER Goods_No", ErrorNumber::SyntaxError, "Incorrect syntax near 'ORDER'"},
-    {"MissingTable", "SELECT * FROM Nothing WHERE 1 = 1", ErrorNumber::SyntaxError, "Invalid object name 'Nothing'"},
-    {"MissingColumn", "SELECT Nothing FROM Goods", ErrorNumber::SyntaxError, "Invalid column name 'Nothing'"},
-    {"UnclosedQuote", "SELECT 'abc FROM Goods", ErrorNumber::SyntaxError, "Unclosed quotation mark"},
-    {"UndeclaredVariable", "SELECT @x", ErrorNumber::SyntaxError, "Must declare the scalar variable \"@x\""},
+    {"SyntaxError", "SELECT Goods_No FROM Goods WHERE", ErrorNumber::SyntaxError,
+     "Incorrect syntax near the end"},
+    {"UnknownWord", "SELECT Goods_No FROM Goods ORDER Goods_No", ErrorNumber::SyntaxError,
+     "Incorrect syntax near 'ORDER'"},
+    {"MissingTable", "SELECT * FROM Nothing WHERE 1 = 1", ErrorNumber::SyntaxError,
+     "Invalid object name 'Nothing'"},
+    {"MissingColumn", "SELECT Nothing FROM Goods", ErrorNumber::SyntaxError,
+     "Invalid column name 'Nothing'"},
+    {"UnclosedQuote", "SELECT 'abc FROM Goods", ErrorNumber::SyntaxError,
+     "Unclosed quotation mark"},
+    {"UndeclaredVariable", "SELECT @x", ErrorNumber::SyntaxError,
+     "Must declare the scalar variable \"@x\""},
     {"UnknownLabel", "GOTO Nowhere", ErrorNumber::SyntaxError, "the label 'nowhere'"},
-    {"UnknownFunction", "SELECT SOUNDEX(Goods_No) FROM Goods", ErrorNumber::NotSupported, "the function SOUNDEX()"},
+    {"UnknownFunction", "SELECT SOUNDEX(Goods_No) FROM Goods", ErrorNumber::NotSupported,
+     "the function SOUNDEX()"},
     {"WhileLoop", "WHILE 1 = 1 SELECT 1", ErrorNumber::NotSupported, "WHILE loops"},
     {"ForXml", "SELECT * FROM Goods FOR XML AUTO", ErrorNumber::NotSupported, "SELECT ... FOR"},
-    {"OtherDatabase", "SELECT * FROM Stock.dbo.Goods", ErrorNumber::NotSupported, "the database 'Stock'"},
-    {"IdentityWithoutInto", "SELECT IDENTITY(int,1,1) AS n FROM Goods", ErrorNumber::NotSupported, "IDENTITY()"},
-    {"DuplicateSelectInto", "SELECT * INTO Goods FROM Goods", ErrorNumber::SyntaxError, "There is already an object named 'Goods'"},
+    {"OtherDatabase", "SELECT * FROM Stock.dbo.Goods", ErrorNumber::NotSupported,
+     "the database 'Stock'"},
+    {"IdentityWithoutInto", "SELECT IDENTITY(int,1,1) AS n FROM Goods", ErrorNumber::NotSupported,
+     "IDENTITY()"},
+    {"DuplicateSelectInto", "SELECT * INTO Goods FROM Goods", ErrorNumber::SyntaxError,
+     "There is already an object named 'Goods'"},
     // The command time-out ends long statements and batches (SQL Server: "Query timeout expired").
-    {"StatementPastTheTimeout", LongCrossJoin.c_str(), ErrorNumber::Timeout, "Query timeout expired", 1},
-    {"LoopingBatchPastTheTimeout", "DECLARE @n int\nSET @n = 0\nAgain:\nSET @n = @n + 1\nGOTO Again",
-     ErrorNumber::Timeout, "Query timeout expired", 1},
+    {"StatementPastTheTimeout", LongCrossJoin.c_str(), ErrorNumber::Timeout,
+     "Query timeout expired", 1},
+    {"LoopingBatchPastTheTimeout",
+     "DECLARE @n int\nSET @n = 0\nAgain:\nSET @n = @n + 1\nGOTO Again", ErrorNumber::Timeout,
+     "Query timeout expired", 1},
     // Names the file system does not take (SQL Server: 3201, cannot open backup device).
-    {"BackupToAnOverlongName", BackupToOverlongName.c_str(), ErrorNumber::SyntaxError, "(native error 3201)"},
-    {"RestoreFromAnOverlongPath", RestoreFromOverlongPath.c_str(), ErrorNumber::SyntaxError, "(native error 3201)"},
-    {"NestedParentheses", NestedParentheses.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
+    {"BackupToAnOverlongName", BackupToOverlongName.c_str(), ErrorNumber::SyntaxError,
+     "(native error 3201)"},
+    {"RestoreFromAnOverlongPath", RestoreFromOverlongPath.c_str(), ErrorNumber::SyntaxError,
+     "(native error 3201)"},
+    {"NestedParentheses", NestedParentheses.c_str(), ErrorNumber::SyntaxError,
+     "(native error 191)"},
     {"LongPlusChain", LongPlusChain.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
     {"NestedBlocks", NestedBlocks.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
     {"NestedIfs", NestedIfs.c_str(), ErrorNumber::SyntaxError, "(native error 191)"},
@@ -823,7 +1026,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, DialectError, ::testing::ValuesIn(ErrorCases),
 
 struct SavedDateCase {
     const char* name;
-    const char* stored;  //!< the date as the file keeps it: milliseconds since 1970
+    const char* stored;    //!< the date as the file keeps it: milliseconds since 1970
     const char* expected;  //!< the date read back; nullptr: the file is refused
 };
 
@@ -841,8 +1044,8 @@ class SavedDate : public BridgeTest, public ::testing::WithParamInterface<SavedD
 
 TEST_P(SavedDate, IsReadOnlyInTheSupportedRange) {
     auto rs = std::make_shared<Recordset>();
-    rs->Open("SELECT Goods_No, CreateDate FROM Goods WHERE Goods_No = 'G001'", db_, CursorType::Static,
-             LockType::BatchOptimistic);
+    rs->Open("SELECT Goods_No, CreateDate FROM Goods WHERE Goods_No = 'G001'", db_,
+             CursorType::Static, LockType::BatchOptimistic);
     const std::string file = (folder_.Path() / "saved.dat").string();
     rs->Save(file);
     std::string text;
@@ -850,7 +1053,8 @@ TEST_P(SavedDate, IsReadOnlyInTheSupportedRange) {
         std::ifstream in(file, std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const std::string written = "\tA" + std::to_string(rs->Collect("CreateDate").AsDate().UnixMilliseconds());
+    const std::string written =
+        "\tA" + std::to_string(rs->Collect("CreateDate").AsDate().UnixMilliseconds());
     ASSERT_NE(text.find(written), std::string::npos) << text;
     text.replace(text.find(written), written.size(), std::string("\tA") + GetParam().stored);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;

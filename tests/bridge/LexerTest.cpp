@@ -12,9 +12,11 @@ TEST(LiteralScan, FindsWhatTheTokenPassFinds) {
         "SELECT * FROM Boxes WHERE (BoxNo = 'B0001')",
         "SELECT N'全部', n'x', 'it''s', '' FROM t",
         "SELECT xN'a', @N'b', [N'c'], \"N'd'\" FROM t",
-        "SELECT S1, AS2, ##A1B2C3D4E5.S3, 1, 2.5, .5, 1e3, 1e, 080500 FROM t -- 'no' 5\n WHERE a = 7",
+        "SELECT S1, AS2, ##A1B2C3D4E5.S3, 1, 2.5, .5, 1e3, 1e, 080500 FROM t -- 'no' 5\n WHERE a = "
+        "7",
         "SELECT /* 'no' /* nested 5 */ 6 */ 'yes' /* */",
-        "EXECUTE @ReturnCode = msdb.dbo.sp_add_jobstep @step_id = 1, @command = N'BACKUP ''D:\\x.bak''',",
+        "EXECUTE @ReturnCode = msdb.dbo.sp_add_jobstep @step_id = 1, @command = N'BACKUP "
+        "''D:\\x.bak''',",
         "SELECT t.5, a-1, a--1\n, b/2, c/*3*/",
         "UPDATE ##B SET ID = 'A01000008' + REPLACE(STR(NEWID,3),' ','0')",
     };

@@ -34,26 +34,34 @@ TEST(OsqlServer, WhatTheServerNamesChoosesTheConnection) {
     } cases[] = {
         {Login(folder.Path().string(), true),
          "Provider=SQLite;Data Source=" + folder.Path().string() + ";Initial Catalog=Shop"},
-        {Login("Driver={FreeTDS};Server=srv", false), "Driver={FreeTDS};Server=srv;Database={Shop};UID={sa};PWD={pw}"},
-        {Login("Driver=x;Database=/f.db;PWD=own;", false), "Driver=x;Database=/f.db;PWD=own;UID={sa}"},
+        {Login("Driver={FreeTDS};Server=srv", false),
+         "Driver={FreeTDS};Server=srv;Database={Shop};UID={sa};PWD={pw}"},
+        {Login("Driver=x;Database=/f.db;PWD=own;", false),
+         "Driver=x;Database=/f.db;PWD=own;UID={sa}"},
         {Login("ShopDsn", true), "DSN=ShopDsn;Database={Shop};Trusted_Connection=Yes"},
-        {Login("SHOP-SRV", false), "Provider=SQLOLEDB;Data Source=SHOP-SRV;Initial Catalog=Shop;User ID=sa;Password={pw}"},
-        {Login("SHOP-SRV\\QORM", true), "Provider=SQLOLEDB;Data Source=SHOP-SRV\\QORM;Initial Catalog=Shop;Integrated Security=SSPI"},
+        {Login("SHOP-SRV", false),
+         "Provider=SQLOLEDB;Data Source=SHOP-SRV;Initial Catalog=Shop;User ID=sa;Password={pw}"},
+        {Login("SHOP-SRV\\QORM", true),
+         "Provider=SQLOLEDB;Data Source=SHOP-SRV\\QORM;Initial Catalog=Shop;Integrated "
+         "Security=SSPI"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Osql::ConnectionString(c.options, isDataSource), c.expected);
-    EXPECT_THROW(Osql::ConnectionString(Login("/nonexistent/server", true), isDataSource), LumoError);
+    for (const Case& c : cases)
+        EXPECT_EQ(Osql::ConnectionString(c.options, isDataSource), c.expected);
+    EXPECT_THROW(Osql::ConnectionString(Login("/nonexistent/server", true), isDataSource),
+                 LumoError);
     EXPECT_EQ(Osql::ShownServer("Driver=x;PWD=pw"), "Driver=x;PWD=***");
     EXPECT_EQ(Osql::ShownServer("SHOP-SRV"), "SHOP-SRV");
 }
 
 class OsqlOverOdbc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         driver_ = LumoTest::SqliteOdbcDriverPath();
         ASSERT_FALSE(driver_.empty()) << "libsqliteodbc is not installed (./run setup installs it)";
         script_ = (folder_.Path() / "script.sql").string();
         std::ofstream(script_, std::ios::binary)
-            << "CREATE TABLE T (A int, B varchar(10))\r\nINSERT INTO T VALUES (1, N'全部')\r\nGO\r\n"
+            << "CREATE TABLE T (A int, B varchar(10))\r\nINSERT INTO T VALUES (1, "
+               "N'全部')\r\nGO\r\n"
                "SELECT A, B FROM T\r\nGO\r\nSELECT * FROM Missing\r\nGO\r\n";
     }
 
@@ -70,17 +78,20 @@ protected:
 };
 
 TEST_F(OsqlOverOdbc, AFullOdbcConnectionString) {
-    const std::string server = "Driver=" + driver_ + ";Database=" + (folder_.Path() / "Shop.db").string() + ";PWD=s3cr3t";
+    const std::string server =
+        "Driver=" + driver_ + ";Database=" + (folder_.Path() / "Shop.db").string() + ";PWD=s3cr3t";
     const ToolRun run = RunOsql("-S '" + server + "' -U sa -i " + script_);
     ExpectTheScriptRan(run);
-    EXPECT_NE(run.output.find("PWD=***"), std::string::npos) << "the failed batch names its server: " << run.output;
+    EXPECT_NE(run.output.find("PWD=***"), std::string::npos)
+        << "the failed batch names its server: " << run.output;
 }
 
 TEST_F(OsqlOverOdbc, ADataSourceName) {
     const auto ini = folder_.Path() / "odbc.ini";
-    std::ofstream(ini) << "[LumoOsqlShop]\nDriver=" << driver_ << "\nDatabase=" << (folder_.Path() / "Shop.db").string()
-                       << "\n";
-    ExpectTheScriptRan(RunOsql("-S LumoOsqlShop -U sa -P s3cr3t -i " + script_, "ODBCINI=" + ini.string()));
+    std::ofstream(ini) << "[LumoOsqlShop]\nDriver=" << driver_
+                       << "\nDatabase=" << (folder_.Path() / "Shop.db").string() << "\n";
+    ExpectTheScriptRan(
+        RunOsql("-S LumoOsqlShop -U sa -P s3cr3t -i " + script_, "ODBCINI=" + ini.string()));
 }
 
 }  // namespace

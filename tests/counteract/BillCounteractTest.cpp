@@ -28,7 +28,7 @@ std::string InList(const std::vector<std::string>& goods) {
 }
 
 class Counteract : public LumoTest::CounteractTest {
-protected:
+  protected:
     //! Runs the counteract button with Yes to both questions; the statements sent are recorded.
     bool Run(BillCounteract& counteract, const std::vector<std::string>& goods) {
         ui->AnswerNext(MessageResult::Yes);
@@ -53,7 +53,7 @@ struct BillCase {
     CounteractTables tables;
     std::vector<std::string> chosen;  // empty: every goods item of the bill but the last
     const char* newBillID;
-    std::size_t statements;           // NextBillID's query and the statements of the transaction
+    std::size_t statements;  // NextBillID's query and the statements of the transaction
 };
 
 class NewBill : public Counteract, public ::testing::WithParamInterface<BillCase> {};
@@ -87,12 +87,18 @@ TEST_P(NewBill, RepeatsTheChosenLinesNegated) {
     ASSERT_EQ(newMain.size(), 1u);
     for (const auto& [column, old] : oldMain) {
         const Value& now = newMain[0].at(column);
-        if (column == t.MainIDName) EXPECT_EQ(now.Text(), made);
-        else if (column == "Operator") EXPECT_EQ(now.Text(), "002");
-        else if (column == "Posted") EXPECT_EQ(now.Number(), 0);
-        else if (column == "PostUser" || column == "PostedDate") EXPECT_TRUE(now.IsNull()) << column;
-        else if (column == "Remark") EXPECT_EQ(now.Text(), "冲减单据[" + t.BillID + "]");
-        else EXPECT_EQ(now, old) << column;
+        if (column == t.MainIDName)
+            EXPECT_EQ(now.Text(), made);
+        else if (column == "Operator")
+            EXPECT_EQ(now.Text(), "002");
+        else if (column == "Posted")
+            EXPECT_EQ(now.Number(), 0);
+        else if (column == "PostUser" || column == "PostedDate")
+            EXPECT_TRUE(now.IsNull()) << column;
+        else if (column == "Remark")
+            EXPECT_EQ(now.Text(), "冲减单据[" + t.BillID + "]");
+        else
+            EXPECT_EQ(now, old) << column;
     }
 
     // Goods lines 001 onwards, one per chosen line, and their detail rows.
@@ -130,32 +136,38 @@ TEST_P(NewBill, RepeatsTheChosenLinesNegated) {
         for (const auto& [column, was] : *old) {
             const Value& now = line.at(column);
             if (column == t.GoodsIDName) continue;
-            if (column == t.MainIDName) EXPECT_EQ(now.Text(), made);
+            if (column == t.MainIDName)
+                EXPECT_EQ(now.Text(), made);
             else if (column == "Quantity") {
                 EXPECT_EQ(now.Number(), total) << oldID;
                 EXPECT_EQ(now.Number(), -was.Number()) << oldID;
-            } else EXPECT_EQ(now, was) << oldID << " " << column;
+            } else
+                EXPECT_EQ(now, was) << oldID << " " << column;
         }
     }
     EXPECT_EQ(lineIDs, expectedIDs);
 
     // Pm-detail rows of the chosen goods, carton quantities negated.
     if (t.HasPmDetail()) {
-        const auto oldPm = NativeRows("SELECT * FROM \"" + t.PmDetailTable + "\" WHERE \"" +
-                                      t.MainIDName + "\" = '" + t.BillID + "'" + inChosen +
-                                      " ORDER BY Goods_No, PmCode");
+        const auto oldPm =
+            NativeRows("SELECT * FROM \"" + t.PmDetailTable + "\" WHERE \"" + t.MainIDName +
+                       "\" = '" + t.BillID + "'" + inChosen + " ORDER BY Goods_No, PmCode");
         const auto newPm = Rows(t.PmDetailTable, t.MainIDName, made, "Goods_No, PmCode");
         ASSERT_EQ(newPm.size(), oldPm.size());
         ASSERT_FALSE(newPm.empty());
         for (std::size_t r = 0; r < newPm.size(); ++r)
             for (const auto& [column, was] : oldPm[r]) {
                 const Value& now = newPm[r].at(column);
-                if (column == t.MainIDName) EXPECT_EQ(now.Text(), made);
-                else if (column == "CartonQt") EXPECT_EQ(now.Number(), -was.Number());
-                else EXPECT_EQ(now, was) << column;
+                if (column == t.MainIDName)
+                    EXPECT_EQ(now.Text(), made);
+                else if (column == "CartonQt")
+                    EXPECT_EQ(now.Number(), -was.Number());
+                else
+                    EXPECT_EQ(now, was) << column;
             }
     } else {
-        for (const std::string& sql : sent) EXPECT_EQ(sql.find("PmDetail"), std::string::npos) << sql;
+        for (const std::string& sql : sent)
+            EXPECT_EQ(sql.find("PmDetail"), std::string::npos) << sql;
         EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                                 [](const std::string& s) { return s.find("CartonQt") != s.npos; }),
                   0);
@@ -175,10 +187,9 @@ TEST_P(NewBill, RepeatsTheChosenLinesNegated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counteract, NewBill,
-    ::testing::Values(BillCase{"OrderWithPmDetail", LumoTest::OrderTables(), {"G001", "G003"},
-                               "A01000008", 18},
-                      BillCase{"RenoticeWithoutPmDetail", LumoTest::RenoticeTables(), {},
-                               "R01000005", 14}),
+    ::testing::Values(
+        BillCase{"OrderWithPmDetail", LumoTest::OrderTables(), {"G001", "G003"}, "A01000008", 18},
+        BillCase{"RenoticeWithoutPmDetail", LumoTest::RenoticeTables(), {}, "R01000005", 14}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- numbers -----------------------------------------------------------------------------------
@@ -204,20 +215,23 @@ TEST_P(NewNumber, IsOneAboveTheHighestUnderTheFirstCharacterAndZone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counteract, NewNumber,
-                         ::testing::Values(NumberCase{"01", "A01000008"},  // highest A01000007
-                                           NumberCase{"02", "A02000002"},  // highest A02000001
+                         ::testing::Values(NumberCase{"01", "A01000008"},   // highest A01000007
+                                           NumberCase{"02", "A02000002"},   // highest A02000001
                                            NumberCase{"07", "A07000001"}),  // none under A07
                          [](const auto& info) { return "Zone" + std::string(info.param.zone); });
 
-// ---- lines the counteract keeps as they are ------------------------------------------------------
+// ---- lines the counteract keeps as they are
+// ------------------------------------------------------
 
 // A line without detail rows is not reached by the recomputation and keeps its quantity.
 TEST_F(Counteract, LineWithoutDetailsKeepsItsQuantity) {
-    Native("INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
-           "VALUES ('A01000005004', 'A01000005', 'G006', 7)");
+    Native(
+        "INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
+        "VALUES ('A01000005004', 'A01000005', 'G006', 7)");
     BillCounteract counteract(LumoTest::OrderTables());
     ASSERT_TRUE(Run(counteract, {"G006"}));
-    EXPECT_EQ(Scalar("SELECT Quantity FROM OrderGoods WHERE OrderGoodsID = 'A01000008001'").Number(), 7);
+    EXPECT_EQ(
+        Scalar("SELECT Quantity FROM OrderGoods WHERE OrderGoodsID = 'A01000008001'").Number(), 7);
 }
 
 TEST_F(Counteract, NoGoodsChosenWritesTheMainRowAlone) {
@@ -228,7 +242,8 @@ TEST_F(Counteract, NoGoodsChosenWritesTheMainRowAlone) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM OrderPmDetail WHERE OrderID = 'A01000008'").Whole(), 0);
 }
 
-// ---- questions -----------------------------------------------------------------------------------
+// ---- questions
+// -----------------------------------------------------------------------------------
 
 TEST_F(Counteract, NoToTheConfirmationChangesNothing) {
     const std::string before = Snapshot();
@@ -261,15 +276,24 @@ TEST_F(Counteract, NoToTheSuccessQuestionKeepsTheBillButNotItsNumber) {
 // A failure after any statement of the transaction leaves every table as it was, shows the
 // failing procedure's trail, and uses no number: the next counteract still makes A01000008.
 TEST_F(Counteract, FailureAtEveryStatementRollsEverythingBack) {
-    const std::vector<std::string> trails = {
-        "",
-        " --> ExportDataToTemp[1]", " --> ExportDataToTemp[2]", " --> ExportDataToTemp[3]",
-        " --> ExportDataToTemp[4]", " --> ExportDataToTemp[5]", " --> ExportDataToTemp[6]",
-        " --> UpdateIDOfTemp[1]", " --> UpdateIDOfTemp[2]", " --> UpdateIDOfTemp[3]",
-        " --> UpdateIDOfTemp[4]",
-        " --> ImportDataFromTemp[1]", " --> ImportDataFromTemp[2]", " --> ImportDataFromTemp[3]",
-        " --> ImportDataFromTemp[4]", " --> ImportDataFromTemp[5]", " --> ImportDataFromTemp[6]",
-        " --> UpdateBillInfo[1]"};
+    const std::vector<std::string> trails = {"",
+                                             " --> ExportDataToTemp[1]",
+                                             " --> ExportDataToTemp[2]",
+                                             " --> ExportDataToTemp[3]",
+                                             " --> ExportDataToTemp[4]",
+                                             " --> ExportDataToTemp[5]",
+                                             " --> ExportDataToTemp[6]",
+                                             " --> UpdateIDOfTemp[1]",
+                                             " --> UpdateIDOfTemp[2]",
+                                             " --> UpdateIDOfTemp[3]",
+                                             " --> UpdateIDOfTemp[4]",
+                                             " --> ImportDataFromTemp[1]",
+                                             " --> ImportDataFromTemp[2]",
+                                             " --> ImportDataFromTemp[3]",
+                                             " --> ImportDataFromTemp[4]",
+                                             " --> ImportDataFromTemp[5]",
+                                             " --> ImportDataFromTemp[6]",
+                                             " --> UpdateBillInfo[1]"};
     const std::string before = Snapshot();
     for (std::size_t failAt = 0; failAt < trails.size(); ++failAt) {
         SCOPED_TRACE("failure after statement " + std::to_string(failAt));
@@ -290,7 +314,8 @@ TEST_F(Counteract, FailureAtEveryStatementRollsEverythingBack) {
         EXPECT_EQ(box.title, "错误");
         EXPECT_EQ(box.icon, MessageIcon::Critical);
         EXPECT_EQ(box.text.substr(0, box.text.find("\r\n")), "单据冲减失败,请重试!");
-        EXPECT_NE(box.text.find("错误源:" + trails[failAt] + "\r\n"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("错误源:" + trails[failAt] + "\r\n"), std::string::npos)
+            << box.text;
         EXPECT_NE(box.text.find("错误描述:injected"), std::string::npos);
         for (const std::string& table : staged) EXPECT_FALSE(TempTableExists(table)) << table;
         EXPECT_EQ(Snapshot(), before);
@@ -302,13 +327,15 @@ TEST_F(Counteract, FailureAtEveryStatementRollsEverythingBack) {
 
 // A failure of the database itself: the line IDs of the new bill are taken by a stray line.
 TEST_F(Counteract, TakenLineIDFailsTheWholeCounteract) {
-    Native("INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
-           "VALUES ('A01000008001', 'A01000004', 'G001', 1)");
+    Native(
+        "INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
+        "VALUES ('A01000008001', 'A01000004', 'G001', 1)");
     const std::string before = Snapshot();
     BillCounteract counteract(LumoTest::OrderTables());
     EXPECT_FALSE(Run(counteract, {"G001"}));
     ASSERT_EQ(ui->Messages().size(), 2u);
-    EXPECT_NE(ui->Messages()[1].text.find("错误源: --> ImportDataFromTemp[3]\r\n"), std::string::npos)
+    EXPECT_NE(ui->Messages()[1].text.find("错误源: --> ImportDataFromTemp[3]\r\n"),
+              std::string::npos)
         << ui->Messages()[1].text;
     EXPECT_EQ(Snapshot(), before);
 }
@@ -321,12 +348,14 @@ TEST_F(Counteract, MissingBillFailsInsteadOfReportingANewBill) {
     EXPECT_FALSE(Run(counteract, {"G001"}));
     EXPECT_EQ(counteract.NewBillID(), "");
     ASSERT_EQ(ui->Messages().size(), 2u);
-    EXPECT_NE(ui->Messages()[1].text.find("错误源: --> ExportDataToTemp[1]\r\n"), std::string::npos);
+    EXPECT_NE(ui->Messages()[1].text.find("错误源: --> ExportDataToTemp[1]\r\n"),
+              std::string::npos);
     EXPECT_NE(ui->Messages()[1].text.find("单据[A01999999]不存在"), std::string::npos);
     EXPECT_EQ(Snapshot(), before);
 }
 
-// ---- the three-digit line sequence ---------------------------------------------------------------
+// ---- the three-digit line sequence
+// ---------------------------------------------------------------
 
 struct LinesCase {
     long lines;
@@ -340,7 +369,8 @@ class LineSequence : public Counteract, public ::testing::WithParamInterface<Lin
 TEST_P(LineSequence, EndsAt999) {
     const long lines = GetParam().lines;
     Native("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           std::to_string(lines) + ") INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
+           std::to_string(lines) +
+           ") INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
            "SELECT 'A01000006X' || printf('%04d', i), 'A01000006', 'G002', 1 FROM n");
     ASSERT_EQ(Scalar("SELECT COUNT(*) FROM OrderGoods WHERE OrderID = 'A01000006'").Whole(), lines);
     const std::string before = Snapshot();
@@ -349,9 +379,11 @@ TEST_P(LineSequence, EndsAt999) {
     ui->AnswerNext(MessageResult::Yes);
     EXPECT_EQ(counteract.Confirm(Choosing({"G002"})), GetParam().written);
     if (GetParam().written) {
-        EXPECT_EQ(Scalar("SELECT MAX(OrderGoodsID) FROM OrderGoods WHERE OrderID = 'A01000008'").Text(),
-                  "A01000008999");
-        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM OrderGoods WHERE OrderID = 'A01000008'").Whole(), 999);
+        EXPECT_EQ(
+            Scalar("SELECT MAX(OrderGoodsID) FROM OrderGoods WHERE OrderID = 'A01000008'").Text(),
+            "A01000008999");
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM OrderGoods WHERE OrderID = 'A01000008'").Whole(),
+                  999);
         return;
     }
     EXPECT_EQ(counteract.NewBillID(), "");
@@ -363,6 +395,8 @@ TEST_P(LineSequence, EndsAt999) {
 
 INSTANTIATE_TEST_SUITE_P(Counteract, LineSequence,
                          ::testing::Values(LinesCase{999, true}, LinesCase{1000, false}),
-                         [](const auto& info) { return "Lines" + std::to_string(info.param.lines); });
+                         [](const auto& info) {
+                             return "Lines" + std::to_string(info.param.lines);
+                         });
 
 }  // namespace

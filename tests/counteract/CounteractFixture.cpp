@@ -8,11 +8,13 @@ namespace LumoTest {
 using namespace LumoBusiness63;
 
 CounteractTables OrderTables(const std::string& billID) {
-    return {"Orders", "OrderGoods", "OrderDetail", "OrderPmDetail", "OrderID", "OrderGoodsID", billID};
+    return {"Orders",  "OrderGoods",   "OrderDetail", "OrderPmDetail",
+            "OrderID", "OrderGoodsID", billID};
 }
 
 CounteractTables RenoticeTables(const std::string& billID) {
-    return {"Renotice", "RenoticeGoods", "RenoticeDetail", "", "RenoticeID", "RenoticeGoodsID", billID};
+    return {"Renotice",        "RenoticeGoods", "RenoticeDetail", "", "RenoticeID",
+            "RenoticeGoodsID", billID};
 }
 
 void CounteractTest::SetUp() {
@@ -45,8 +47,8 @@ std::vector<RowValues> CounteractTest::NativeRows(const std::string& sql) {
 
 std::string CounteractTest::Snapshot() {
     std::string all;
-    auto tables = native->Execute(
-        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    auto tables =
+        native->Execute("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     std::vector<std::string> names;
     for (; !tables->Eof(); tables->MoveNext()) names.push_back(tables->GetValue(0).Text());
     for (const std::string& name : names) {

@@ -25,7 +25,7 @@ LumoBusiness63::CounteractTables RenoticeTables(const std::string& billID = "R01
 //! A fresh small demo database as the session's connection, operator 001 in zone 01, and a
 //! scripted UI service.
 class CounteractTest : public DemoDatabaseTest {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -39,7 +39,8 @@ protected:
     bool TempTableExists(const std::string& name);
 
     //! A writer of the chosen-goods table that picks the given goods numbers.
-    static LumoBusiness63::BillCounteract::ChosenGoodsWriter Choosing(std::vector<std::string> goods);
+    static LumoBusiness63::BillCounteract::ChosenGoodsWriter Choosing(
+        std::vector<std::string> goods);
 
     std::shared_ptr<LumoBusiness63::ScriptedUi> ui;
     std::shared_ptr<LumoBusiness63::UiService> oldUi;

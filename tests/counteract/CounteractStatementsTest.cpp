@@ -103,8 +103,8 @@ TEST(CounteractText, ValuesAreQuoted) {
 
 TEST(CounteractText, StagingNamesAreFreshGlobalTemporaryNames) {
     const StagingTables a = StagingTables::MakeNew(), b = StagingTables::MakeNew();
-    for (const std::string* name : {&a.MainTemp, &a.GoodsTemp, &a.DetailTemp, &a.PmDetailTemp,
-                                    &a.SelectedGoodsTemp}) {
+    for (const std::string* name :
+         {&a.MainTemp, &a.GoodsTemp, &a.DetailTemp, &a.PmDetailTemp, &a.SelectedGoodsTemp}) {
         EXPECT_EQ(name->size(), 12u);
         EXPECT_EQ(name->substr(0, 2), "##");
     }

@@ -29,7 +29,7 @@ frmCounteract* ShownCounteract() {
 }
 
 class CounteractWindow : public LumoTest::CounteractTest {
-protected:
+  protected:
     void SetUp() override {
         CounteractTest::SetUp();
         RegisterCounteract();
@@ -97,28 +97,33 @@ TEST_F(CounteractWindow, KeyboardCounteractReturnsTheNewBill) {
     EXPECT_EQ(listed, (std::vector<std::string>{"G001", "G003", "G005"}));
     EXPECT_EQ(result, "A01000008");
     EXPECT_EQ(Scalar("SELECT group_concat(Goods_No) FROM (SELECT Goods_No FROM OrderGoods "
-                     "WHERE OrderID = 'A01000008' ORDER BY Goods_No)").Text(),
+                     "WHERE OrderID = 'A01000008' ORDER BY Goods_No)")
+                  .Text(),
               "G001,G003");
 }
 
 TEST_F(CounteractWindow, NoToTheSuccessQuestionReturnsEmptyAlthoughTheBillExists) {
-    const std::string result = Counteract("R01000001", BillType::Renotice, [&](frmCounteract& form) {
-        Goods(form).AllButton().click();
-        ui->AnswerNext(MessageResult::Yes);
-        ui->AnswerNext(MessageResult::No);
-        form.CounteractButton().click();
-        EXPECT_FALSE(form.isVisible());
-    });
+    const std::string result =
+        Counteract("R01000001", BillType::Renotice, [&](frmCounteract& form) {
+            Goods(form).AllButton().click();
+            ui->AnswerNext(MessageResult::Yes);
+            ui->AnswerNext(MessageResult::No);
+            form.CounteractButton().click();
+            EXPECT_FALSE(form.isVisible());
+        });
     EXPECT_EQ(result, "");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Renotice WHERE RenoticeID = 'R01000005' AND "
-                     "Remark = '冲减单据[R01000001]'").Whole(), 1);
+                     "Remark = '冲减单据[R01000001]'")
+                  .Whole(),
+              1);
 }
 
 // No to the confirmation and a failed counteract both leave the window open; Esc then closes it
 // without a number.
 TEST_F(CounteractWindow, StaysOpenAfterNoAndAfterAFailure) {
-    Native("INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
-           "VALUES ('A01000008001', 'A01000004', 'G001', 1)");
+    Native(
+        "INSERT INTO OrderGoods (OrderGoodsID, OrderID, Goods_No, Quantity) "
+        "VALUES ('A01000008001', 'A01000004', 'G001', 1)");
     const std::string result = Counteract("A01000005", BillType::Order, [&](frmCounteract& form) {
         Goods(form).Choose("G001", true);
         ui->AnswerNext(MessageResult::No);
@@ -184,7 +189,7 @@ TEST_F(CounteractWindow, MissingGoodsControlShowsTheLoadErrorAndTheWindowStaysUs
 // ---- the goods chooser -------------------------------------------------------------------------
 
 class GoodsChooser : public LumoTest::CounteractTest {
-protected:
+  protected:
     void SetUp() override {
         CounteractTest::SetUp();
         control.ActiveConnection(connection);

@@ -82,32 +82,24 @@ TEST_P(FilterCases, SelectsTheMatchingRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Grammar, FilterCases,
     ::testing::Values(
-        FilterCase{"Goods_No = 'G001'", {3, 1}},
-        FilterCase{"goods_no = 'g001'", {3, 1}},
-        FilterCase{"[Goods_No]='G001'", {3, 1}},
-        FilterCase{"Goods_No = 'G003'", {4}},
+        FilterCase{"Goods_No = 'G001'", {3, 1}}, FilterCase{"goods_no = 'g001'", {3, 1}},
+        FilterCase{"[Goods_No]='G001'", {3, 1}}, FilterCase{"Goods_No = 'G003'", {4}},
         FilterCase{"Goods_No = 'G001' AND ColorID = '01' AND Long = '0'", {3}},
         FilterCase{" Goods_No = 'G001'   AND ColorID  = '01'   AND Long     = '0'", {3}},
-        FilterCase{"Tag = 0", {3, 2, 4}},
-        FilterCase{"ID = 3", {3}},
-        FilterCase{"Quantity > 3", {3, 5}},
-        FilterCase{"Quantity <> 5", {1, 2, 5, 6}},
-        FilterCase{"Quantity >= 3 AND Quantity <= 5", {3, 1}},
-        FilterCase{"Quantity = '7'", {5}},
-        FilterCase{"Price = 99.5", {1}},
-        FilterCase{"Price = $199", {3}},
-        FilterCase{"Price < 1e1", {5, 6}},
-        FilterCase{"Made = #2024-03-01#", {3}},
-        FilterCase{"Made >= #3/1/2024#", {3, 1, 5, 6}},
-        FilterCase{"Made < '2024-01-01'", {2}},
-        FilterCase{"[Goods Name] = 'O''Malley'", {2}},
-        FilterCase{"[Goods Name] = #'1'#", {6}},
+        FilterCase{"Tag = 0", {3, 2, 4}}, FilterCase{"ID = 3", {3}},
+        FilterCase{"Quantity > 3", {3, 5}}, FilterCase{"Quantity <> 5", {1, 2, 5, 6}},
+        FilterCase{"Quantity >= 3 AND Quantity <= 5", {3, 1}}, FilterCase{"Quantity = '7'", {5}},
+        FilterCase{"Price = 99.5", {1}}, FilterCase{"Price = $199", {3}},
+        FilterCase{"Price < 1e1", {5, 6}}, FilterCase{"Made = #2024-03-01#", {3}},
+        FilterCase{"Made >= #3/1/2024#", {3, 1, 5, 6}}, FilterCase{"Made < '2024-01-01'", {2}},
+        FilterCase{"[Goods Name] = 'O''Malley'", {2}}, FilterCase{"[Goods Name] = #'1'#", {6}},
         FilterCase{"[Goods Name] LIKE 'Smith*'", {4, 5}},
         FilterCase{"[Goods Name] LIKE '%MITH%'", {4, 5}},
         FilterCase{"[Goods Name] LIKE 'Shirt%'", {3, 1}},
         FilterCase{"[Goods Name] LIKE 'smith'", {4}},
-        FilterCase{"(Goods_No = 'G001' AND ColorID = '01') OR (Goods_No = 'G010' AND ColorID = '01')",
-                   {3, 5}},
+        FilterCase{
+            "(Goods_No = 'G001' AND ColorID = '01') OR (Goods_No = 'G010' AND ColorID = '01')",
+            {3, 5}},
         FilterCase{"Goods_No = 'G001' OR Goods_No = 'G010'", {3, 1, 5}},
         FilterCase{"Goods_No = 'G001' AND Size = 'M' OR ID = 6", {3, 6}},
         FilterCase{"Size = 'M' AND Goods_No = 'nothing'", {}},
@@ -136,23 +128,25 @@ TEST_P(FilterErrors, RaiseAnErrorNamingTheCauseAndKeepTheOldFilter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, FilterErrors,
-    ::testing::Values(
-        ErrorCase{"Nope = 1", "unknown field 'Nope'"},
-        ErrorCase{"Goods_No = 'G001", "unclosed quote"},
-        ErrorCase{"Goods_No 'G001'", "expected one of"},
-        ErrorCase{"Goods_No =", "a value is missing"},
-        ErrorCase{"Quantity = 'abc'", "cannot be compared"},
-        ErrorCase{"Made = 5", "cannot be compared"},
-        ErrorCase{"Made = #someday#", "is not a date"},
-        ErrorCase{"(Goods_No = 'G001' OR Goods_No = 'G010') AND ColorID = '01'", "cannot be joined"},
-        ErrorCase{"Goods_No = 'G001' OR Goods_No = 'G010' AND ColorID = '01'", "cannot be joined"},
-        ErrorCase{"ColorID = '01' AND (Goods_No = 'G001' OR Goods_No = 'G010')", "cannot be joined"},
-        ErrorCase{"[Goods Name] LIKE '*mith'", "wildcard"},
-        ErrorCase{"[Goods Name] LIKE 'S*th'", "wildcard"},
-        ErrorCase{"Goods_No = NULL", "cannot be null"},
-        ErrorCase{"(Goods_No = 'G001'", "missing ')'"},
-        ErrorCase{"Goods_No = 'G001' AND", "a comparison is missing"},
-        ErrorCase{"Goods_No = 'G001' ; DROP", "unexpected character"}));
+    ::testing::Values(ErrorCase{"Nope = 1", "unknown field 'Nope'"},
+                      ErrorCase{"Goods_No = 'G001", "unclosed quote"},
+                      ErrorCase{"Goods_No 'G001'", "expected one of"},
+                      ErrorCase{"Goods_No =", "a value is missing"},
+                      ErrorCase{"Quantity = 'abc'", "cannot be compared"},
+                      ErrorCase{"Made = 5", "cannot be compared"},
+                      ErrorCase{"Made = #someday#", "is not a date"},
+                      ErrorCase{"(Goods_No = 'G001' OR Goods_No = 'G010') AND ColorID = '01'",
+                                "cannot be joined"},
+                      ErrorCase{"Goods_No = 'G001' OR Goods_No = 'G010' AND ColorID = '01'",
+                                "cannot be joined"},
+                      ErrorCase{"ColorID = '01' AND (Goods_No = 'G001' OR Goods_No = 'G010')",
+                                "cannot be joined"},
+                      ErrorCase{"[Goods Name] LIKE '*mith'", "wildcard"},
+                      ErrorCase{"[Goods Name] LIKE 'S*th'", "wildcard"},
+                      ErrorCase{"Goods_No = NULL", "cannot be null"},
+                      ErrorCase{"(Goods_No = 'G001'", "missing ')'"},
+                      ErrorCase{"Goods_No = 'G001' AND", "a comparison is missing"},
+                      ErrorCase{"Goods_No = 'G001' ; DROP", "unexpected character"}));
 
 TEST(Filter, TakesEffectAtOnceAndClears) {
     auto rs = Sample();
@@ -239,7 +233,8 @@ TEST(Filter, LongChainsWorkAndDeepGroupsAreRefused) {
         rs->SetFilter(std::string(21000, '(') + "ID = 1" + std::string(21000, ')'));
         FAIL() << "accepted";
     } catch (const LumoError& e) {
-        EXPECT_NE(e.Description().find("nested too deeply"), std::string::npos) << e.Description().substr(0, 200);
+        EXPECT_NE(e.Description().find("nested too deeply"), std::string::npos)
+            << e.Description().substr(0, 200);
     }
 }
 

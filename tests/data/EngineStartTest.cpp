@@ -35,7 +35,8 @@ TEST(EngineStart, WithoutTheDialectOnlySqlitesOwnDialectOpens) {
         Connection::Open(where);
         ADD_FAILURE() << "opened without the business dialect";
     } catch (const LumoError& e) {
-        EXPECT_NE(std::string(e.what()).find("business dialect is not installed"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("business dialect is not installed"),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_NO_THROW(Connection::Open(where + ";Dialect=SQLite"));

@@ -14,8 +14,8 @@
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
-#include "odbc/OdbcSupport.h"
 #include "SqliteFixture.h"
+#include "odbc/OdbcSupport.h"
 #include "support/ScopedEnv.h"
 
 using namespace LumoBusiness63;
@@ -37,9 +37,10 @@ int ClosedPort() {
 }
 
 std::string FreeTdsDriverPath() {
-    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so",
-                                  "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/odbc/libtdsodbc.so",
-                                  "/usr/lib64/libtdsodbc.so", "/usr/local/lib/libtdsodbc.so"})
+    for (const char* candidate :
+         {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so",
+          "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/odbc/libtdsodbc.so",
+          "/usr/lib64/libtdsodbc.so", "/usr/local/lib/libtdsodbc.so"})
         if (std::filesystem::exists(candidate)) return candidate;
     return {};
 }
@@ -54,26 +55,36 @@ TEST(OdbcConnectionStrings, OleDbStringsForSqlServerBecomeStringsForTheDriver) {
         const char* odbc;
     } cases[] = {
         {"server login, as the restore builds it",
-         "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=k'q}1;Initial Catalog=Master;"
+         "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=k'q}1;Initial "
+         "Catalog=Master;"
          "Data Source=SHOP-SRV",
          "FreeTDS",
-         "Driver={FreeTDS};Server=SHOP-SRV;Database=Master;UID={sa};PWD={k'q}}1};ClientCharset=UTF-8"},
+         "Driver={FreeTDS};Server=SHOP-SRV;Database=Master;UID={sa};PWD={k'q}}1};ClientCharset=UTF-"
+         "8"},
         {"Windows login",
-         "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Shop;"
+         "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security Info=False;Initial "
+         "Catalog=Shop;"
          "Data Source=(local)",
-         "ODBC Driver 17 for SQL Server", "Driver={ODBC Driver 17 for SQL Server};Server=localhost;Database=Shop;Trusted_Connection=Yes"},
+         "ODBC Driver 17 for SQL Server",
+         "Driver={ODBC Driver 17 for SQL "
+         "Server};Server=localhost;Database=Shop;Trusted_Connection=Yes"},
         {"port after a comma, FreeTDS",
-         "Provider=SQLOLEDB.1;User ID=sa;Password={a;b};Data Source=tcp:10.0.0.5,1500;Initial Catalog=Shop",
+         "Provider=SQLOLEDB.1;User ID=sa;Password={a;b};Data Source=tcp:10.0.0.5,1500;Initial "
+         "Catalog=Shop",
          "FreeTDS",
-         "Driver={FreeTDS};Server=10.0.0.5;Port=1500;Database=Shop;UID={sa};PWD={a;b};ClientCharset=UTF-8"},
+         "Driver={FreeTDS};Server=10.0.0.5;Port=1500;Database=Shop;UID={sa};PWD={a;b};"
+         "ClientCharset=UTF-8"},
         {"port after a comma, Microsoft's driver",
-         "Provider=SQLNCLI11;User ID=sa;Password=x;Data Source=db.example,1500", "ODBC Driver 18 for SQL Server",
-         "Driver={ODBC Driver 18 for SQL Server};Server=db.example,1500;UID={sa};PWD={x};Encrypt=Optional"},
+         "Provider=SQLNCLI11;User ID=sa;Password=x;Data Source=db.example,1500",
+         "ODBC Driver 18 for SQL Server",
+         "Driver={ODBC Driver 18 for SQL "
+         "Server};Server=db.example,1500;UID={sa};PWD={x};Encrypt=Optional"},
         {"named instance on this machine",
          "Provider=SQLOLEDB;User ID=u;Password=;Data Source=.\\SQLEXPRESS;Initial Catalog=Shop;"
          "Application Name=Qorm",
          "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so",
-         "Driver={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=localhost\\SQLEXPRESS;Database=Shop;"
+         "Driver={/usr/lib/x86_64-linux-gnu/odbc/"
+         "libtdsodbc.so};Server=localhost\\SQLEXPRESS;Database=Shop;"
          "UID={u};PWD={};APP=Qorm;ClientCharset=UTF-8"},
     };
     for (const Case& c : cases) {
@@ -88,12 +99,16 @@ TEST(OdbcConnectionStrings, OdbcStringsPassUnchangedAndOthersAreRefused) {
     EXPECT_EQ(OdbcConnection::DriverManagerString("DSN=Shop;UID=sa"), "DSN=Shop;UID=sa");
     {
         ScopedEnv driver("LUMO_SQLSERVER_ODBC_DRIVER", "ODBC Driver 17 for SQL Server");
-        EXPECT_EQ(OdbcConnection::DriverManagerString("Provider=SQLOLEDB;Data Source=s;User ID=u;Password=p"),
+        EXPECT_EQ(OdbcConnection::DriverManagerString(
+                      "Provider=SQLOLEDB;Data Source=s;User ID=u;Password=p"),
                   "Driver={ODBC Driver 17 for SQL Server};Server=s;UID={u};PWD={p}");
     }
-    EXPECT_TRUE(OdbcConnection::Accepts(ConnectionStringParts("Provider=MSOLEDBSQL;Data Source=s")));
-    EXPECT_FALSE(OdbcConnection::Accepts(ConnectionStringParts("Provider=SQLite;Data Source=/tmp")));
-    for (const char* refused : {"Provider=SQLOLEDB;User ID=sa;Password=Sup3rSecret!", "Provider=Jet;Password=Sup3rSecret!"}) {
+    EXPECT_TRUE(
+        OdbcConnection::Accepts(ConnectionStringParts("Provider=MSOLEDBSQL;Data Source=s")));
+    EXPECT_FALSE(
+        OdbcConnection::Accepts(ConnectionStringParts("Provider=SQLite;Data Source=/tmp")));
+    for (const char* refused : {"Provider=SQLOLEDB;User ID=sa;Password=Sup3rSecret!",
+                                "Provider=Jet;Password=Sup3rSecret!"}) {
         try {
             OdbcConnection::DriverManagerString(refused);
             ADD_FAILURE() << refused;
@@ -140,28 +155,36 @@ TEST(OdbcStatements, RowChangesOnSqlServerFindOneRowByKeyOrByTopOne) {
         const char* sql;
         std::size_t parameters;
     } cases[] = {
-        {byKey, OdbcDialect::SqlServer, "UPDATE [Goods] SET [Qty]=?,[Goods_Name]=? WHERE [Goods_No]=?", 3},
+        {byKey, OdbcDialect::SqlServer,
+         "UPDATE [Goods] SET [Qty]=?,[Goods_Name]=? WHERE [Goods_No]=?", 3},
         {noKey, OdbcDialect::SqlServer,
-         "UPDATE TOP (1) [##Work]]1] SET [Qty]=?,[Goods_Name]=? WHERE [BoxNo]=? AND [Quantity] IS NULL", 3},
-        {deleteNoKey, OdbcDialect::SqlServer, "DELETE TOP (1) FROM [##Work]]1] WHERE [BoxNo]=? AND [Quantity] IS NULL", 1},
+         "UPDATE TOP (1) [##Work]]1] SET [Qty]=?,[Goods_Name]=? WHERE [BoxNo]=? AND [Quantity] IS "
+         "NULL",
+         3},
+        {deleteNoKey, OdbcDialect::SqlServer,
+         "DELETE TOP (1) FROM [##Work]]1] WHERE [BoxNo]=? AND [Quantity] IS NULL", 1},
         {deleteNoKey, OdbcDialect::Sqlite,
-         "DELETE FROM \"##Work]1\" WHERE rowid = (SELECT rowid FROM \"##Work]1\" WHERE \"BoxNo\" IS ? AND "
+         "DELETE FROM \"##Work]1\" WHERE rowid = (SELECT rowid FROM \"##Work]1\" WHERE \"BoxNo\" "
+         "IS ? AND "
          "\"Quantity\" IS ? LIMIT 1)",
          2},
         {insert, OdbcDialect::SqlServer, "INSERT INTO [dbo].[Goods] ([Goods_No]) VALUES (?)", 1},
         {empty, OdbcDialect::SqlServer, "INSERT INTO [Log] DEFAULT VALUES", 0},
     };
     for (const Case& c : cases) {
-        const OdbcStatementText text = OdbcConnection::RowWriteStatement(c.write, c.dialect, isLong);
+        const OdbcStatementText text =
+            OdbcConnection::RowWriteStatement(c.write, c.dialect, isLong);
         EXPECT_EQ(text.sql, c.sql);
         EXPECT_EQ(text.parameters.size(), c.parameters) << c.sql;
     }
-    EXPECT_EQ(OdbcConnection::RowWriteStatement(byKey, OdbcDialect::SqlServer).parameters.back(), Value("G001"));
+    EXPECT_EQ(OdbcConnection::RowWriteStatement(byKey, OdbcDialect::SqlServer).parameters.back(),
+              Value("G001"));
 }
 
 TEST(OdbcStatements, ProcedureCallsCarryTheReturnValueAndEveryParameter) {
     EXPECT_EQ(OdbcConnection::ProcedureCall("GetSizeCount", 2), "{? = call GetSizeCount(?,?)}");
-    EXPECT_EQ(OdbcConnection::ProcedureCall(" dbo.p_DropTable ", 1), "{? = call dbo.p_DropTable(?)}");
+    EXPECT_EQ(OdbcConnection::ProcedureCall(" dbo.p_DropTable ", 1),
+              "{? = call dbo.p_DropTable(?)}");
     EXPECT_EQ(OdbcConnection::ProcedureCall("BackupData", 0), "{? = call BackupData}");
     EXPECT_THROW(OdbcConnection::ProcedureCall("p;DROP TABLE Goods", 0), LumoError);
     EXPECT_THROW(OdbcConnection::ProcedureCall("", 0), LumoError);
@@ -182,17 +205,25 @@ TEST(OdbcFailures, ConnectingFailsClearlyWithoutThePassword) {
         std::string sqlServerDriver;  // LUMO_SQLSERVER_ODBC_DRIVER for the case
         std::vector<std::string> expected;
     } cases[] = {
-        {"missing driver library", "Driver=/nonexistent/libnodriver.so;Database=x;PWD=" + secret, "",
-         {"Cannot connect through ODBC", "libnodriver.so", "not installed or not registered", "SQLSTATE 01000"}},
-        {"missing data source", "DSN=LumoNoSuchSource;UID=sa;PWD=" + secret, "",
+        {"missing driver library",
+         "Driver=/nonexistent/libnodriver.so;Database=x;PWD=" + secret,
+         "",
+         {"Cannot connect through ODBC", "libnodriver.so", "not installed or not registered",
+          "SQLSTATE 01000"}},
+        {"missing data source",
+         "DSN=LumoNoSuchSource;UID=sa;PWD=" + secret,
+         "",
          {"Data source name not found", "SQLSTATE IM002", "PWD=***"}},
         {"SQL Server driver not installed",
-         "Provider=SQLOLEDB;User ID=sa;PassWord=" + secret + ";Initial Catalog=Shop;Data Source=" + server,
-         "Lumo No Such Driver", {"Lumo No Such Driver", "not installed or not registered", "PassWord=***"}},
+         "Provider=SQLOLEDB;User ID=sa;PassWord=" + secret +
+             ";Initial Catalog=Shop;Data Source=" + server,
+         "Lumo No Such Driver",
+         {"Lumo No Such Driver", "not installed or not registered", "PassWord=***"}},
         {"login refused by the server (nothing answers)",
          "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=" + secret +
              ";Initial Catalog=Shop;Data Source=" + server,
-         tds, {"Cannot connect through ODBC", "SQLSTATE 08001", "native error"}},
+         tds,
+         {"Cannot connect through ODBC", "SQLSTATE 08001", "native error"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +235,8 @@ TEST(OdbcFailures, ConnectingFailsClearlyWithoutThePassword) {
             EXPECT_EQ(e.Number(), ErrorNumber::DatabaseError);
             EXPECT_EQ(e.Description().find(secret), std::string::npos) << e.Description();
             for (const std::string& part : c.expected)
-                EXPECT_NE(e.Description().find(part), std::string::npos) << part << " in " << e.Description();
+                EXPECT_NE(e.Description().find(part), std::string::npos)
+                    << part << " in " << e.Description();
         }
     }
 }
@@ -215,25 +247,31 @@ TEST(OdbcFailures, MessagesThatRepeatThePasswordAreMasked) {
         {"08001", 18456, "Login failed: DRIVER={x};UID=sa;PWD=Sup3rSecret!;DATABASE=Shop"},
         {"28000", 18456, "password 'Sup3rSecret!' was refused; Password=Sup3rSecret!"},
     };
-    const LumoError e = Odbc::MakeError(records, OdbcDialect::SqlServer, "(connecting)", {"Sup3rSecret!"});
+    const LumoError e =
+        Odbc::MakeError(records, OdbcDialect::SqlServer, "(connecting)", {"Sup3rSecret!"});
     EXPECT_EQ(e.Description().find("Sup3rSecret"), std::string::npos) << e.Description();
-    EXPECT_NE(e.Description().find("PWD=***;DATABASE=Shop (SQLSTATE 08001, native error 18456)"), std::string::npos)
+    EXPECT_NE(e.Description().find("PWD=***;DATABASE=Shop (SQLSTATE 08001, native error 18456)"),
+              std::string::npos)
         << e.Description();
-    EXPECT_NE(e.Description().find("password '***' was refused"), std::string::npos) << e.Description();
+    EXPECT_NE(e.Description().find("password '***' was refused"), std::string::npos)
+        << e.Description();
 }
 
 // ---- the ODBC driver on an SQLite data source ------------------------------------------------
 
 class OdbcOnSqlite : public LumoTest::SqliteFixture {
-protected:
+  protected:
     LumoTest::DriverKind Kind() const override { return LumoTest::DriverKind::Odbc; }
 
     void SetUp() override {
         SqliteFixture::SetUp();
         if (HasFatalFailure()) return;
-        Native("CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
-               "Goods_Name varchar(40) COLLATE TSQL, Price money, Made datetime)");
-        Native("INSERT INTO Goods VALUES ('G001','衬衫',199,'2024-03-01 10:20:30'),('G002','长裤',NULL,NULL)");
+        Native(
+            "CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
+            "Goods_Name varchar(40) COLLATE TSQL, Price money, Made datetime)");
+        Native(
+            "INSERT INTO Goods VALUES ('G001','衬衫',199,'2024-03-01 "
+            "10:20:30'),('G002','长裤',NULL,NULL)");
         Native("CREATE TABLE Work (BoxNo varchar(20) COLLATE TSQL, Quantity int, Note text)");
         Native("INSERT INTO Work VALUES ('B1',2,NULL),('B2',1,NULL)");
     }
@@ -249,12 +287,15 @@ TEST_F(OdbcOnSqlite, TheBusinessDialectIsTranslatedForTheDataSource) {
     EXPECT_TRUE(rs->Collect("Now").IsDate()) << rs->Collect("Now").Text();
 
     std::int64_t affected = 0;
-    connection->Execute("UPDATE Work SET BoxNo = BoxNo + 'X', Quantity = Quantity + 1 WHERE BoxNo = 'b1'", &affected);
+    connection->Execute(
+        "UPDATE Work SET BoxNo = BoxNo + 'X', Quantity = Quantity + 1 WHERE BoxNo = 'b1'",
+        &affected);
     EXPECT_EQ(affected, 1);
     EXPECT_EQ(Scalar("SELECT Quantity FROM Work WHERE BoxNo = 'B1X'"), 3);
 
     // Several statements in one batch: the first rows come back, the last change is counted.
-    rs = connection->Execute("DELETE FROM Work WHERE BoxNo = 'B2' SELECT COUNT(*) AS N FROM Work", &affected);
+    rs = connection->Execute("DELETE FROM Work WHERE BoxNo = 'B2' SELECT COUNT(*) AS N FROM Work",
+                             &affected);
     EXPECT_EQ(rs->Collect("N"), Value(1));
     connection->Execute("TRUNCATE TABLE Work");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Work"), 0);
@@ -294,7 +335,8 @@ TEST_F(OdbcOnSqlite, WideTextsSurviveTheRoundTrip) {
 
 TEST_F(OdbcOnSqlite, ADataSourceNameReachesTheSameDatabase) {
     const std::filesystem::path ini = dir.Path() / "odbc.ini";
-    std::ofstream(ini) << "[LumoShop]\nDriver=" << LumoTest::SqliteOdbcDriverPath() << "\nDatabase=" << DatabaseFile() << "\n";
+    std::ofstream(ini) << "[LumoShop]\nDriver=" << LumoTest::SqliteOdbcDriverPath()
+                       << "\nDatabase=" << DatabaseFile() << "\n";
     ScopedEnv odbcIni("ODBCINI", ini.string());
     // The driver loads the installer library, which keeps what it read of the data source in its
     // globals; unloaded with the driver, those blocks would look leaked to the sanitizer run. Keep
@@ -313,7 +355,8 @@ TEST_F(OdbcOnSqlite, DatesAndMoneyKeepTheirTypes) {
     EXPECT_EQ(rs->Collect("Made"), Value(DateTime::FromParts(2024, 3, 1, 10, 20, 30)));
 
     auto edit = std::make_shared<Recordset>();
-    edit->Open("SELECT * FROM Goods WHERE Goods_No = 'G002'", connection, CursorType::Static, LockType::BatchOptimistic);
+    edit->Open("SELECT * FROM Goods WHERE Goods_No = 'G002'", connection, CursorType::Static,
+               LockType::BatchOptimistic);
     edit->Collect("Price", Value(Currency{125000}));
     edit->Collect("Made", Value(DateTime::FromParts(2025, 1, 2, 3, 4, 5)));
     edit->UpdateBatch();

@@ -26,7 +26,9 @@ std::shared_ptr<Recordset> Numbers(int count) {
     return rs;
 }
 
-long long N(Recordset& rs) { return rs.Collect("n").Whole(); }
+long long N(Recordset& rs) {
+    return rs.Collect("n").Whole();
+}
 
 TEST(LocalRecordset, FieldsAppendedBeforeOpenKeepTypeAndSize) {
     auto rs = std::make_shared<Recordset>();
@@ -126,7 +128,7 @@ TEST(Clone, SharesRecordsButKeepsItsOwnPositionAndFilter) {
     rs->SetFilter("N >= 3");
     auto clone = rs->Clone();
     EXPECT_EQ(clone->RecordCount(), 4);  // the filter is not taken
-    EXPECT_EQ(N(*clone), 1);              // starts at the first record
+    EXPECT_EQ(N(*clone), 1);             // starts at the first record
 
     clone->MoveLast();
     clone->Collect("Name", "changed");
@@ -300,7 +302,8 @@ TEST(SavedFile, ForeignOrDamagedFilesAreRefusedWithTheCause) {
         {good.substr(0, good.size() - 6), "a row has 1 values"},
         {"LumoRecordset 1\n1\nN\t3\t4\t\t\t4\t0\t0\n1\nX12\n", "unknown value kind"},
         {"LumoRecordset 1\n1\nN\t999\t4\t\t\t4\t0\t0\n0\n", "unknown field type"},
-        {"LumoRecordset 1\n2\nN\t3\t4\t\t\t4\t0\t0\nM\t3\t4\t\t\t4\t0\t0\n1\nI1\n", "a row has 1 values"},
+        {"LumoRecordset 1\n2\nN\t3\t4\t\t\t4\t0\t0\nM\t3\t4\t\t\t4\t0\t0\n1\nI1\n",
+         "a row has 1 values"},
     };
     for (const auto& c : cases) {
         {

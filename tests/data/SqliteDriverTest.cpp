@@ -15,25 +15,28 @@ using namespace LumoBusiness63;
 namespace {
 
 class Engine : public LumoTest::DriverFixture {
-protected:
+  protected:
     void SetUp() override {
         DriverFixture::SetUp();
         if (HasFatalFailure()) return;
-        Native("CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
-               "Goods_Name varchar(40) COLLATE TSQL NOT NULL, Price money, Qty int, "
-               "Made datetime, Active bit)");
-        Native("INSERT INTO Goods VALUES ('G001','衬衫',199,5,'2024-03-01 00:00:00',1),"
-               "('G002','长裤',99.5,0,NULL,0),('G003','外套',NULL,NULL,NULL,NULL)");
+        Native(
+            "CREATE TABLE Goods (Goods_No varchar(20) COLLATE TSQL PRIMARY KEY, "
+            "Goods_Name varchar(40) COLLATE TSQL NOT NULL, Price money, Qty int, "
+            "Made datetime, Active bit)");
+        Native(
+            "INSERT INTO Goods VALUES ('G001','衬衫',199,5,'2024-03-01 00:00:00',1),"
+            "('G002','长裤',99.5,0,NULL,0),('G003','外套',NULL,NULL,NULL,NULL)");
         // A work table without a key, as hosts create them.
-        Native("CREATE TABLE Work (BoxNo varchar(20) COLLATE TSQL, Goods_No varchar(20) COLLATE TSQL, "
-               "Quantity int)");
+        Native(
+            "CREATE TABLE Work (BoxNo varchar(20) COLLATE TSQL, Goods_No varchar(20) COLLATE TSQL, "
+            "Quantity int)");
         Native("INSERT INTO Work VALUES ('B1','G001',2),('B1','G001',2),('B2','G002',1)");
     }
 
     std::string MissingDatabase() const {
         if (Kind() == LumoTest::DriverKind::Odbc)
-            return "Driver=" + LumoTest::SqliteOdbcDriverPath() + ";Database=" + (dir.Path() / "Gone.db").string() +
-                   ";NoCreat=1";
+            return "Driver=" + LumoTest::SqliteOdbcDriverPath() +
+                   ";Database=" + (dir.Path() / "Gone.db").string() + ";NoCreat=1";
         return "Provider=SQLite;Data Source=" + dir.Path().string() + ";Initial Catalog=Gone";
     }
 
@@ -77,7 +80,8 @@ TEST_P(Engine, CaseInsensitiveCollationForKeys) {
 
 TEST_P(Engine, StatementWithoutRowsGivesAClosedSetAndTheAffectedCount) {
     std::int64_t affected = 0;
-    auto rs = connection->Execute("UPDATE Work SET Quantity = Quantity + 1 WHERE BoxNo = 'B1'", &affected);
+    auto rs = connection->Execute("UPDATE Work SET Quantity = Quantity + 1 WHERE BoxNo = 'B1'",
+                                  &affected);
     EXPECT_FALSE(rs->IsOpen());
     EXPECT_EQ(affected, 2);
 }
@@ -98,7 +102,8 @@ TEST_P(Engine, UpdateBatchWritesInsertsChangesAndDeletesTogether) {
     rs->UpdateBatch();
     EXPECT_EQ(Scalar("SELECT Qty FROM Goods WHERE Goods_No='G001'"), 6);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Goods WHERE Goods_No='G002'"), 0);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Goods WHERE Goods_Name='O''Neil 帽子' AND Price=12.5"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Goods WHERE Goods_Name='O''Neil 帽子' AND Price=12.5"),
+              1);
     EXPECT_EQ(rs->RecordCount(), 3);
     rs->MoveFirst();
     EXPECT_EQ(rs->Status(), RecordStatus::Unmodified);
@@ -318,7 +323,8 @@ TEST_P(Engine, ProcedureCommandsTakeNamedParametersInAndOut) {
     wrong.SetCommandType(CommandType::StoredProc);
     EXPECT_THROW(wrong.Parameters()["@Nope"], LumoError);
     wrong.Parameters().Refresh();
-    wrong.Parameters().Append(Command::CreateParameter("@Other", DataType::Integer, ParameterDirection::Input));
+    wrong.Parameters().Append(
+        Command::CreateParameter("@Other", DataType::Integer, ParameterDirection::Input));
     EXPECT_THROW(wrong.Execute(), LumoError);
 }
 

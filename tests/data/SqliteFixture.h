@@ -20,8 +20,9 @@ inline std::string SqliteOdbcDriverPath() {
 #ifdef LUMO_SQLITE_ODBC_DRIVER
              LUMO_SQLITE_ODBC_DRIVER,
 #endif
-             "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
-             "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so", "/usr/local/lib/libsqlite3odbc.so"})
+             "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+             "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so",
+             "/usr/lib64/libsqlite3odbc.so", "/usr/local/lib/libsqlite3odbc.so"})
         if (std::filesystem::exists(candidate)) return candidate;
     return {};
 }
@@ -29,7 +30,7 @@ inline std::string SqliteOdbcDriverPath() {
 //! A database file in a fresh folder, opened through the embedded engine; DriverFixture opens
 //! the same file through the ODBC driver instead.
 class SqliteFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (Kind() == DriverKind::Odbc && SqliteOdbcDriverPath().empty())
             GTEST_FAIL() << "libsqliteodbc is not installed (./run setup installs it)";
@@ -48,7 +49,8 @@ protected:
     }
 
     std::string EmbeddedConnectionString() const {
-        return "Provider=SQLite;Data Source=" + dir.Path().string() + ";Initial Catalog=Shop;Create=yes";
+        return "Provider=SQLite;Data Source=" + dir.Path().string() +
+               ";Initial Catalog=Shop;Create=yes";
     }
 
     //! Runs SQLite's own dialect straight on the engine (schema set-up for tests).
@@ -56,7 +58,8 @@ protected:
 
     std::shared_ptr<LumoBusiness63::Connection> nativeConnection() {
         if (!native_)
-            native_ = LumoBusiness63::Connection::Open(EmbeddedConnectionString() + ";Dialect=SQLite");
+            native_ =
+                LumoBusiness63::Connection::Open(EmbeddedConnectionString() + ";Dialect=SQLite");
         return native_;
     }
 
@@ -69,14 +72,14 @@ protected:
     TempDir dir;
     std::shared_ptr<LumoBusiness63::Connection> connection;
 
-private:
+  private:
     std::shared_ptr<LumoBusiness63::Connection> native_;
 };
 
 //! The same tests through each driver: derive, write TEST_P, and instantiate the suite with
 //! LUMO_ON_EVERY_DRIVER(Suite).
 class DriverFixture : public SqliteFixture, public ::testing::WithParamInterface<DriverKind> {
-protected:
+  protected:
     DriverKind Kind() const override { return GetParam(); }
 };
 
@@ -86,8 +89,8 @@ inline std::string DriverName(const ::testing::TestParamInfo<DriverKind>& info) 
 
 }  // namespace LumoTest
 
-#define LUMO_ON_EVERY_DRIVER(suite)                                                                \
-    INSTANTIATE_TEST_SUITE_P(Drivers, suite,                                                       \
-                             ::testing::Values(LumoTest::DriverKind::Embedded,                     \
-                                               LumoTest::DriverKind::Odbc),                        \
-                             LumoTest::DriverName)
+#define LUMO_ON_EVERY_DRIVER(suite)                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                          \
+        Drivers, suite,                                                                \
+        ::testing::Values(LumoTest::DriverKind::Embedded, LumoTest::DriverKind::Odbc), \
+        LumoTest::DriverName)

@@ -10,10 +10,9 @@ TEST(Value, NumericValueOfTextReadsLeadingNumber) {
         const char* text;
         double expected;
     } cases[] = {
-        {"12", 12},        {"  12abc", 12},  {"1 2 3", 123}, {"-3.5kg", -3.5},
-        {"abc", 0},        {"", 0},          {"1e3", 1000},  {"&HFF", 255},
-        {"&O17", 15},      {".5", 0.5},      {"+7", 7},      {"1.2.3", 1.2},
-        {"3e", 3},         {"12,5", 12},
+        {"12", 12}, {"  12abc", 12}, {"1 2 3", 123}, {"-3.5kg", -3.5}, {"abc", 0},
+        {"", 0},    {"1e3", 1000},   {"&HFF", 255},  {"&O17", 15},     {".5", 0.5},
+        {"+7", 7},  {"1.2.3", 1.2},  {"3e", 3},      {"12,5", 12},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(NumericValueOfText(c.text), c.expected) << c.text;
 }

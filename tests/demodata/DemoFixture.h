@@ -15,9 +15,10 @@ namespace LumoTest {
 
 //! A folder under the system's temporary folder, removed with its content.
 class DemoFolder {
-public:
+  public:
     DemoFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-demodata-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lumo-demodata-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
     }
@@ -29,14 +30,14 @@ public:
     DemoFolder& operator=(const DemoFolder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 //! A fresh copy of the small demo database, opened as the library opens it and, for checks
 //! written in SQLite's own dialect, a second time natively.
 class DemoDatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         LumoBusiness63::DemoData::CopySmallDemoDatabase(folder.Path(), "Shop");
         connection = LumoBusiness63::Connection::Open(ConnectionString());

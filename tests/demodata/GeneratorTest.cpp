@@ -61,7 +61,7 @@ TEST(DemoGeneratorTest, ACopiedDatabaseIgnoresAWriteAheadLogLeftBesideTheFile) {
 }
 
 class DemoSampleTest : public LumoTest::DemoDatabaseTest {
-protected:
+  protected:
     //! "status/flag/supplier/warehouse/customer" of a box or label row.
     std::string State(const std::string& sql) {
         auto rs = native->Execute(sql);
@@ -94,24 +94,40 @@ TEST_F(DemoSampleTest, BoxesInEveryStateTheBoxTestTellsApart) {
     EXPECT_EQ(Scalar("SELECT BoxNo FROM CustBoxExchange WHERE BoxNo2 = 'B0011'").Text(), "B0006");
     // Lines whose goods item, colour or length the dictionaries lack.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BoxDetail D JOIN Goods G ON G.Goods_No = D.Goods_No "
-                     "WHERE D.BoxNo = 'B0040'").Whole(), 0);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BoxDetail D JOIN GoodsColor C ON C.Goods_No = D.Goods_No "
-                     "AND C.ColorID = D.ColorID WHERE D.BoxNo = 'B0041'").Whole(), 0);
+                     "WHERE D.BoxNo = 'B0040'")
+                  .Whole(),
+              0);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM BoxDetail D JOIN GoodsColor C ON C.Goods_No = D.Goods_No "
+               "AND C.ColorID = D.ColorID WHERE D.BoxNo = 'B0041'")
+            .Whole(),
+        0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BoxDetail D JOIN GoodsLong L ON L.Goods_No = D.Goods_No "
-                     "AND L.Long = D.Long WHERE D.BoxNo = 'B0042'").Whole(), 0);
+                     "AND L.Long = D.Long WHERE D.BoxNo = 'B0042'")
+                  .Whole(),
+              0);
 }
 
 TEST_F(DemoSampleTest, LabelsInEveryStateTheLabelTestTellsApart) {
     const std::pair<const char*, const char*> labels[] = {
-        {"L0001", "11/False//A01000005/C001/S01"}, {"L0003", "12/False/B0001//C001/S01"},
-        {"L0010", "0/False////S01"},               {"L0011", "0/False//P01000006//S01"},
-        {"L0012", "0/False//P01000007//S01"},      {"L0021", "21/False///C001/S01"},
-        {"L0022", "21/False///C002/S01"},          {"L0025", "25/False////S01"},
-        {"L0026", "26/False////S01"},              {"L0031", "31/False///C001/S01"},
-        {"L0032", "32/False///C001/S01"},          {"L0033", "33/False///C002/S01"},
-        {"L0035", "32/False///C001/S02"},          {"L0041", "41/False////S01"},
-        {"L0042", "42/False////S01"},              {"L0043", "43/False////S01"},
-        {"L0099", "11/True///C001/S01"},          {"L'01", "11/False///C001/S01"},
+        {"L0001", "11/False//A01000005/C001/S01"},
+        {"L0003", "12/False/B0001//C001/S01"},
+        {"L0010", "0/False////S01"},
+        {"L0011", "0/False//P01000006//S01"},
+        {"L0012", "0/False//P01000007//S01"},
+        {"L0021", "21/False///C001/S01"},
+        {"L0022", "21/False///C002/S01"},
+        {"L0025", "25/False////S01"},
+        {"L0026", "26/False////S01"},
+        {"L0031", "31/False///C001/S01"},
+        {"L0032", "32/False///C001/S01"},
+        {"L0033", "33/False///C002/S01"},
+        {"L0035", "32/False///C001/S02"},
+        {"L0041", "41/False////S01"},
+        {"L0042", "42/False////S01"},
+        {"L0043", "43/False////S01"},
+        {"L0099", "11/True///C001/S01"},
+        {"L'01", "11/False///C001/S01"},
     };
     for (const auto& [label, state] : labels)
         EXPECT_EQ(State(std::string("SELECT LabelStatus, Flag, BoxNo, PureceiptID, Customer_ID, "
@@ -120,65 +136,91 @@ TEST_F(DemoSampleTest, LabelsInEveryStateTheLabelTestTellsApart) {
                   state)
             << label;
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM GoodsLabelBill WHERE LabelNo = 'L0011' AND "
-                     "AccBillNo = 'P01000006' AND AccBillType = '厂家收货单'").Whole(), 1);
+                     "AccBillNo = 'P01000006' AND AccBillType = '厂家收货单'")
+                  .Whole(),
+              1);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM GoodsLabelBill WHERE LabelNo = 'L0012'").Whole(), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DictSize D JOIN Goods G ON G.Size_Class = D.Size_Class "
-                     "WHERE G.Goods_No = 'G001' AND D.Size = 'F'").Whole(), 0);  // L0050
+                     "WHERE G.Goods_No = 'G001' AND D.Size = 'F'")
+                  .Whole(),
+              0);  // L0050
 }
 
 TEST_F(DemoSampleTest, SampleValuesOfTheStatementsExist) {
-    EXPECT_EQ(Scalar("SELECT FieldName FROM vGoodsSize WHERE Goods_No = 'G001' AND Size = 'M'").Text(), "S1");
-    EXPECT_EQ(State("SELECT Goods_No, ColorID, Long, Size FROM Barcode WHERE BarCode = '1234567890123'"),
-              "G001/01/0/M");
-    EXPECT_EQ(Scalar("SELECT MAX(OrderID) FROM Orders WHERE OrderID LIKE 'A01%'").Text(), Sample::HighestOrder);
+    EXPECT_EQ(
+        Scalar("SELECT FieldName FROM vGoodsSize WHERE Goods_No = 'G001' AND Size = 'M'").Text(),
+        "S1");
+    EXPECT_EQ(
+        State("SELECT Goods_No, ColorID, Long, Size FROM Barcode WHERE BarCode = '1234567890123'"),
+        "G001/01/0/M");
+    EXPECT_EQ(Scalar("SELECT MAX(OrderID) FROM Orders WHERE OrderID LIKE 'A01%'").Text(),
+              Sample::HighestOrder);
     EXPECT_EQ(State("SELECT (SELECT COUNT(*) FROM OrderGoods WHERE OrderID = 'A01000005'), "
                     "(SELECT COUNT(*) FROM OrderDetail WHERE OrderGoodsID LIKE 'A01000005%'), "
                     "(SELECT COUNT(*) FROM OrderPmDetail WHERE OrderID = 'A01000005'), "
                     "(SELECT Posted FROM Orders WHERE OrderID = 'A01000005')"),
               "3/4/3/True");
-    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(OrderGoodsID) FROM OrderGoods WHERE OrderID = 'A01000005'").Text(),
-              "A01000005001,A01000005002,A01000005003");
+    EXPECT_EQ(
+        Scalar("SELECT GROUP_CONCAT(OrderGoodsID) FROM OrderGoods WHERE OrderID = 'A01000005'")
+            .Text(),
+        "A01000005001,A01000005002,A01000005003");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DictSize WHERE Size_Class = 'A'").Whole(), 5);
     EXPECT_EQ(Scalar("SELECT Balance FROM CreditAudit WHERE Customer_ID = 'C001'").Number(),
               Sample::CustomerBalance);
     // Dates are kept in the one form the engine writes.
-    EXPECT_EQ(Scalar("SELECT MAX(SaveDate) FROM HReceivable WHERE Customer_ID = 'C001'").Text(), "2024-01-31 00:00:00.000");
+    EXPECT_EQ(Scalar("SELECT MAX(SaveDate) FROM HReceivable WHERE Customer_ID = 'C001'").Text(),
+              "2024-01-31 00:00:00.000");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Stock WHERE Goods_No = 'G001'").Whole(),
               Scalar("SELECT COUNT(*) FROM Warehouse").Whole());
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM InitTableAdd WHERE ID = 3 AND TableName = 'Orders' AND "
-                     "Condition = 'AND Posted = 1'").Whole(), 1);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('PB#1', 'HStock#202312')").Whole(), 2);
+                     "Condition = 'AND Posted = 1'")
+                  .Whole(),
+              1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('PB#1', 'HStock#202312')")
+                  .Whole(),
+              2);
 }
 
 TEST_F(DemoSampleTest, LoosePiecesHaveBarcodesAndTheDocumentedOnesRefuse) {
     // Every piece with stock can be scanned.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM StockDetail D JOIN Stock S ON S.StockCode = D.StockCode "
-                     "JOIN vGoodsSize Z ON Z.Goods_No = S.Goods_No WHERE NOT EXISTS (SELECT * FROM Barcode B "
+                     "JOIN vGoodsSize Z ON Z.Goods_No = S.Goods_No WHERE NOT EXISTS (SELECT * FROM "
+                     "Barcode B "
                      "WHERE B.Goods_No = S.Goods_No AND B.ColorID = D.ColorID AND B.Long = D.Long "
                      "AND B.Size = Z.Size)")
                   .Whole(),
               0);
     EXPECT_GT(Scalar("SELECT COUNT(*) FROM StockDetail").Whole(), 0);
     for (const auto& piece : Sample::RemovedGoodsPieces) {
-        EXPECT_EQ(State(std::string("SELECT Goods_No, Size FROM Barcode WHERE BarCode = '") + piece.barcode + "'"),
+        EXPECT_EQ(State(std::string("SELECT Goods_No, Size FROM Barcode WHERE BarCode = '") +
+                        piece.barcode + "'"),
                   std::string(piece.goods) + "/" + piece.size);
-        EXPECT_EQ(Scalar(std::string("SELECT COUNT(*) FROM Goods WHERE Goods_No = '") + piece.goods + "'").Whole(), 0);
+        EXPECT_EQ(
+            Scalar(std::string("SELECT COUNT(*) FROM Goods WHERE Goods_No = '") + piece.goods + "'")
+                .Whole(),
+            0);
     }
     for (const auto& piece : Sample::RefusedPieces)
-        EXPECT_EQ(State(std::string("SELECT B.Goods_No, Z.FieldName FROM Barcode B JOIN vGoodsSize Z ON "
-                                    "Z.Goods_No = B.Goods_No AND Z.Size = B.Size WHERE B.BarCode = '") +
-                        piece.barcode + "'"),
-                  std::string(Sample::RefusedLooseGoods) + "/S1");
+        EXPECT_EQ(
+            State(std::string("SELECT B.Goods_No, Z.FieldName FROM Barcode B JOIN vGoodsSize Z ON "
+                              "Z.Goods_No = B.Goods_No AND Z.Size = B.Size WHERE B.BarCode = '") +
+                  piece.barcode + "'"),
+            std::string(Sample::RefusedLooseGoods) + "/S1");
 }
 
 TEST_F(DemoSampleTest, BrandRightsOfTheSampleOperators) {
     const auto allowed = [&](const char* user, const char* goods) {
         return Scalar(std::string("SELECT COUNT(*) FROM RightBrand A INNER JOIN Goods B ON "
-                                  "A.Brand = B.Brand WHERE UserNo = '") + user +
-                      "' AND Goods_No = '" + goods + "'").Whole() > 0;
+                                  "A.Brand = B.Brand WHERE UserNo = '") +
+                      user + "' AND Goods_No = '" + goods + "'")
+                   .Whole() > 0;
     };
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RightBrand WHERE UserNo = '001' AND Brand = '全部'").Whole(), 1);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RightBrand WHERE UserNo = '002' AND Brand = '全部'").Whole(), 0);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM RightBrand WHERE UserNo = '001' AND Brand = '全部'").Whole(),
+        1);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM RightBrand WHERE UserNo = '002' AND Brand = '全部'").Whole(),
+        0);
     EXPECT_TRUE(allowed(Sample::LimitedOperator, Sample::Goods));
     EXPECT_FALSE(allowed(Sample::LimitedOperator, Sample::GoodsOfOtherBrand));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RightBrand WHERE UserNo = '003'").Whole(), 0);
@@ -187,25 +229,33 @@ TEST_F(DemoSampleTest, BrandRightsOfTheSampleOperators) {
 // The groups' editions are written scrambled with the library's table and key; the library's
 // substitution gives the plain text back.
 TEST_F(DemoSampleTest, SoftExplainUnscramblesWithTheLibraryKey) {
-    const auto unscramble = [](const std::string& text) { return ConvertByKey(text, SoftExplainKey()); };
-    EXPECT_EQ(unscramble(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 3").Text()), "QORM***01,03");
-    EXPECT_EQ(unscramble(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 7").Text()), "QORM***02,03");
+    const auto unscramble = [](const std::string& text) {
+        return ConvertByKey(text, SoftExplainKey());
+    };
+    EXPECT_EQ(unscramble(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 3").Text()),
+              "QORM***01,03");
+    EXPECT_EQ(unscramble(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 7").Text()),
+              "QORM***02,03");
     EXPECT_EQ(Scalar("SELECT SoftExplain FROM InitTable WHERE ID = 15").Text(), "");
     // Every parent comes before its children in the order the initialisation window reads.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM InitTable C JOIN InitTable P ON P.ID = C.ParentID "
-                     "WHERE P.ParentID > C.ParentID OR (P.ParentID = C.ParentID AND P.ID > C.ID)").Whole(), 0);
+                     "WHERE P.ParentID > C.ParentID OR (P.ParentID = C.ParentID AND P.ID > C.ID)")
+                  .Whole(),
+              0);
 }
 
 TEST(DemoLargeScaleTest, MeetsItsVolumes) {
     LumoTest::DemoFolder folder;
     DemoData::CreateDemoDatabase(folder.Path(), "Large", DemoData::Scale::Large);
-    auto db = Connection::Open(DemoData::DemoConnectionString(folder.Path(), "Large") + ";Dialect=SQLite");
+    auto db = Connection::Open(DemoData::DemoConnectionString(folder.Path(), "Large") +
+                               ";Dialect=SQLite");
     EXPECT_GE(Count(*db, "SELECT COUNT(*) FROM Goods"), 20000);
     EXPECT_GE(Count(*db, "SELECT COUNT(*) FROM Boxes"), 200000);
     EXPECT_GE(Count(*db, "SELECT COUNT(*) FROM StockDetail"), 1000000);
     EXPECT_GE(Count(*db, "SELECT COUNT(*) FROM Stock WHERE Goods_No = 'G001'"), 50);
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM OrderGoods WHERE OrderID = 'A99000001'"), 999);
-    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM OrderDetail WHERE OrderGoodsID LIKE 'A99000001%'"), 999 * 5);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM OrderDetail WHERE OrderGoodsID LIKE 'A99000001%'"),
+              999 * 5);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ using namespace LumoBusiness63;
 namespace {
 
 class ProceduresTest : public LumoTest::DemoDatabaseTest {
-protected:
+  protected:
     Value SizeCount(int posted) {
         auto command = Procedure("GetSizeCount");
         command->Parameters()["@SizeCount"].value = 0;
@@ -73,7 +73,8 @@ protected:
 
     std::vector<std::string> SizeTables() {
         std::vector<std::string> tables;
-        for (auto rs = native->Execute("SELECT TableName FROM SizeColTable"); !rs->Eof(); rs->MoveNext())
+        for (auto rs = native->Execute("SELECT TableName FROM SizeColTable"); !rs->Eof();
+             rs->MoveNext())
             tables.push_back(rs->GetValue(0).Text());
         return tables;
     }
@@ -82,8 +83,9 @@ protected:
 TEST_F(ProceduresTest, GetSizeCountIsTheHighestPositionOfThePostedSizes) {
     EXPECT_EQ(SizeCount(1).Whole(), 10);
     // A size entered but not yet given its column counts only when unposted rows are asked for.
-    native->Execute("INSERT INTO DictSize (Size_Class, Size, FieldName, DisplayIndex, Posted) "
-                    "VALUES ('C', '38', 'S12', 11, 0)");
+    native->Execute(
+        "INSERT INTO DictSize (Size_Class, Size, FieldName, DisplayIndex, Posted) "
+        "VALUES ('C', '38', 'S12', 11, 0)");
     EXPECT_EQ(SizeCount(1).Whole(), 10);
     EXPECT_EQ(SizeCount(0).Whole(), 12);
     native->Execute("DELETE FROM DictSize");
@@ -99,16 +101,15 @@ TEST_F(ProceduresTest, GoodsSizeCountCoversTheGoodsItemsSizeClass) {
     native->Execute("CREATE TABLE GoodsList (Goods_No varchar(20))");
     native->Execute("INSERT INTO GoodsList VALUES ('G001'), ('G005')");
     const Case cases[] = {
-        {"G001", "", 5},               // M..XXXL in S1..S5
-        {"G003", "", 10},              // waist sizes in all ten columns
-        {"G007", "", 3},               // sizes only in S1 and S3
-        {"NOSUCH", "", 0},
-        {"", "GoodsList", 6},          // G005's children's sizes reach S6
-        {"", "'[GoodsList]'", 6},
-        {"G001", "GoodsList", 5},      // the goods item within the table
+        {"G001", "", 5},                                     // M..XXXL in S1..S5
+        {"G003", "", 10},                                    // waist sizes in all ten columns
+        {"G007", "", 3},                                     // sizes only in S1 and S3
+        {"NOSUCH", "", 0},        {"", "GoodsList", 6},      // G005's children's sizes reach S6
+        {"", "'[GoodsList]'", 6}, {"G001", "GoodsList", 5},  // the goods item within the table
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GoodsSizeCount(c.goods, c.table).Whole(), c.expected) << c.goods << " " << c.table;
+        EXPECT_EQ(GoodsSizeCount(c.goods, c.table).Whole(), c.expected)
+            << c.goods << " " << c.table;
     EXPECT_THROW(GoodsSizeCount("", ""), LumoError);
     EXPECT_THROW(GoodsSizeCount("", "NoSuchTable"), LumoError);
 }
@@ -120,7 +121,9 @@ TEST_F(ProceduresTest, OptionsAreStoredAndReadByName) {
     SetOption("新选项", "仓库");
     EXPECT_EQ(Option("新选项").Text(), "仓库");
     EXPECT_TRUE(Option("NoSuchOption").IsNull());
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Options WHERE Name = 'AllowEmptyStatusByWareReceive'").Whole(), 1);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM Options WHERE Name = 'AllowEmptyStatusByWareReceive'").Whole(),
+        1);
 }
 
 TEST_F(ProceduresTest, WrongParameterNamesAreRefused) {
@@ -149,21 +152,25 @@ TEST_F(ProceduresTest, DropTableTakesPlainQuotedAndMissingNames) {
     Run("p_DropTable", "@TableName", "'##A1B2C3D4E5'");
     EXPECT_NO_THROW(Run("p_DropTable", "@TableName", "NoSuchTable"));
     EXPECT_NO_THROW(Run("p_DropTable", "@TableName", "'##0000000000'"));
-    for (const char* name : {"Work1", "Work2", "Work3", "##A1B2C3D4E5"}) EXPECT_FALSE(TableExists(name)) << name;
+    for (const char* name : {"Work1", "Work2", "Work3", "##A1B2C3D4E5"})
+        EXPECT_FALSE(TableExists(name)) << name;
     EXPECT_TRUE(TableExists("Goods"));
 }
 
 TEST_F(ProceduresTest, AlterSizeColAddsTheDictionarysColumnsAndDropRemovesThem) {
     const auto tables = SizeTables();
     ASSERT_GE(tables.size(), 30u);
-    const long long stockBefore = Scalar("SELECT SUM(IFNULL(S1,0) + IFNULL(S10,0)) FROM StockDetail").Whole();
-    native->Execute("INSERT INTO DictSize (Size_Class, Size, FieldName, DisplayIndex, Posted) "
-                    "VALUES ('C', '38', 'S11', 11, 0)");
+    const long long stockBefore =
+        Scalar("SELECT SUM(IFNULL(S1,0) + IFNULL(S10,0)) FROM StockDetail").Whole();
+    native->Execute(
+        "INSERT INTO DictSize (Size_Class, Size, FieldName, DisplayIndex, Posted) "
+        "VALUES ('C', '38', 'S11', 11, 0)");
 
     Run("p_AlterSizeCol", "@Action", "ADD");
     for (const auto& table : tables)
         EXPECT_EQ(SizeColumnsOf(table), "S1,S2,S3,S4,S5,S6,S7,S8,S9,S10,S11") << table;
-    EXPECT_EQ(Scalar("SELECT SUM(IFNULL(S1,0) + IFNULL(S10,0)) FROM StockDetail").Whole(), stockBefore);
+    EXPECT_EQ(Scalar("SELECT SUM(IFNULL(S1,0) + IFNULL(S10,0)) FROM StockDetail").Whole(),
+              stockBefore);
     EXPECT_TRUE(Scalar("SELECT MAX(S11) FROM StockDetail").IsNull());
     Run("p_AlterSizeCol", "@Action", "'ADD'");  // nothing left to add
     native->Execute("UPDATE DictSize SET Posted = 1");
@@ -177,8 +184,9 @@ TEST_F(ProceduresTest, AlterSizeColAddsTheDictionarysColumnsAndDropRemovesThem) 
 
 // The upgrade runs 'ADD' inside its transaction; a rollback must take the columns back.
 TEST_F(ProceduresTest, AlterSizeColIsUndoneWithItsTransaction) {
-    native->Execute("INSERT INTO DictSize (Size_Class, Size, FieldName, DisplayIndex, Posted) "
-                    "VALUES ('C', '38', 'S11', 11, 0)");
+    native->Execute(
+        "INSERT INTO DictSize (Size_Class, Size, FieldName, DisplayIndex, Posted) "
+        "VALUES ('C', '38', 'S11', 11, 0)");
     connection->BeginTrans();
     Run("p_AlterSizeCol", "@Action", "ADD");
     EXPECT_EQ(connection->Execute("SELECT * FROM OrderDetail")->FieldCount(), 14);

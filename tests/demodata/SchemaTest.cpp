@@ -13,7 +13,7 @@ using DemoData::BillFamily;
 namespace {
 
 class SchemaTest : public LumoTest::DemoDatabaseTest {
-protected:
+  protected:
     //! 't' text, 'n' number, 'd' date, '?' for a column that does not exist.
     char KindOf(const std::string& table, const std::string& column) {
         auto rs = native->Execute("SELECT type FROM pragma_table_info('" + table +
@@ -38,7 +38,8 @@ protected:
 
     static std::string Sizes(const std::string& kind) {
         std::string list;
-        for (int k = 1; k <= DemoData::SizePositions; ++k) list += " S" + std::to_string(k) + ":" + kind;
+        for (int k = 1; k <= DemoData::SizePositions; ++k)
+            list += " S" + std::to_string(k) + ":" + kind;
         return list;
     }
 
@@ -75,19 +76,22 @@ TEST_F(SchemaTest, TablesAndColumnsTheStatementsReadExist) {
         {"RightBrand", "UserNo:t Brand:t"},
         {"RightWare", "UserNo:t Warehouse_No:t"},
         {"RightCust", "UserNo:t Customer_ID:t"},
-        {"Right", "UserNo:t UserName:t Description:t Password:t SuperPower:n UnPosted:n "
-                  "OverCredit:n TranSet:n"},
+        {"Right",
+         "UserNo:t UserName:t Description:t Password:t SuperPower:n UnPosted:n "
+         "OverCredit:n TranSet:n"},
         {"RightAdd", "UserNo:t ModuleID:t AddNew:n Modify:n DeleteRec:n ReadRec:n Post:n AddIn:n"},
         {"RightGroup", "UserNo:t GroupID:t"},
         {"GroupRight", "GroupID:t GroupName:t"},
-        {"GroupRightAdd", "GroupID:t ModuleID:t AddNew:n Modify:n DeleteRec:n ReadRec:n Post:n AddIn:n"},
+        {"GroupRightAdd",
+         "GroupID:t ModuleID:t AddNew:n Modify:n DeleteRec:n ReadRec:n Post:n AddIn:n"},
         {"UIModule", "ModuleID:t isVisible:n"},
         {"Boxes", "BoxNo:t Flag:n BoxStatus:n Supply_No:t Warehouse_No:t Customer_ID:t"},
         {"BoxDetail", "BoxNo:t Goods_No:t ColorID:t Long:t" + Sizes("n")},
         {"BoxBill", "BoxNo:t AccBillNo:t AccBillType:t"},
         {"CustBoxExchange", "BoxNo2:t"},
-        {"GoodsLabel", "LabelNo:t Goods_No:t ColorID:t Long:t Size:t Quantity:n Flag:n "
-                       "LabelStatus:n BoxNo:t PureceiptID:t Customer_ID:t Supply_No:t FBackID:t"},
+        {"GoodsLabel",
+         "LabelNo:t Goods_No:t ColorID:t Long:t Size:t Quantity:n Flag:n "
+         "LabelStatus:n BoxNo:t PureceiptID:t Customer_ID:t Supply_No:t FBackID:t"},
         {"GoodsLabelBill", "LabelNo:t AccBillNo:t AccBillType:t"},
         {"PuReceipt", "PuReceiptID:t ReceiptMode:t Posted:n Type:n"},
         {"CreditAudit", "Customer_ID:t Balance:n"},
@@ -100,8 +104,10 @@ TEST_F(SchemaTest, TablesAndColumnsTheStatementsReadExist) {
         {"StockDetail", "StockCode:t ColorID:t Long:t" + Sizes("n")},
         {"CStock", "StockCode:t Customer_ID:t Goods_No:t"},
         {"CStockDetail", "StockCode:t ColorID:t Long:t" + Sizes("n")},
-        {"HStock", "Goods_No:t"}, {"HCStock", "Goods_No:t"},
-        {"Cost", "Goods_No:t"}, {"CompanyCost", "Goods_No:t"},
+        {"HStock", "Goods_No:t"},
+        {"HCStock", "Goods_No:t"},
+        {"Cost", "Goods_No:t"},
+        {"CompanyCost", "Goods_No:t"},
         {"ProcSize", "ProcSize_ID:t Manual_ID:t Size_Class:t"},
         {"ProcSizeGoods", "ProcSize_ID:t Part:t Error:t MUnit:t" + Sizes("n")},
         {"UpDateLog", "UpDateID:n UpDateUser:t UpDateDate:d"},
@@ -144,64 +150,92 @@ TEST_F(SchemaTest, CounteractJoinsAreUnambiguousInEveryFamily) {
         native->Execute("CREATE TEMP TABLE GoodsTemp AS SELECT 1 AS NEWID, B.* FROM [" + f.main +
                         "] A INNER JOIN [" + f.goods + "] B ON A.[" + f.mainId + "] = B.[" +
                         f.mainId + "] WHERE A." + f.mainId + " = '" + bill + "'");
-        EXPECT_GT(RowCount("SELECT A.[" + f.goodsId + "],NEWID,ColorID,Long,-1*IFNULL(S1,0) AS S1 "
-                           "FROM GoodsTemp A INNER JOIN [" + f.detail + "] B ON A.[" + f.goodsId +
-                           "] = B.[" + f.goodsId + "] WHERE A.[" + f.mainId + "] = '" + bill + "'"),
-                  0) << f.main;
-        EXPECT_GT(RowCount("SELECT A.[" + f.goodsId + "],SUM(" + SizeSum() + ") AS Qt FROM [" +
-                           f.goods + "] A INNER JOIN [" + f.detail + "] B ON A." + f.goodsId +
-                           " = B." + f.goodsId + " WHERE A." + f.mainId + " = '" + bill +
-                           "' GROUP BY A.[" + f.goodsId + "]"),
-                  0) << f.main;
+        EXPECT_GT(RowCount("SELECT A.[" + f.goodsId +
+                           "],NEWID,ColorID,Long,-1*IFNULL(S1,0) AS S1 "
+                           "FROM GoodsTemp A INNER JOIN [" +
+                           f.detail + "] B ON A.[" + f.goodsId + "] = B.[" + f.goodsId +
+                           "] WHERE A.[" + f.mainId + "] = '" + bill + "'"),
+                  0)
+            << f.main;
+        EXPECT_GT(
+            RowCount("SELECT A.[" + f.goodsId + "],SUM(" + SizeSum() + ") AS Qt FROM [" + f.goods +
+                     "] A INNER JOIN [" + f.detail + "] B ON A." + f.goodsId + " = B." + f.goodsId +
+                     " WHERE A." + f.mainId + " = '" + bill + "' GROUP BY A.[" + f.goodsId + "]"),
+            0)
+            << f.main;
     }
 }
 
 // The look-ups of box, label, credit, stock and rights statements on their sample rows.
 TEST_F(SchemaTest, LookUpJoinsFindTheSampleRows) {
     EXPECT_EQ(Scalar("SELECT SUM(Quantity) FROM (SELECT B.BoxNo, G.Goods_name, GC.Color, B.Long, " +
-                     SizeSum() + " AS Quantity FROM BoxDetail B INNER JOIN Goods G ON B.Goods_No = "
+                     SizeSum() +
+                     " AS Quantity FROM BoxDetail B INNER JOIN Goods G ON B.Goods_No = "
                      "G.Goods_no INNER JOIN vGoodsColor GC ON G.Goods_no = GC.Goods_No AND "
-                     "B.ColorID = GC.ColorID WHERE (B.BoxNo = 'B0001'))").Whole(), 14);
+                     "B.ColorID = GC.ColorID WHERE (B.BoxNo = 'B0001'))")
+                  .Whole(),
+              14);
     EXPECT_EQ(Scalar("SELECT B.ReceiptMode FROM BoxBill A INNER JOIN PuReceipt B ON A.AccBillNo = "
                      "B.PuReceiptID WHERE A.AccBillType = '厂家收货单' AND A.BoxNo = 'B0031' "
-                     "AND B.Posted = 1 AND B.Type = 1").Text(), "整箱返修");
+                     "AND B.Posted = 1 AND B.Type = 1")
+                  .Text(),
+              "整箱返修");
     EXPECT_EQ(Scalar("SELECT SUM(B.UnitPrice * B.Quantity) AS Amount FROM Delivery A INNER JOIN "
                      "DeliveryGoods B ON A.DeliveryID = B.DeliveryID WHERE A.Delivery_Date > "
                      "'2024-01-31' AND A.Delivery_Date <= '2024-03-01' AND A.Type IN (1, 2) AND "
-                     "A.Posted = 0 AND A.Customer_ID = 'C001'").Number(), 12345.0);
-    EXPECT_EQ(Scalar("SELECT [Size] FROM GoodsLabel B INNER JOIN Goods G ON B.Goods_No = G.Goods_no "
-                     "INNER JOIN vGoodsColor GC ON G.Goods_no = GC.Goods_No AND B.ColorID = "
-                     "GC.ColorID WHERE (B.LabelNo = 'L0001')").Text(), "M");
+                     "A.Posted = 0 AND A.Customer_ID = 'C001'")
+                  .Number(),
+              12345.0);
+    EXPECT_EQ(
+        Scalar("SELECT [Size] FROM GoodsLabel B INNER JOIN Goods G ON B.Goods_No = G.Goods_no "
+               "INNER JOIN vGoodsColor GC ON G.Goods_no = GC.Goods_No AND B.ColorID = "
+               "GC.ColorID WHERE (B.LabelNo = 'L0001')")
+            .Text(),
+        "M");
     EXPECT_EQ(Scalar("SELECT CAST(julianday('2024-03-01') - julianday(B.Back_Date) AS INTEGER) - "
                      "BG.RepairDays AS Days FROM GoodsLabel L LEFT OUTER JOIN ScBackfactory B ON "
                      "B.BackID = L.FBackID LEFT OUTER JOIN ScBackfactoryGoods BG ON BG.BackID = "
-                     "B.BackID AND BG.Goods_No = L.Goods_No WHERE (L.LabelNo = 'L0032')").Whole(), 10);
-    native->Execute("CREATE TEMP TABLE Labels (CartonMark varchar(20), LabelNo varchar(20), "
-                    "Goods_No varchar(20), Size varchar(10), Quantity int)");
+                     "B.BackID AND BG.Goods_No = L.Goods_No WHERE (L.LabelNo = 'L0032')")
+                  .Whole(),
+              10);
+    native->Execute(
+        "CREATE TEMP TABLE Labels (CartonMark varchar(20), LabelNo varchar(20), "
+        "Goods_No varchar(20), Size varchar(10), Quantity int)");
     native->Execute("INSERT INTO Labels VALUES ('', 'L0001', 'G001', 'M', 1)");
     EXPECT_EQ(Scalar("SELECT S.FieldName || ':' || Quantity FROM Labels L INNER JOIN Goods G ON "
                      "L.Goods_No = G.Goods_no INNER JOIN DictSize S ON G.Size_class = "
-                     "S.Size_Class AND L.[Size] = S.[Size]").Text(), "S1:1");
-    EXPECT_GT(RowCount("SELECT A.Warehouse_No, C.Warehouse_Na, SUM(IFNULL(S1,0)) AS S1 FROM Stock A "
-                       "INNER JOIN StockDetail B ON A.StockCode = B.StockCode LEFT JOIN Warehouse C "
-                       "ON A.Warehouse_No = C.Warehouse_No LEFT JOIN vGoodsColor D ON A.Goods_No = "
-                       "D.Goods_No AND B.ColorID = D.ColorID LEFT JOIN Goods E ON A.Goods_No = "
-                       "E.Goods_No WHERE A.Goods_No = 'G001' GROUP BY A.Warehouse_No, "
-                       "C.Warehouse_Na, B.ColorID, B.Long"), 0);
+                     "S.Size_Class AND L.[Size] = S.[Size]")
+                  .Text(),
+              "S1:1");
+    EXPECT_GT(
+        RowCount("SELECT A.Warehouse_No, C.Warehouse_Na, SUM(IFNULL(S1,0)) AS S1 FROM Stock A "
+                 "INNER JOIN StockDetail B ON A.StockCode = B.StockCode LEFT JOIN Warehouse C "
+                 "ON A.Warehouse_No = C.Warehouse_No LEFT JOIN vGoodsColor D ON A.Goods_No = "
+                 "D.Goods_No AND B.ColorID = D.ColorID LEFT JOIN Goods E ON A.Goods_No = "
+                 "E.Goods_No WHERE A.Goods_No = 'G001' GROUP BY A.Warehouse_No, "
+                 "C.Warehouse_Na, B.ColorID, B.Long"),
+        0);
     for (const char* sales : {"Check", "CheckL"})
         EXPECT_GT(RowCount(std::string("SELECT C.ColorID, C.Long, S1 AS AS1 FROM [") + sales +
-                           "] A INNER JOIN " + sales + "Goods B ON A.CheckID = B.CheckID INNER JOIN " +
-                           sales + "Detail C ON B.CheckGoodsID = C.CheckGoodsID WHERE "
-                           "A.Customer_ID = 'C001' AND B.Goods_No = 'G001'"), 0) << sales;
-    EXPECT_EQ(RowCount("SELECT B.ColorID, B.Long, S1 AS BS1 FROM CStock A INNER JOIN CStockDetail B "
-                       "ON A.StockCode = B.StockCode WHERE A.Customer_ID = 'C001' AND "
-                       "A.Goods_No = 'G001'"), 2);
+                           "] A INNER JOIN " + sales +
+                           "Goods B ON A.CheckID = B.CheckID INNER JOIN " + sales +
+                           "Detail C ON B.CheckGoodsID = C.CheckGoodsID WHERE "
+                           "A.Customer_ID = 'C001' AND B.Goods_No = 'G001'"),
+                  0)
+            << sales;
+    EXPECT_EQ(
+        RowCount("SELECT B.ColorID, B.Long, S1 AS BS1 FROM CStock A INNER JOIN CStockDetail B "
+                 "ON A.StockCode = B.StockCode WHERE A.Customer_ID = 'C001' AND "
+                 "A.Goods_No = 'G001'"),
+        2);
 }
 
 TEST_F(SchemaTest, TextComparesAsTheBusinessDatabaseDoes) {
     // Codes match without regard to case or trailing blanks, as SQL Server's collation does.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Boxes WHERE BoxNo = 'b0001  '").Whole(), 1);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM vGoodsSize WHERE Goods_No = 'g001' AND Size = 'm'").Whole(), 1);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM vGoodsSize WHERE Goods_No = 'g001' AND Size = 'm'").Whole(),
+        1);
     EXPECT_EQ(Scalar("SELECT Data FROM Options WHERE Name = 'ALLOWSPANSHOPRETURN'").Text(), "0");
 }
 

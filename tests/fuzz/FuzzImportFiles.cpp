@@ -15,12 +15,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ImportSource source;
     std::string name;
     switch (data[0] % 6) {
-        case 0: source.kind = ImportFileKind::Text; source.format = TextFormat::Csv; name = "in.csv"; break;
-        case 1: source.kind = ImportFileKind::Text; source.format = TextFormat::Tab; source.codePage = "UTF-8"; name = "in.txt"; break;
-        case 2: source.kind = ImportFileKind::Text; source.format = TextFormat::Delimited; source.separator = ";"; name = "in.txt"; break;
-        case 3: source.kind = ImportFileKind::Spreadsheet; name = "in.xls"; break;
-        case 4: source.kind = ImportFileKind::Spreadsheet; name = "in.xlsx"; break;
-        default: source.kind = ImportFileKind::DBase; name = "in.dbf"; break;
+        case 0:
+            source.kind = ImportFileKind::Text;
+            source.format = TextFormat::Csv;
+            name = "in.csv";
+            break;
+        case 1:
+            source.kind = ImportFileKind::Text;
+            source.format = TextFormat::Tab;
+            source.codePage = "UTF-8";
+            name = "in.txt";
+            break;
+        case 2:
+            source.kind = ImportFileKind::Text;
+            source.format = TextFormat::Delimited;
+            source.separator = ";";
+            name = "in.txt";
+            break;
+        case 3:
+            source.kind = ImportFileKind::Spreadsheet;
+            name = "in.xls";
+            break;
+        case 4:
+            source.kind = ImportFileKind::Spreadsheet;
+            name = "in.xlsx";
+            break;
+        default:
+            source.kind = ImportFileKind::DBase;
+            name = "in.dbf";
+            break;
     }
     source.path = LumoFuzz::WriteInput(data + 1, size - 1, name);
     try {

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = LumoFuzz::WriteInput(data, size, "Qorm.INI");
     try {
         for (const char* section : {"Setup", "BarCode", "", "a"})
-            for (const char* key : {"Server", "ErrorSound", "key", "a"}) (void)ReadIni(key, section, path);
+            for (const char* key : {"Server", "ErrorSound", "key", "a"})
+                (void)ReadIni(key, section, path);
         WriteIni("值 \"x\"", "Server", "Setup", path);
         (void)ReadIni("Server", "Setup", path);
     } catch (const LumoError&) {

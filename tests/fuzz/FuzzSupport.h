@@ -14,7 +14,8 @@ namespace LumoFuzz {
 //! A folder under the temporary folder, made once per process and removed at its exit.
 inline const std::filesystem::path& WorkFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lumo-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         static const struct Remove {
             std::filesystem::path path;

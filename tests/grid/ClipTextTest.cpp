@@ -18,7 +18,7 @@ TEST(ClipText, SplitsEveryLineEndFormAndIgnoresOneFinalLineEnd) {
         {"1\t2\r\n3\t4\r\n", {{"1", "2"}, {"3", "4"}}},  // spreadsheet copy
         {"1\t2\n3", {{"1", "2"}, {"3"}}},
         {"1\r2\r", {{"1"}, {"2"}}},
-        {"\t\r\n", {{"", ""}}},  // one row of two empty cells
+        {"\t\r\n", {{"", ""}}},                // one row of two empty cells
         {"1\r\n\r\n2", {{"1"}, {""}, {"2"}}},  // an empty row inside stays
         {"", {}},
     };

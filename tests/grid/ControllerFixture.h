@@ -23,7 +23,7 @@ namespace LumoTest {
 //! (layout files) and a window "frmLines" ("货品行") holding a grid bound to a line table of the
 //! database: Goods_No, ColorID, S1, S2, UnitPrice, Discount, Remark.
 class GridWindowTest : public DemoSessionTest {
-protected:
+  protected:
     void SetUp() override {
         DemoSessionTest::SetUp();
         ui = std::make_shared<LumoBusiness63::ScriptedUi>();
@@ -44,16 +44,16 @@ protected:
 
     //! Creates the line table with one line per goods number (S1 = 1, 2, ...; UnitPrice 10 each)
     //! and opens it as the windows open their work tables.
-    std::shared_ptr<LumoBusiness63::Recordset> Lines(const std::vector<std::string>& goods,
-                                                     const std::string& columns =
-                                                         "Goods_No varchar(20), ColorID varchar(10), "
-                                                         "S1 int, S2 int, UnitPrice money, "
-                                                         "Discount numeric(8,2), Remark varchar(20)") {
+    std::shared_ptr<LumoBusiness63::Recordset> Lines(
+        const std::vector<std::string>& goods, const std::string& columns =
+                                                   "Goods_No varchar(20), ColorID varchar(10), "
+                                                   "S1 int, S2 int, UnitPrice money, "
+                                                   "Discount numeric(8,2), Remark varchar(20)") {
         LumoBusiness63::Session().Db().Execute("CREATE TABLE Lines (" + columns + ")");
         int n = 0;
         for (const std::string& g : goods)
-            LumoBusiness63::Session().Db().Execute("INSERT INTO Lines (Goods_No, S1) VALUES ('" + g +
-                                                   "', " + std::to_string(++n) + ")");
+            LumoBusiness63::Session().Db().Execute("INSERT INTO Lines (Goods_No, S1) VALUES ('" +
+                                                   g + "', " + std::to_string(++n) + ")");
         auto rs = std::make_shared<LumoBusiness63::Recordset>();
         rs->Open("SELECT * FROM Lines", LumoBusiness63::Session().connection,
                  LumoBusiness63::CursorType::Static, LumoBusiness63::LockType::BatchOptimistic);

@@ -22,7 +22,7 @@ using LumoTest::GoodsLines;
 namespace {
 
 class ShownGrid : public ::testing::Test {
-protected:
+  protected:
     void Show(std::shared_ptr<Recordset> rs) {
         recordset = std::move(rs);
         grid.SetDataSource(recordset);
@@ -230,7 +230,7 @@ TEST_F(ShownGrid, SelectionKeepsItsStartingCellAndTracksTheOtherCorner) {
     // A click on a row number selects the whole row, as the delete rule expects.
     QTest::mouseClick(grid.verticalHeader()->viewport(), Qt::LeftButton, {},
                       QPoint(5, grid.verticalHeader()->sectionViewportPosition(2) +
-                                 grid.verticalHeader()->sectionSize(2) / 2));
+                                    grid.verticalHeader()->sectionSize(2) / 2));
     EXPECT_EQ((std::vector<int>{grid.Row(), grid.Col(), grid.RowSel(), grid.ColSel()}),
               (std::vector<int>{2, 1, 2, grid.Cols() - 1}));
     EXPECT_EQ(CurrentGoods(), "G2");
@@ -281,7 +281,8 @@ TEST_F(ShownGrid, AColumnDraggedByItsTitleMovesInTheGridWithItsKey) {
     Show(GoodsLines({"G1"}));
     grid.SetAllowUserMovingColumns(true);
     int moved = -1;
-    QObject::connect(&grid, &FlexGrid::AfterMoveColumn, [&](int, int position) { moved = position; });
+    QObject::connect(&grid, &FlexGrid::AfterMoveColumn,
+                     [&](int, int position) { moved = position; });
     grid.horizontalHeader()->moveSection(3, 1);  // what a drag does to the title row
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(grid.ColKey(1), "S2");
@@ -299,10 +300,12 @@ TEST_F(ShownGrid, FrozenColumnsStayInPlaceWhenTheGridScrollsSideways) {
     ASSERT_TRUE(pane->isVisible());
     EXPECT_FALSE(pane->isColumnHidden(1));
     EXPECT_TRUE(pane->isColumnHidden(2));
-    const int paneLeft = pane->mapTo(&grid, pane->visualRect(grid.Model().index(1, 1)).topLeft()).x();
+    const int paneLeft =
+        pane->mapTo(&grid, pane->visualRect(grid.Model().index(1, 1)).topLeft()).x();
     grid.Select(1, 4);  // far right: the grid scrolls
     EXPECT_GT(grid.horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(pane->mapTo(&grid, pane->visualRect(grid.Model().index(1, 1)).topLeft()).x(), paneLeft);
+    EXPECT_EQ(pane->mapTo(&grid, pane->visualRect(grid.Model().index(1, 1)).topLeft()).x(),
+              paneLeft);
     // the scrolled-to cell is not hidden under the frozen pane
     EXPECT_GE(grid.visualRect(grid.Model().index(1, 4)).left(), pane->width());
     grid.SetFrozenCols(0);
@@ -341,7 +344,8 @@ TEST(FlexGridTitles, MergedTitlesSpanEqualNeighboursUnderEqualTitlesAndDownTheFi
         {"", "颜色编号", "M", "L", "合计", "M", "M", " "},
     };
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 8; ++c) grid.SetTextMatrix(r, c, titles[r][static_cast<std::size_t>(c)]);
+        for (int c = 0; c < 8; ++c)
+            grid.SetTextMatrix(r, c, titles[r][static_cast<std::size_t>(c)]);
     grid.SetColHidden(6, true);
     EXPECT_TRUE(grid.isRowHidden(1));  // fixed rows show in the title area, not as rows
     EXPECT_FALSE(grid.isRowHidden(2));
@@ -358,9 +362,10 @@ TEST(FlexGridTitles, MergedTitlesSpanEqualNeighboursUnderEqualTitlesAndDownTheFi
         {0, 5, QRect(QPoint(5, 0), QPoint(7, 0))},  // over the hidden column
         {1, 5, QRect(5, 1, 1, 1)},                  // hidden M does not count, blank never merges
         {1, 7, QRect(7, 1, 1, 1)},
-        {2, 2, QRect(2, 2, 1, 1)},                  // data cells never merge
+        {2, 2, QRect(2, 2, 1, 1)},  // data cells never merge
     };
-    for (const auto& c : cases) EXPECT_EQ(grid.FixedCellSpan(c.row, c.col), c.span) << c.row << "," << c.col;
+    for (const auto& c : cases)
+        EXPECT_EQ(grid.FixedCellSpan(c.row, c.col), c.span) << c.row << "," << c.col;
     grid.SetFixedRows(1);
     EXPECT_FALSE(grid.isRowHidden(1));
     EXPECT_TRUE(grid.isRowHidden(0));

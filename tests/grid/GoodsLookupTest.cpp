@@ -7,8 +7,8 @@
 
 #include "ControllerFixture.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;
@@ -20,8 +20,9 @@ TEST(GoodsLookupSql, TheSearchIsTheCataloguesTextWithTheValueMadeSafe) {
               "SELECT Goods_No, Goods_Name, HelpRemember\r\n FROM vGoods\r\n"
               " WHERE Goods_No LIKE '%G001%'\r\n     OR Goods_Name LIKE 'G001%'\r\n"
               "     OR HelpRemember LIKE 'G001%'\r\n ORDER BY Goods_No\r\n");
-    EXPECT_EQ(GoodsLookupSql::FindGoodsData(""),
-              "SELECT Goods_No, Goods_Name, HelpRemember\r\n FROM vGoods\r\n ORDER BY Goods_No\r\n");
+    EXPECT_EQ(
+        GoodsLookupSql::FindGoodsData(""),
+        "SELECT Goods_No, Goods_Name, HelpRemember\r\n FROM vGoods\r\n ORDER BY Goods_No\r\n");
     EXPECT_EQ(GoodsLookupSql::LikeText("O'12%_[a]"), "O''12[%][_][[]a]");
 }
 
@@ -62,7 +63,7 @@ TEST(GoodsListNavigationEmpty, AnEmptyListStaysOnItsTitles) {
 }
 
 class GoodsLookup : public LumoTest::GridWindowTest {
-protected:
+  protected:
     //! Shows the window modally with the goods number given; act runs once it is up.
     template <class Act>
     void Show(const std::string& given, Act act) {
@@ -75,7 +76,8 @@ protected:
     static std::vector<std::string> Listed(frmGraduallyInputByGoods& w) {
         std::vector<std::string> goods;
         FlexGrid& list = w.fgGoods();
-        for (int r = 1; r < list.Rows(); ++r) goods.push_back(list.TextMatrix(r, list.ColIndex("Goods_No")));
+        for (int r = 1; r < list.Rows(); ++r)
+            goods.push_back(list.TextMatrix(r, list.ColIndex("Goods_No")));
         return goods;
     }
 
@@ -114,8 +116,8 @@ TEST_F(GoodsLookup, TwelveFindsNumbersContainingItAndNamesOrCodesStartingWithIt)
         listed = Listed(w);
         QTest::keyClick(&w.TxtGoods_No(), Qt::Key_Escape);
     });
-    const std::vector<std::string> expected =
-        NativeGoods("WHERE instr(Goods_No, '12') > 0 OR Goods_Name LIKE '12%' OR HelpRemember LIKE '12%'");
+    const std::vector<std::string> expected = NativeGoods(
+        "WHERE instr(Goods_No, '12') > 0 OR Goods_Name LIKE '12%' OR HelpRemember LIKE '12%'");
     EXPECT_EQ(listed, expected);
     EXPECT_NE(std::find(expected.begin(), expected.end(), "G002"), expected.end());
     EXPECT_GT(expected.size(), 1u);

@@ -30,7 +30,8 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
-void FailOnModelTestMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+void FailOnModelTestMessage(QtMsgType type, const QMessageLogContext& context,
+                            const QString& text) {
     if (context.category && QString(context.category).startsWith("qt.modeltest"))
         ADD_FAILURE() << "QAbstractItemModelTester: " << text.toStdString();
     else if (previousHandler)
@@ -44,11 +45,14 @@ CheckedModel::CheckedModel(QAbstractItemModel* model)
     previousHandler = qInstallMessageHandler(FailOnModelTestMessage);
 }
 
-CheckedModel::~CheckedModel() { qInstallMessageHandler(previousHandler); }
+CheckedModel::~CheckedModel() {
+    qInstallMessageHandler(previousHandler);
+}
 
-ScriptedUiScope::ScriptedUiScope()
-    : ui_(std::make_shared<ScriptedUi>()), previous_(SetUi(ui_)) {}
+ScriptedUiScope::ScriptedUiScope() : ui_(std::make_shared<ScriptedUi>()), previous_(SetUi(ui_)) {}
 
-ScriptedUiScope::~ScriptedUiScope() { SetUi(previous_); }
+ScriptedUiScope::~ScriptedUiScope() {
+    SetUi(previous_);
+}
 
 }  // namespace LumoTest

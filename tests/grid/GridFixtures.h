@@ -21,24 +21,24 @@ std::shared_ptr<LumoBusiness63::Recordset> GoodsLines(const std::vector<std::str
 //! Runs QAbstractItemModelTester over a model for the life of the object and fails the current
 //! test for every problem it reports.
 class CheckedModel {
-public:
+  public:
     explicit CheckedModel(QAbstractItemModel* model);
     ~CheckedModel();
     CheckedModel(const CheckedModel&) = delete;
     CheckedModel& operator=(const CheckedModel&) = delete;
 
-private:
+  private:
     QAbstractItemModelTester tester_;
 };
 
 //! Installs a scripted UI service for the life of the object.
 class ScriptedUiScope {
-public:
+  public:
     ScriptedUiScope();
     ~ScriptedUiScope();
     LumoBusiness63::ScriptedUi& ui() { return *ui_; }
 
-private:
+  private:
     std::shared_ptr<LumoBusiness63::ScriptedUi> ui_;
     std::shared_ptr<LumoBusiness63::UiService> previous_;
 };

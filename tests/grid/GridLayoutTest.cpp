@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class GridLayout : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("LUMO_LIBRARY_PATH", (library.Path().string() + "/").c_str(), 1);
         grid.setObjectName("fg1");
@@ -25,7 +25,9 @@ protected:
     }
     void TearDown() override { unsetenv("LUMO_LIBRARY_PATH"); }
 
-    fs::path LayoutFile(const std::string& name) const { return library.Path() / "Data" / "Form" / name; }
+    fs::path LayoutFile(const std::string& name) const {
+        return library.Path() / "Data" / "Form" / name;
+    }
 
     //! The file's records as "module grid field width position frozen" lines.
     std::vector<std::string> Records(const std::string& name) {
@@ -34,7 +36,8 @@ protected:
         std::vector<std::string> lines;
         for (; !rs.Eof(); rs.MoveNext()) {
             std::string line;
-            for (int f = 0; f < rs.FieldCount(); ++f) line += (f ? " " : "") + rs.GetValue(f).Text();
+            for (int f = 0; f < rs.FieldCount(); ++f)
+                line += (f ? " " : "") + rs.GetValue(f).Text();
             lines.push_back(line);
         }
         return lines;
@@ -51,14 +54,16 @@ protected:
                      const std::vector<std::vector<Value>>& records) {
         GridLayoutPath(name);  // the folders
         Recordset rs;
-        for (const char* f : {"ModuleID", "GridID", "FieldName"}) rs.Fields().Append(f, DataType::VarChar, 30);
+        for (const char* f : {"ModuleID", "GridID", "FieldName"})
+            rs.Fields().Append(f, DataType::VarChar, 30);
         rs.Fields().Append("Width", DataType::Integer);
         rs.Fields().Append("Position", DataType::Integer);
         if (withFrozenCols) rs.Fields().Append("FrozenCols", DataType::Integer);
         rs.Open();
         for (const auto& values : records) {
             rs.AddNew();
-            for (int f = 0; f < static_cast<int>(values.size()); ++f) rs.SetValue(f, values[static_cast<std::size_t>(f)]);
+            for (int f = 0; f < static_cast<int>(values.size()); ++f)
+                rs.SetValue(f, values[static_cast<std::size_t>(f)]);
             rs.Update();
         }
         rs.Save(LayoutFile(name).string());
@@ -81,13 +86,13 @@ TEST_F(GridLayout, TheFirstSaveCreatesTheFoldersAndOneRecordPerColumnThenTheGrid
     SaveGridLayout(grid, "frmBoxes", "箱号.DAT");
     ASSERT_TRUE(fs::exists(LayoutFile("箱号.DAT")));
     EXPECT_EQ(Records("箱号.DAT"), (std::vector<std::string>{
-                                      "frmBoxes fg1  180 0 ",
-                                      "frmBoxes fg1 Goods_No 1500 180 ",
-                                      "frmBoxes fg1 S1 700 1680 ",
-                                      "frmBoxes fg1 S2 700 2380 ",
-                                      "frmBoxes fg1 UnitPrice 1000 3080 ",
-                                      "frmBoxes fg1 fg1 6000  1",
-                                  }));
+                                       "frmBoxes fg1  180 0 ",
+                                       "frmBoxes fg1 Goods_No 1500 180 ",
+                                       "frmBoxes fg1 S1 700 1680 ",
+                                       "frmBoxes fg1 S2 700 2380 ",
+                                       "frmBoxes fg1 UnitPrice 1000 3080 ",
+                                       "frmBoxes fg1 fg1 6000  1",
+                                   }));
 }
 
 TEST_F(GridLayout, ASecondSaveReplacesItsGridsRecordsAndKeepsTheOthers) {

@@ -10,10 +10,10 @@
 #include "GridFixtures.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/widgets/KeyCodes.h"
 #include "data/SqliteFixture.h"
 
 using namespace LumoBusiness63;
@@ -23,7 +23,7 @@ using LumoTest::GoodsLines;
 namespace {
 
 class GridRoutines : public ::testing::Test {
-protected:
+  protected:
     void Bind(std::vector<std::string> goods) {
         recordset = GoodsLines(goods);
         grid.SetDataSource(recordset);
@@ -238,13 +238,15 @@ TEST_F(GridRoutines, ZeroToNullBlanksTheViewOfAReadOnlyResult) {
 namespace {
 
 class SizeTitles : public LumoTest::SqliteFixture {
-protected:
+  protected:
     void SetUp() override {
         SqliteFixture::SetUp();
-        Native("CREATE TABLE vGoodsSize (Goods_No varchar(20), Size varchar(10), "
-               "FieldName varchar(10), DisplayIndex int)");
-        Native("INSERT INTO vGoodsSize VALUES ('G1', 'L', 'S3', 2), ('G1', 'M', 'S1', 1), "
-               "('G2', 'XL', 'S2', 1), ('G1', 'XXL', 'S9', 3)");
+        Native(
+            "CREATE TABLE vGoodsSize (Goods_No varchar(20), Size varchar(10), "
+            "FieldName varchar(10), DisplayIndex int)");
+        Native(
+            "INSERT INTO vGoodsSize VALUES ('G1', 'L', 'S3', 2), ('G1', 'M', 'S1', 1), "
+            "('G2', 'XL', 'S2', 1), ('G1', 'XXL', 'S9', 3)");
         ResetSession();
         Session().connection = connection;
         lines = std::make_shared<Recordset>();

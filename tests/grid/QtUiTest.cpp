@@ -37,10 +37,12 @@ QStringList Captions(const QMessageBox& box) {
 }
 
 void WriteSilentWave(const std::string& path) {
-    const unsigned char header[] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm',
-                                    't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E,
-                                    0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 0, 0, 0, 0};
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    const unsigned char header[] = {'R',  'I',  'F', 'F', 40,   0,    0, 0, 'W', 'A', 'V', 'E',
+                                    'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
+                                    0x40, 0x1F, 0,   0,   0x80, 0x3E, 0, 0, 2,   0,   16,  0,
+                                    'd',  'a',  't', 'a', 4,    0,    0, 0, 0,   0,   0,   0};
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header), sizeof header);
 }
 
 }  // namespace
@@ -56,14 +58,38 @@ TEST(QtUi, MessageBoxesShowWhatWasAskedAndReturnTheButtonPressed) {
         QString press;  // empty: Enter on the default button
         MessageResult result;
     } cases[] = {
-        {MessageIcon::Question, MessageButtons::YesNo, DefaultButton::Second, QMessageBox::Question,
-         {"否", "是"}, "否", "是", MessageResult::Yes},
-        {MessageIcon::Critical, MessageButtons::OK, DefaultButton::First, QMessageBox::Critical,
-         {"确定"}, "确定", "", MessageResult::OK},
-        {MessageIcon::Exclamation, MessageButtons::AbortRetryIgnore, DefaultButton::Third,
-         QMessageBox::Warning, {"中止", "忽略", "重试"}, "忽略", "", MessageResult::Ignore},
-        {MessageIcon::Information, MessageButtons::OKCancel, DefaultButton::First,
-         QMessageBox::Information, {"取消", "确定"}, "确定", "取消", MessageResult::Cancel},
+        {MessageIcon::Question,
+         MessageButtons::YesNo,
+         DefaultButton::Second,
+         QMessageBox::Question,
+         {"否", "是"},
+         "否",
+         "是",
+         MessageResult::Yes},
+        {MessageIcon::Critical,
+         MessageButtons::OK,
+         DefaultButton::First,
+         QMessageBox::Critical,
+         {"确定"},
+         "确定",
+         "",
+         MessageResult::OK},
+        {MessageIcon::Exclamation,
+         MessageButtons::AbortRetryIgnore,
+         DefaultButton::Third,
+         QMessageBox::Warning,
+         {"中止", "忽略", "重试"},
+         "忽略",
+         "",
+         MessageResult::Ignore},
+        {MessageIcon::Information,
+         MessageButtons::OKCancel,
+         DefaultButton::First,
+         QMessageBox::Information,
+         {"取消", "确定"},
+         "确定",
+         "取消",
+         MessageResult::Cancel},
     };
     QtUi ui;
     for (const auto& c : cases) {
@@ -83,7 +109,8 @@ TEST(QtUi, MessageBoxesShowWhatWasAskedAndReturnTheButtonPressed) {
             for (QAbstractButton* b : box.buttons())
                 if (b->text() == press) b->click();
         });
-        EXPECT_EQ(ui.Message("是否确认删除选中的记录?", c.icon, c.buttons, c.defaultButton, "询问"), c.result);
+        EXPECT_EQ(ui.Message("是否确认删除选中的记录?", c.icon, c.buttons, c.defaultButton, "询问"),
+                  c.result);
         EXPECT_EQ(title, "询问");
         EXPECT_EQ(text, "是否确认删除选中的记录?");
         EXPECT_EQ(icon, c.shownIcon);
@@ -93,8 +120,9 @@ TEST(QtUi, MessageBoxesShowWhatWasAskedAndReturnTheButtonPressed) {
 }
 
 TEST(QtUi, FiltersAreWrittenAsTheWindowsWriteThem) {
-    EXPECT_EQ(FileDialogFilters("文本文件(*.txt)|*.txt|数据文件|*.dat;*.csv|所有文件(*.*)|*.*"),
-              (QStringList{"文本文件(*.txt) (*.txt)", "数据文件 (*.dat *.csv)", "所有文件(*.*) (*)"}));
+    EXPECT_EQ(
+        FileDialogFilters("文本文件(*.txt)|*.txt|数据文件|*.dat;*.csv|所有文件(*.*)|*.*"),
+        (QStringList{"文本文件(*.txt) (*.txt)", "数据文件 (*.dat *.csv)", "所有文件(*.*) (*)"}));
     EXPECT_TRUE(FileDialogFilters("").isEmpty());
 }
 
@@ -131,7 +159,8 @@ TEST(QtUi, ASoundPlaysOnlyFromAFileThatIsThere) {
     ui.PlaySound(dir.File("error.wav"));  // returns at once; the effect plays on its own
     const auto all = qApp->findChildren<QSoundEffect*>();
     ASSERT_EQ(all.size(), before + 1);
-    EXPECT_EQ(all.back()->source(), QUrl::fromLocalFile(QString::fromStdString(dir.File("error.wav"))));
+    EXPECT_EQ(all.back()->source(),
+              QUrl::fromLocalFile(QString::fromStdString(dir.File("error.wav"))));
     // Let the sample load before the test ends: one still loading at exit is left behind by the
     // multimedia library.
     QPointer<QSoundEffect> effect = all.back();

@@ -1,9 +1,9 @@
 // The helper that scripts wait with for a modal window: it acts once the window is up, and stops
 // checking when the window never comes.
+#include <gtest/gtest.h>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "LumoBusiness63/widgets/WhenModal.h"
 
@@ -12,9 +12,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-qsizetype Timers() { return qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size(); }
+qsizetype Timers() {
+    return qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size();
+}
 
-void DropDeleted() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void DropDeleted() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST(WhenModal, ActsOnTheModalWindowOnceItIsUp) {
     const qsizetype before = Timers();

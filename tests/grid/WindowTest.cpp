@@ -12,12 +12,12 @@
 #include <map>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/widgets/WidgetPlacement.h"
 #include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "LumoBusiness63/widgets/clsResize.h"
-#include "LumoBusiness63/services/IniFiles.h"
 #include "support/TempDir.h"
 
 using namespace LumoBusiness63;
@@ -26,10 +26,10 @@ namespace {
 
 //! A window that lays itself out on every resize, as the library's windows do.
 class ResizableForm : public QWidget {
-public:
+  public:
     clsResize layout;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         layout.Resize();
@@ -46,7 +46,7 @@ std::ostream& operator<<(std::ostream& out, const Placed& p) {
 }
 
 class Relayout : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         form.resize(TwipsToPixels(6000, &form), TwipsToPixels(4500, &form));
         Add("all", new QPushButton(&form), "ALL", {3000, 3600, 1050, 390});
@@ -154,7 +154,7 @@ TEST_F(Relayout, MinimisingAndRestoringLeavesTheLayout) {
 namespace {
 
 class WindowPosition : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.setWindowTitle("仓库库存分布 - G001");
         window.setGeometry(150, 75, 400, 300);
@@ -163,7 +163,8 @@ protected:
         position.SetForm(&placement);
     }
     void Store(const std::string& record) {
-        ASSERT_TRUE(WriteIni(record, "仓库库存分布", "WindowLocation", folder.File("QormRules.INI")));
+        ASSERT_TRUE(
+            WriteIni(record, "仓库库存分布", "WindowLocation", folder.File("QormRules.INI")));
     }
 
     LumoTest::TempDir folder;
@@ -191,9 +192,10 @@ TEST_F(WindowPosition, ARecordEndingInTwoMaximisesWithoutThePlace) {
 
 TEST_F(WindowPosition, SavedPlaceComesBackAndAMinimisedWindowStoresNothing) {
     position.Save();
-    const std::string record = ReadIni("仓库库存分布", "WindowLocation", folder.File("QormRules.INI"));
-    EXPECT_EQ(record, std::to_string(placement.Left()) + "|" + std::to_string(placement.Top()) + "|" +
-                          std::to_string(placement.Width()) + "|" +
+    const std::string record =
+        ReadIni("仓库库存分布", "WindowLocation", folder.File("QormRules.INI"));
+    EXPECT_EQ(record, std::to_string(placement.Left()) + "|" + std::to_string(placement.Top()) +
+                          "|" + std::to_string(placement.Width()) + "|" +
                           std::to_string(placement.Height()) + "|0");
     EXPECT_EQ(placement.Width(), PixelsToTwips(window.frameGeometry().width(), &window));
     window.setGeometry(0, 0, 200, 100);

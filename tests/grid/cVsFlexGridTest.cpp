@@ -20,7 +20,7 @@ using namespace LumoBusiness63;
 namespace {
 
 class Controller : public LumoTest::GridWindowTest {
-protected:
+  protected:
     //! Binds the lines, attaches a controller with the given exclusion and shows the window; the
     //! controller's events are logged by name.
     void Attach(const std::vector<std::string>& goods, const std::string& excluded = "",
@@ -40,10 +40,12 @@ protected:
             events.push_back("BeforeDeleteRow");
             skip = ++deleteAsks == skipAtAsk;
         });
-        QObject::connect(controller.get(), &cVsFlexGrid::ValidateEdit,
-                         [this](const std::string& key, bool&) { events.push_back("ValidateEdit " + key); });
-        QObject::connect(controller.get(), &cVsFlexGrid::AfterEdit,
-                         [this](const std::string& key, int, int) { events.push_back("AfterEdit " + key); });
+        QObject::connect(
+            controller.get(), &cVsFlexGrid::ValidateEdit,
+            [this](const std::string& key, bool&) { events.push_back("ValidateEdit " + key); });
+        QObject::connect(
+            controller.get(), &cVsFlexGrid::AfterEdit,
+            [this](const std::string& key, int, int) { events.push_back("AfterEdit " + key); });
         controller->Attach(*grid);
         mdlEditable();
         ShowWindow();
@@ -110,7 +112,8 @@ TEST_P(ControllerDeletes, AsTheSelectionTheAnswerAndTheWindowDecide) {
     EXPECT_EQ(GoodsOf(*records), c.left);
     EXPECT_EQ(events, c.events);
     for (int row = 1; row < grid->Rows(); ++row)
-        EXPECT_EQ(grid->TextMatrix(row, 0), std::to_string(row)) << "rows below a deleted one move up";
+        EXPECT_EQ(grid->TextMatrix(row, 0), std::to_string(row))
+            << "rows below a deleted one move up";
     ASSERT_EQ(ui->Messages().size(), c.asked ? 1u : 0u);
     if (!c.asked) return;
     const auto& question = ui->Messages()[0];
@@ -126,25 +129,85 @@ const std::vector<std::string> Four{"G001", "G002", "G003", "G004"};
 const std::vector<std::string> Deleted3{"BeforeDeleteRow", "BeforeDeleteRow", "BeforeDeleteRow",
                                         "AfterDeleteRow"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ControllerDeletes,
-    ::testing::Values(
-        DeleteCase{"DeleteShortOfTheLastColumnDoesNothing", Qt::Key_Delete, Qt::NoModifier, 1, 2,
-                   false, MessageResult::Yes, 0, Four, {}, false},
-        DeleteCase{"DeleteToTheLastColumnDeletesTheRows", Qt::Key_Delete, Qt::NoModifier, 2, 4,
-                   true, MessageResult::Yes, 0, {"G001"}, Deleted3, true},
-        DeleteCase{"CtrlDDeletesWhateverTheColumns", Qt::Key_D, Qt::ControlModifier, 1, 3, false,
-                   MessageResult::Yes, 0, {"G004"}, Deleted3, true},
-        DeleteCase{"AnUpwardSelectionDeletesItsOwnRows", Qt::Key_D, Qt::ControlModifier, 3, 1,
-                   false, MessageResult::Yes, 0, {"G004"}, Deleted3, true},
-        DeleteCase{"NoKeepsEverything", Qt::Key_D, Qt::ControlModifier, 1, 3, false,
-                   MessageResult::No, 0, Four, {}, true},
-        DeleteCase{"SkipOnTheSecondOfThreeDeletesOne", Qt::Key_D, Qt::ControlModifier, 1, 3,
-                   false, MessageResult::Yes, 2, {"G002", "G003", "G004"},
-                   {"BeforeDeleteRow", "BeforeDeleteRow"}, true},
-        DeleteCase{"ShiftDIsNoDelete", Qt::Key_D, Qt::ShiftModifier, 1, 3, false,
-                   MessageResult::Yes, 0, Four, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ControllerDeletes,
+                         ::testing::Values(DeleteCase{"DeleteShortOfTheLastColumnDoesNothing",
+                                                      Qt::Key_Delete,
+                                                      Qt::NoModifier,
+                                                      1,
+                                                      2,
+                                                      false,
+                                                      MessageResult::Yes,
+                                                      0,
+                                                      Four,
+                                                      {},
+                                                      false},
+                                           DeleteCase{"DeleteToTheLastColumnDeletesTheRows",
+                                                      Qt::Key_Delete,
+                                                      Qt::NoModifier,
+                                                      2,
+                                                      4,
+                                                      true,
+                                                      MessageResult::Yes,
+                                                      0,
+                                                      {"G001"},
+                                                      Deleted3,
+                                                      true},
+                                           DeleteCase{"CtrlDDeletesWhateverTheColumns",
+                                                      Qt::Key_D,
+                                                      Qt::ControlModifier,
+                                                      1,
+                                                      3,
+                                                      false,
+                                                      MessageResult::Yes,
+                                                      0,
+                                                      {"G004"},
+                                                      Deleted3,
+                                                      true},
+                                           DeleteCase{"AnUpwardSelectionDeletesItsOwnRows",
+                                                      Qt::Key_D,
+                                                      Qt::ControlModifier,
+                                                      3,
+                                                      1,
+                                                      false,
+                                                      MessageResult::Yes,
+                                                      0,
+                                                      {"G004"},
+                                                      Deleted3,
+                                                      true},
+                                           DeleteCase{"NoKeepsEverything",
+                                                      Qt::Key_D,
+                                                      Qt::ControlModifier,
+                                                      1,
+                                                      3,
+                                                      false,
+                                                      MessageResult::No,
+                                                      0,
+                                                      Four,
+                                                      {},
+                                                      true},
+                                           DeleteCase{"SkipOnTheSecondOfThreeDeletesOne",
+                                                      Qt::Key_D,
+                                                      Qt::ControlModifier,
+                                                      1,
+                                                      3,
+                                                      false,
+                                                      MessageResult::Yes,
+                                                      2,
+                                                      {"G002", "G003", "G004"},
+                                                      {"BeforeDeleteRow", "BeforeDeleteRow"},
+                                                      true},
+                                           DeleteCase{"ShiftDIsNoDelete",
+                                                      Qt::Key_D,
+                                                      Qt::ShiftModifier,
+                                                      1,
+                                                      3,
+                                                      false,
+                                                      MessageResult::Yes,
+                                                      0,
+                                                      Four,
+                                                      {},
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Controller, DeletingEveryRowLeavesOneNewEmptyRowAddedBeforeTheDeletionEnds) {
     Attach({"G001", "G002"});

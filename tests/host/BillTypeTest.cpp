@@ -51,11 +51,13 @@ TEST(BillTypes, AcceptanceFlagsOfEveryValue) {
             EXPECT_FALSE(t->GoodsIDName.empty());
         }
     }
-    for (int outside : {0, 999, 15, -10}) EXPECT_FALSE(LookupBillTables(static_cast<BillType>(outside)));
+    for (int outside : {0, 999, 15, -10})
+        EXPECT_FALSE(LookupBillTables(static_cast<BillType>(outside)));
 }
 
 TEST(BillTypes, SharedFamiliesAndPmDetailTables) {
-    const std::set<int> withoutPm = {70, 80, 90, 100, 110, 120, 210, 250, 260, 270, 280, 290, 300, 310, 320, 330};
+    const std::set<int> withoutPm = {70,  80,  90,  100, 110, 120, 210, 250,
+                                     260, 270, 280, 290, 300, 310, 320, 330};
     for (int v : AllValues) {
         auto t = LookupBillTables(static_cast<BillType>(v));
         if (!t || !t->counteractAccepted) continue;

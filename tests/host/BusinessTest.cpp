@@ -36,7 +36,7 @@ struct RecordingCounteract : RecordingWindow<CounteractRequest, CounteractWindow
 };
 
 class BusinessFrame : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSession();
         ui = std::make_shared<ScriptedUi>();
@@ -95,7 +95,8 @@ TEST_P(ShowBoxChecks, FirstMissingValueWins) {
     const CheckCase c = GetParam();
     Business b;
     std::string customer = c.customer, warehouse = c.warehouse, supplier = c.supplier;
-    b.ShowBox(static_cast<BillType>(c.billType), "##9A8B7C6D5E", true, &customer, &warehouse, &supplier);
+    b.ShowBox(static_cast<BillType>(c.billType), "##9A8B7C6D5E", true, &customer, &warehouse,
+              &supplier);
     if (*c.message) {
         ASSERT_EQ(ui->Messages().size(), 1u);
         EXPECT_EQ(ui->Messages()[0].text, c.message);
@@ -113,30 +114,30 @@ TEST_P(ShowBoxChecks, FirstMissingValueWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByBillType, ShowBoxChecks,
-    ::testing::Values(
-        CheckCase{50, "", "", "", "供应商不能为空，请选择！"},
-        CheckCase{50, "", "", "S01", "仓库编号不能为空，请选择！"},
-        CheckCase{50, "", "W01", "S01", ""},
-        CheckCase{150, "", "W01", "   ", "供应商不能为空，请选择！"},
-        CheckCase{160, "", "W01", "", ""},
-        CheckCase{160, "", "", "S01", "仓库编号不能为空，请选择！"},
-        CheckCase{190, "", "", "", "客户编号不能为空，请选择！"},
-        CheckCase{190, "C001", " ", "", "仓库编号不能为空，请选择！"},
-        CheckCase{190, "C001", "W01", "", ""},
-        CheckCase{200, "", "", "", "仓库编号不能为空，请选择！"},
-        CheckCase{220, "", "W01", "", "供应商编号不能为空，请选择！"},
-        CheckCase{220, "", "", "S01", "仓库编号不能为空，请选择！"},
-        CheckCase{240, "", "", "", "仓库编号不能为空，请选择！"},
-        CheckCase{10, "", "", "", ""},
-        CheckCase{999, "", "", "", ""}));
+    ::testing::Values(CheckCase{50, "", "", "", "供应商不能为空，请选择！"},
+                      CheckCase{50, "", "", "S01", "仓库编号不能为空，请选择！"},
+                      CheckCase{50, "", "W01", "S01", ""},
+                      CheckCase{150, "", "W01", "   ", "供应商不能为空，请选择！"},
+                      CheckCase{160, "", "W01", "", ""},
+                      CheckCase{160, "", "", "S01", "仓库编号不能为空，请选择！"},
+                      CheckCase{190, "", "", "", "客户编号不能为空，请选择！"},
+                      CheckCase{190, "C001", " ", "", "仓库编号不能为空，请选择！"},
+                      CheckCase{190, "C001", "W01", "", ""},
+                      CheckCase{200, "", "", "", "仓库编号不能为空，请选择！"},
+                      CheckCase{220, "", "W01", "", "供应商编号不能为空，请选择！"},
+                      CheckCase{220, "", "", "S01", "仓库编号不能为空，请选择！"},
+                      CheckCase{240, "", "", "", "仓库编号不能为空，请选择！"},
+                      CheckCase{10, "", "", "", ""}, CheckCase{999, "", "", "", ""}));
 
-class ShowGoodsLabelChecks : public BusinessFrame, public ::testing::WithParamInterface<CheckCase> {};
+class ShowGoodsLabelChecks : public BusinessFrame,
+                             public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(ShowGoodsLabelChecks, MissingValueStopsBeforeTheWindow) {
     const CheckCase c = GetParam();
     Business b;
     std::string customer = c.customer, warehouse = c.warehouse, supplier = c.supplier;
-    b.ShowGoodsLabel(static_cast<BillType>(c.billType), "##T", false, &customer, &warehouse, &supplier);
+    b.ShowGoodsLabel(static_cast<BillType>(c.billType), "##T", false, &customer, &warehouse,
+                     &supplier);
     if (*c.message) {
         ASSERT_EQ(ui->Messages().size(), 1u);
         EXPECT_EQ(ui->Messages()[0].text, c.message);
@@ -155,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{290, "", "", "S01", ""},
                       CheckCase{280, "", "", "S01", "店铺编号不能为空，请选择！"},
                       CheckCase{300, "", "", "", "店铺编号不能为空，请选择！"},
-                      CheckCase{300, "C001", "", "", ""},
-                      CheckCase{150, "", "", "", ""}));
+                      CheckCase{300, "C001", "", "", ""}, CheckCase{150, "", "", "", ""}));
 
 TEST_F(BusinessFrame, WindowReceivesItsRequestBeforeItShows) {
     Business b;

@@ -41,12 +41,13 @@ const std::vector<std::string> GoodsFields = {"OrderGoodsID", "OrderID", "Goods_
 const std::vector<std::string> DetailFields = {"OrderGoodsID", "ColorID", "Long", "S1", "S2", "S3"};
 
 class BillImportRun : public ImportTest {
-protected:
+  protected:
     // Imports the table as a tab-separated file into the order; true when the window closes.
     bool Run(const Table& table, ImportRequest request) {
         request_ = std::move(request);
         import_ = std::make_unique<BillImport>(request_);
-        return import_->ImportButton(TabChoice(TextFile("lines " + std::to_string(++files_) + ".txt", table)), view);
+        return import_->ImportButton(
+            TabChoice(TextFile("lines " + std::to_string(++files_) + ".txt", table)), view);
     }
     bool Run(const Table& table) { return Run(table, OrderRequest()); }
 
@@ -71,7 +72,8 @@ TEST_F(BillImportRun, RowsMergeIntoGoodsLinesAndSizeCellsReplacingTheBill) {
                                       {"G001", "01", "0", "M", "2"},
                                       {"G001", "02", "0", "L", "1"}})));
     EXPECT_EQ(Lines(Goods(), GoodsFields),
-              (std::vector<std::string>{"A01000001001 A01000001 G001 6", "A01000001002 A01000001 G002 4"}));
+              (std::vector<std::string>{"A01000001001 A01000001 G001 6",
+                                        "A01000001002 A01000001 G002 4"}));
     EXPECT_EQ(Lines(Detail(), DetailFields),
               (std::vector<std::string>{"A01000001001 01 0 5 - -", "A01000001002 08 0 - 4 -",
                                         "A01000001001 02 0 - 1 -"}));
@@ -91,15 +93,26 @@ TEST_F(BillImportRun, AFractionalQuantityIsAddedAsItIs) {
         return rs;
     };
     const DataType text = DataType::VarChar, number = DataType::Double;
-    auto goods = local({{"OrderID", text}, {"OrderGoodsID", text}, {"Goods_No", text}, {"Quantity", number}});
-    auto detail = local({{"OrderGoodsID", text}, {"ColorID", text}, {"Long", text}, {"S1", number},
-                         {"S2", number}, {"S3", number}});
-    EXPECT_TRUE(Run(WithHeads(Heads, {{"G001", "01", "0", "M", "1.5"}, {"G001", "01", "0", "L", "1.25"},
+    auto goods = local(
+        {{"OrderID", text}, {"OrderGoodsID", text}, {"Goods_No", text}, {"Quantity", number}});
+    auto detail = local({{"OrderGoodsID", text},
+                         {"ColorID", text},
+                         {"Long", text},
+                         {"S1", number},
+                         {"S2", number},
+                         {"S3", number}});
+    EXPECT_TRUE(Run(WithHeads(Heads, {{"G001", "01", "0", "M", "1.5"},
+                                      {"G001", "01", "0", "L", "1.25"},
                                       {"G001", "01", "0", "M", "1.5"}}),
-                    {.MainIDName = "OrderID", .GoodsIDName = "OrderGoodsID", .BillID = "A01000001",
-                     .rsGoods = goods, .rsDetail = detail}));
-    EXPECT_EQ(Lines(*goods, {"OrderGoodsID", "Goods_No"}), std::vector<std::string>{"A01000001001 G001"});
-    EXPECT_EQ(Lines(Detail(), DetailFields), std::vector<std::string>{"A01000001001 01 0 3 1.25 -"});
+                    {.MainIDName = "OrderID",
+                     .GoodsIDName = "OrderGoodsID",
+                     .BillID = "A01000001",
+                     .rsGoods = goods,
+                     .rsDetail = detail}));
+    EXPECT_EQ(Lines(*goods, {"OrderGoodsID", "Goods_No"}),
+              std::vector<std::string>{"A01000001001 G001"});
+    EXPECT_EQ(Lines(Detail(), DetailFields),
+              std::vector<std::string>{"A01000001001 01 0 3 1.25 -"});
 }
 
 TEST_F(BillImportRun, PricesOfTheBillTypeKeyTheGoodsLines) {
@@ -122,17 +135,20 @@ TEST_F(BillImportRun, RefusedRowsGoToTheResultWindowWithTheirReason) {
                                       {"G001", "01", "0", "XS", "1"},
                                       {"G001", "01", "0", "M", "7"}})));
     ASSERT_EQ(view.results.size(), 1u);
-    EXPECT_EQ(Lines(*view.results[0], {"货号", "错误信息"}),
-              (std::vector<std::string>{"G999 货号[G999]不存在", "G'01 货号[G'01]不存在", "G005 货号[G005]不存在",
-                                        "G001 货号[G001]没有颜色[99]", "G001 货号[G001]没有内长[2]",
-                                        "G001 货号[G001]没有尺码[XS]"}));
+    EXPECT_EQ(
+        Lines(*view.results[0], {"货号", "错误信息"}),
+        (std::vector<std::string>{"G999 货号[G999]不存在", "G'01 货号[G'01]不存在",
+                                  "G005 货号[G005]不存在", "G001 货号[G001]没有颜色[99]",
+                                  "G001 货号[G001]没有内长[2]", "G001 货号[G001]没有尺码[XS]"}));
     EXPECT_EQ(view.results[0]->FieldCount(), 6);
-    EXPECT_EQ(Lines(Goods(), GoodsFields), (std::vector<std::string>{"A01000001001 A01000001 G001 7"}));
+    EXPECT_EQ(Lines(Goods(), GoodsFields),
+              (std::vector<std::string>{"A01000001001 A01000001 G001 7"}));
 }
 
 TEST_F(BillImportRun, AFileWhoseRowsAreAllRefusedEmptiesTheBill) {
     Session().operatorNo = "003";  // no brand at all
-    EXPECT_TRUE(Run(WithHeads(Heads, {{"G001", "01", "0", "M", "1"}, {"G002", "01", "0", "S", "2"}})));
+    EXPECT_TRUE(
+        Run(WithHeads(Heads, {{"G001", "01", "0", "M", "1"}, {"G002", "01", "0", "S", "2"}})));
     EXPECT_EQ(Goods().RecordCount(), 0);
     EXPECT_EQ(Detail().RecordCount(), 0);
     ASSERT_EQ(view.results.size(), 1u);
@@ -141,15 +157,18 @@ TEST_F(BillImportRun, AFileWhoseRowsAreAllRefusedEmptiesTheBill) {
 
 TEST_F(BillImportRun, AFailedImportLeavesTheHostRecordSetsAsTheyWere) {
     Table thousand = WithHeads({"货号", "颜色编号", "内长", "尺码", "数量", "等级"}, {});
-    for (int i = 1; i <= 1000; ++i) thousand.push_back({"G001", "01", "0", "M", "1", "g" + std::to_string(i)});
+    for (int i = 1; i <= 1000; ++i)
+        thousand.push_back({"G001", "01", "0", "M", "1", "g" + std::to_string(i)});
     struct Case {
         const char* what;
         Table file;
         const char* line;  // the file's line in the error box
     };
     const std::vector<Case> cases = {
-        {"no 数量 column", WithHeads({"货号", "颜色编号", "内长", "尺码"}, {{"G001", "01", "0", "M"}}), "文件第2行"},
-        {"quantity too large", WithHeads(Heads, {{"G001", "01", "0", "M", "1"}, {"G001", "01", "0", "M", "2147483648"}}),
+        {"no 数量 column",
+         WithHeads({"货号", "颜色编号", "内长", "尺码"}, {{"G001", "01", "0", "M"}}), "文件第2行"},
+        {"quantity too large",
+         WithHeads(Heads, {{"G001", "01", "0", "M", "1"}, {"G001", "01", "0", "M", "2147483648"}}),
          "文件第3行"},
         {"the thousandth goods line", thousand, "文件第1001行"},
         {"a price that is no number",
@@ -168,7 +187,8 @@ TEST_F(BillImportRun, AFailedImportLeavesTheHostRecordSetsAsTheyWere) {
         EXPECT_EQ(request.rsDetail->GetFilter(), "ColorID = '01'") << c.what;
         ASSERT_EQ(ui->Messages().size(), 1u) << c.what;
         EXPECT_EQ(ui->Messages()[0].title, "错误");
-        EXPECT_TRUE(ui->Messages()[0].text.starts_with("导入数据失败,请重试!")) << ui->Messages()[0].text;
+        EXPECT_TRUE(ui->Messages()[0].text.starts_with("导入数据失败,请重试!"))
+            << ui->Messages()[0].text;
         EXPECT_NE(ui->Messages()[0].text.find(c.line), std::string::npos) << ui->Messages()[0].text;
         EXPECT_TRUE(view.results.empty());
     }
@@ -176,20 +196,25 @@ TEST_F(BillImportRun, AFailedImportLeavesTheHostRecordSetsAsTheyWere) {
 
 TEST_F(BillImportRun, AFileThatCannotBeReadLeavesTheBillAndSaysTheImportFailed) {
     const std::string book = dir.File("damaged.xls");
-    WriteXls(book, {{"Sheet1", {{"货号", "颜色编号", "内长", "尺码", "数量"}, {"G001", "01", "0", "M", "=1"}}}});
+    WriteXls(book,
+             {{"Sheet1",
+               {{"货号", "颜色编号", "内长", "尺码", "数量"}, {"G001", "01", "0", "M", "=1"}}}});
     std::filesystem::resize_file(book, std::filesystem::file_size(book) / 3);
     ImportRequest request = OrderRequest();
     const auto before = Dump(*request.rsGoods);
     EXPECT_FALSE(BillImport(request).ImportButton(TabChoice(book), view));
     EXPECT_EQ(Dump(*request.rsGoods), before);
     ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_TRUE(ui->Messages()[0].text.starts_with("导入数据失败,请重试!")) << ui->Messages()[0].text;
+    EXPECT_TRUE(ui->Messages()[0].text.starts_with("导入数据失败,请重试!"))
+        << ui->Messages()[0].text;
     EXPECT_NE(ui->Messages()[0].text.find("OpenFile"), std::string::npos) << ui->Messages()[0].text;
 }
 
 TEST_F(BillImportRun, TheImportButtonStopsEarlyWithTheDialogsMessages) {
-    const std::string good = TextFile("good.txt", WithHeads(Heads, {{"G001", "01", "0", "M", "1"}}));
-    const std::string noSize = TextFile("nosize.txt", WithHeads({"货号", "颜色编号", "内长", "数量"}, {{"G001", "01", "0", "1"}}));
+    const std::string good =
+        TextFile("good.txt", WithHeads(Heads, {{"G001", "01", "0", "M", "1"}}));
+    const std::string noSize = TextFile(
+        "nosize.txt", WithHeads({"货号", "颜色编号", "内长", "数量"}, {{"G001", "01", "0", "1"}}));
     const std::string book = dir.File("book.xls");
     WriteXls(book, {{"Sheet1", {{"x"}}}});
 
@@ -220,7 +245,8 @@ TEST_F(BillImportRun, TheImportButtonStopsEarlyWithTheDialogsMessages) {
 }
 
 TEST_F(BillImportRun, EveryKindOfFileImportsTheSameLines) {
-    const Table rows = WithHeads(Heads, {{"G001", "01", "0", "M", "3"}, {"G002", "08", "0", "S", "2"}});
+    const Table rows =
+        WithHeads(Heads, {{"G001", "01", "0", "M", "3"}, {"G002", "08", "0", "S", "2"}});
     Table numbers = rows;  // workbooks hold the quantities as numbers
     for (std::size_t r = 1; r < numbers.size(); ++r) numbers[r][4] = "=" + numbers[r][4];
 
@@ -242,7 +268,12 @@ TEST_F(BillImportRun, EveryKindOfFileImportsTheSameLines) {
     WriteXlsx(xlsx.fileName, {{"Sheet1", numbers}});
     choices.push_back(xlsx);
     ImportChoice dbf = TabChoice(dir.File("lines.dbf"));
-    WriteDbf(dbf.fileName, {{"货号", 'C', 10}, {"颜色编号", 'C', 4}, {"内长", 'C', 4}, {"尺码", 'C', 4}, {"数量", 'N', 6}},
+    WriteDbf(dbf.fileName,
+             {{"货号", 'C', 10},
+              {"颜色编号", 'C', 4},
+              {"内长", 'C', 4},
+              {"尺码", 'C', 4},
+              {"数量", 'N', 6}},
              Table(rows.begin() + 1, rows.end()), "LDID/77", "GBK");
     choices.push_back(dbf);
 
@@ -250,7 +281,8 @@ TEST_F(BillImportRun, EveryKindOfFileImportsTheSameLines) {
         ui->Clear();
         request_ = OrderRequest();
         BillImport import(request_);
-        EXPECT_TRUE(import.ImportButton(choice, view)) << choice.fileName << " " << (MessageTexts().empty() ? "" : MessageTexts()[0]);
+        EXPECT_TRUE(import.ImportButton(choice, view))
+            << choice.fileName << " " << (MessageTexts().empty() ? "" : MessageTexts()[0]);
         EXPECT_EQ(Lines(Detail(), DetailFields),
                   (std::vector<std::string>{"A01000001001 01 0 3 - -", "A01000001002 08 0 - 2 -"}))
             << choice.fileName;
@@ -268,22 +300,26 @@ TEST_F(BillImportRun, TextDsnNamesTheFilesFolderAndNoSchemaIniIsWritten) {
     EXPECT_EQ(ReadIni("DefaultDir", "ODBC", dsn), folder);
     EXPECT_EQ(ReadIni("DBQ", "ODBC", dsn), folder);
     std::ifstream schema((dir.Path() / "Orders" / "Schema.ini").string());
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(schema)), std::istreambuf_iterator<char>()), "[mine]\r\n");
+    EXPECT_EQ(
+        std::string((std::istreambuf_iterator<char>(schema)), std::istreambuf_iterator<char>()),
+        "[mine]\r\n");
 }
 
 TEST_F(BillImportRun, ImportDataOpensNothingForAnEmptyBillAMissingSetOrAForeignType) {
     int opened = 0;
-    EntryWindows::Register(Windows::ImportData, [&opened]() -> std::shared_ptr<RequestWindow<ImportRequest>> {
-        ++opened;
-        return nullptr;
-    });
+    EntryWindows::Register(Windows::ImportData,
+                           [&opened]() -> std::shared_ptr<RequestWindow<ImportRequest>> {
+                               ++opened;
+                               return nullptr;
+                           });
     Business business;
     auto request = OrderRequest();
     std::shared_ptr<Recordset> none;
     EXPECT_TRUE(business.ImportData("  ", request.rsGoods, request.rsDetail, BillType::Order));
     EXPECT_TRUE(business.ImportData("A01000001", none, request.rsDetail, BillType::Order));
     EXPECT_TRUE(business.ImportData("A01000001", request.rsGoods, none, BillType::Order));
-    EXPECT_TRUE(business.ImportData("F01000001", request.rsGoods, request.rsDetail, BillType::ScBackFactory));
+    EXPECT_TRUE(business.ImportData("F01000001", request.rsGoods, request.rsDetail,
+                                    BillType::ScBackFactory));
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(ui->Messages().empty());
     EntryWindows::Unregister("frmImportData");

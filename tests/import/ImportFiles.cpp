@@ -19,8 +19,10 @@ std::string Encode(const std::string& text, const std::string& codePage) {
     const std::string saved = old ? old : "";
     setenv("LUMO_CODEPAGE", codePage.c_str(), 1);
     std::string bytes = LumoBusiness63::ToCodePage(text);
-    if (old) setenv("LUMO_CODEPAGE", saved.c_str(), 1);
-    else unsetenv("LUMO_CODEPAGE");
+    if (old)
+        setenv("LUMO_CODEPAGE", saved.c_str(), 1);
+    else
+        unsetenv("LUMO_CODEPAGE");
     return bytes;
 }
 
@@ -75,7 +77,8 @@ void WriteXls(const std::string& path, const std::vector<TestSheet>& sheets) {
                 const std::string& v = sheet.cells[r][c];
                 if (v.empty()) continue;
                 const std::string cell = v.starts_with('=') ? v.substr(1) : PythonString(v);
-                script += "s.write(" + std::to_string(r) + ", " + std::to_string(c) + ", " + cell + ")\n";
+                script +=
+                    "s.write(" + std::to_string(r) + ", " + std::to_string(c) + ", " + cell + ")\n";
             }
     }
     script += "b.save(" + PythonString(path) + ")\n";
@@ -100,8 +103,10 @@ void WriteXlsx(const std::string& path, const std::vector<TestSheet>& sheets, bo
                 if (v.empty()) continue;
                 const auto row = static_cast<lxw_row_t>(r);
                 const auto col = static_cast<lxw_col_t>(c);
-                if (v.starts_with('=')) worksheet_write_number(ws, row, col, std::stod(v.substr(1)), nullptr);
-                else worksheet_write_string(ws, row, col, v.c_str(), nullptr);
+                if (v.starts_with('='))
+                    worksheet_write_number(ws, row, col, std::stod(v.substr(1)), nullptr);
+                else
+                    worksheet_write_string(ws, row, col, v.c_str(), nullptr);
             }
     }
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
@@ -112,16 +117,22 @@ void WriteDbf(const std::string& path, const std::vector<DbfField>& fields, cons
     DBFHandle dbf = DBFCreateEx(path.c_str(), codePage.c_str());
     ASSERT_NE(dbf, nullptr);
     for (const auto& f : fields) {
-        const DBFFieldType type = f.type == 'N' ? (f.decimals ? FTDouble : FTInteger)
-                                  : f.type == 'D' ? FTDate : FTString;
-        ASSERT_GE(DBFAddField(dbf, Encode(f.name, textCodePage).c_str(), type, f.width, f.decimals), 0);
+        const DBFFieldType type = f.type == 'N'   ? (f.decimals ? FTDouble : FTInteger)
+                                  : f.type == 'D' ? FTDate
+                                                  : FTString;
+        ASSERT_GE(DBFAddField(dbf, Encode(f.name, textCodePage).c_str(), type, f.width, f.decimals),
+                  0);
     }
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const int record = static_cast<int>(r), field = static_cast<int>(c);
-            if (rows[r][c].empty()) DBFWriteNULLAttribute(dbf, record, field);
-            else if (fields[c].type == 'N') DBFWriteDoubleAttribute(dbf, record, field, std::stod(rows[r][c]));
-            else DBFWriteStringAttribute(dbf, record, field, Encode(rows[r][c], textCodePage).c_str());
+            if (rows[r][c].empty())
+                DBFWriteNULLAttribute(dbf, record, field);
+            else if (fields[c].type == 'N')
+                DBFWriteDoubleAttribute(dbf, record, field, std::stod(rows[r][c]));
+            else
+                DBFWriteStringAttribute(dbf, record, field,
+                                        Encode(rows[r][c], textCodePage).c_str());
         }
     DBFClose(dbf);
 }

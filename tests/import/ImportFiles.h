@@ -27,7 +27,8 @@ struct TestSheet {
 void WriteXls(const std::string& path, const std::vector<TestSheet>& sheets);
 //! Writes an .xlsx workbook with libxlsxwriter; with inlineStrings the text goes into the
 //! cells (its constant-memory mode) instead of the shared-string table.
-void WriteXlsx(const std::string& path, const std::vector<TestSheet>& sheets, bool inlineStrings = false);
+void WriteXlsx(const std::string& path, const std::vector<TestSheet>& sheets,
+               bool inlineStrings = false);
 
 //! A dBASE field for WriteDbf: name, type ('C', 'N' or 'D'), width, decimals.
 struct DbfField {

@@ -23,7 +23,8 @@ void ImportTest::TearDown() {
     ResetSession();
 }
 
-std::shared_ptr<Recordset> ImportTest::HostSet(const std::string& table, const std::string& keyColumn,
+std::shared_ptr<Recordset> ImportTest::HostSet(const std::string& table,
+                                               const std::string& keyColumn,
                                                const std::string& billID) {
     auto rs = std::make_shared<Recordset>();
     rs->SetCursorLocation(CursorLocation::Client);
@@ -33,7 +34,9 @@ std::shared_ptr<Recordset> ImportTest::HostSet(const std::string& table, const s
 }
 
 ImportRequest ImportTest::OrderRequest(const std::string& billID) {
-    return {.MainIDName = "OrderID", .GoodsIDName = "OrderGoodsID", .BillID = billID,
+    return {.MainIDName = "OrderID",
+            .GoodsIDName = "OrderGoodsID",
+            .BillID = billID,
             .rsGoods = HostSet("OrderGoods", "OrderID", billID),
             .rsDetail = HostSet("OrderDetail", "OrderGoodsID", billID)};
 }

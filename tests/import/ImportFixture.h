@@ -17,10 +17,12 @@ namespace LumoTest {
 
 //! The dialog as a test sees it: what got the focus, the progress and the result window.
 class RecordingView : public LumoBusiness63::ImportView {
-public:
+  public:
     void FocusSplitChar() override { focus = "TxtSplitChar"; }
     void FocusSheet() override { focus = "TxtSheet"; }
-    void Progress(std::int64_t done, std::int64_t total) override { progress.emplace_back(done, total); }
+    void Progress(std::int64_t done, std::int64_t total) override {
+        progress.emplace_back(done, total);
+    }
     void ShowResult(const std::shared_ptr<LumoBusiness63::Recordset>& errors) override {
         results.push_back(errors);
     }
@@ -32,12 +34,13 @@ public:
 //! A fresh demo database as the session's connection (operator 001), a scripted UI, a folder
 //! for the import files, and the host's record sets of a bill as a host opens them.
 class ImportTest : public DemoDatabaseTest {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     //! The host's record set: every row of the table for the bill, batch-optimistic.
-    std::shared_ptr<LumoBusiness63::Recordset> HostSet(const std::string& table, const std::string& keyColumn,
+    std::shared_ptr<LumoBusiness63::Recordset> HostSet(const std::string& table,
+                                                       const std::string& keyColumn,
                                                        const std::string& billID);
     //! The host's goods and detail sets of an order.
     LumoBusiness63::ImportRequest OrderRequest(const std::string& billID = "A01000001");

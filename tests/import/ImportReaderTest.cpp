@@ -53,7 +53,7 @@ const Table BillLines = {
 };
 
 class ImportReaders : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -122,13 +122,14 @@ TEST_F(ImportReaders, GuessedTypesNeverChangeOrLoseAValue) {
     Table t = {{"Code", "Whole", "Fraction", "Late"}};
     for (int i = 0; i < 30; ++i) {
         // "Late" holds whole numbers for 25 lines, then text that does not fit.
-        const std::string late = i < 25 ? std::to_string(i) : (i == 26 ? "" : "n/a" + std::to_string(i));
+        const std::string late =
+            i < 25 ? std::to_string(i) : (i == 26 ? "" : "n/a" + std::to_string(i));
         t.push_back({i == 0 ? "001" : std::to_string(i), std::to_string(i * 10), "1.5", late});
     }
     const std::string path = dir.File("types.csv");
     WriteText(path, t, ",");
     auto rs = MakeTextReader(TextFormat::Csv)->Read(path);
-    EXPECT_TRUE(IsTextType(rs->FieldDefinition(0).type));   // "001" keeps its text
+    EXPECT_TRUE(IsTextType(rs->FieldDefinition(0).type));  // "001" keeps its text
     EXPECT_EQ(rs->FieldDefinition(1).type, DataType::Integer);
     EXPECT_EQ(rs->FieldDefinition(2).type, DataType::Double);
     EXPECT_EQ(rs->FieldDefinition(3).type, DataType::Integer);
@@ -159,7 +160,9 @@ TEST_F(ImportReaders, ProgressEndsWithAllLinesRead) {
     const std::string path = dir.File("long.txt");
     WriteText(path, t, "\t");
     std::vector<std::pair<std::int64_t, std::int64_t>> calls;
-    MakeTextReader(TextFormat::Tab)->Read(path, [&](std::int64_t d, std::int64_t n) { calls.emplace_back(d, n); });
+    MakeTextReader(TextFormat::Tab)->Read(path, [&](std::int64_t d, std::int64_t n) {
+        calls.emplace_back(d, n);
+    });
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls.front(), std::make_pair(std::int64_t{0}, std::int64_t{2500}));
     EXPECT_EQ(calls.back(), std::make_pair(std::int64_t{2500}, std::int64_t{2500}));
@@ -168,7 +171,8 @@ TEST_F(ImportReaders, ProgressEndsWithAllLinesRead) {
 TEST_F(ImportReaders, XlsSheetIsChosenByNameAndKeepsTextAndNumbers) {
     const std::string path = dir.File("order lines.xls");
     WriteXls(path, {{"Sheet1", {{"other"}, {"x"}}},
-                    {"Sheet2", {{"货号", "颜色编号", "数量"}, {"001", "01", "=3"}, {"G002", "红", "=1.5"}}}});
+                    {"Sheet2",
+                     {{"货号", "颜色编号", "数量"}, {"001", "01", "=3"}, {"G002", "红", "=1.5"}}}});
     auto rs = MakeXlsReader("sheet2")->Read(path);
     EXPECT_EQ(Headings(*rs), (std::vector<std::string>{"货号", "颜色编号", "数量"}));
     EXPECT_EQ(Rows(*rs), (Table{{"001", "01", "3"}, {"G002", "红", "1.5"}}));
@@ -204,9 +208,11 @@ TEST_F(ImportReaders, DamagedOrForeignFilesAreBadFilesNotCrashes) {
 TEST_F(ImportReaders, XlsxReadsSharedAndInlineStringsAndNumbers) {
     for (const bool inlineStrings : {false, true}) {
         const std::string path = dir.File(inlineStrings ? "inline.xlsx" : "shared.xlsx");
-        WriteXlsx(path, {{"Sheet1", {{"x"}}},
-                         {"Sheet2", {{"货号", "尺码", "数量"}, {"001", "S", "=3"}, {"G002", "", "=1.5"}}}},
-                  inlineStrings);
+        WriteXlsx(
+            path,
+            {{"Sheet1", {{"x"}}},
+             {"Sheet2", {{"货号", "尺码", "数量"}, {"001", "S", "=3"}, {"G002", "", "=1.5"}}}},
+            inlineStrings);
         ImportSource source;
         source.path = path;
         source.kind = ImportFileKind::Spreadsheet;
@@ -272,7 +278,8 @@ TEST(ImportSamples, TheShippedOrderLinesReadAlikeInEveryKind) {
         source.kind = ImportKindOfPath(source.path);
         source.format = c.format;
         auto rs = ReadImportSource(source);
-        EXPECT_EQ(Headings(*rs), (std::vector<std::string>{"货号", "颜色编号", "内长", "尺码", "数量", "结算价"}));
+        EXPECT_EQ(Headings(*rs),
+                  (std::vector<std::string>{"货号", "颜色编号", "内长", "尺码", "数量", "结算价"}));
         read.push_back(Rows(*rs));
     }
     ASSERT_EQ(read[0].size(), 10u);

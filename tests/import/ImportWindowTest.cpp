@@ -13,8 +13,8 @@
 #include "ImportFixture.h"
 #include "LumoBusiness63/Business.h"
 #include "LumoBusiness63/EntryWindows.h"
-#include "LumoBusiness63/import/frmImportData.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/import/frmImportData.h"
 #include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/widgets/WhenModal.h"
 
@@ -24,7 +24,7 @@ using namespace LumoTest;
 namespace {
 
 class ImportWindows : public ImportTest {
-protected:
+  protected:
     void SetUp() override {
         ImportTest::SetUp();
         RegisterImportWindows();
@@ -91,14 +91,18 @@ TEST_F(ImportWindows, ChoosingAFileUsesTheImportFilterAndCancelLeavesTextOfNoNam
 TEST_F(ImportWindows, F2ShowsTheHelpOfEachWindow) {
     frmImportData bill(OrderRequest());
     QTest::keyClick(&bill.FileName(), Qt::Key_F2);
-    frmImportProcSizeData sizes(ProcSizeImportRequest{
-        .MainIDName = "ProcSize_ID", .GoodsIDName = "ProcSize_ID", .BillID = "PS01000001",
-        .rsMain = HostSet("ProcSize", "ProcSize_ID", "PS01000001"),
-        .rsGoods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001")});
+    frmImportProcSizeData sizes(
+        ProcSizeImportRequest{.MainIDName = "ProcSize_ID",
+                              .GoodsIDName = "ProcSize_ID",
+                              .BillID = "PS01000001",
+                              .rsMain = HostSet("ProcSize", "ProcSize_ID", "PS01000001"),
+                              .rsGoods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001")});
     QTest::keyClick(&sizes, Qt::Key_F2);
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                  "导入文件格式:\r\n\r\n必备字段:货号,颜色编号,内长,尺码,数量",
-                                  "导入文件格式:\r\n\r\n必备字段:手工单号,部位,误差,单位,尺码种类,尺码列(S1~S10)"}));
+    EXPECT_EQ(
+        MessageTexts(),
+        (std::vector<std::string>{
+            "导入文件格式:\r\n\r\n必备字段:货号,颜色编号,内长,尺码,数量",
+            "导入文件格式:\r\n\r\n必备字段:手工单号,部位,误差,单位,尺码种类,尺码列(S1~S10)"}));
     EXPECT_EQ(ui->Messages()[0].title, "提示");
 }
 
@@ -123,9 +127,10 @@ TEST_F(ImportWindows, TheDialogShowsHowManyLinesAreDoneWhileItWorks) {
 }
 
 TEST_F(ImportWindows, ImportDataFillsTheHostsRecordSetsAndShowsRefusedLines) {
-    const std::string path = TextFile("order lines.txt", {{"货号", "颜色编号", "内长", "尺码", "数量"},
-                                                          {"G001", "01", "0", "M", "3"},
-                                                          {"G999", "01", "0", "M", "1"}});
+    const std::string path =
+        TextFile("order lines.txt", {{"货号", "颜色编号", "内长", "尺码", "数量"},
+                                     {"G001", "01", "0", "M", "3"},
+                                     {"G999", "01", "0", "M", "1"}});
     auto request = OrderRequest();
     std::string caption;
     long refused = -1;
@@ -140,7 +145,8 @@ TEST_F(ImportWindows, ImportDataFillsTheHostsRecordSetsAndShowsRefusedLines) {
         form.ImportButton().click();
     });
     Business business;
-    EXPECT_TRUE(business.ImportData("A01000001", request.rsGoods, request.rsDetail, BillType::Order));
+    EXPECT_TRUE(
+        business.ImportData("A01000001", request.rsGoods, request.rsDetail, BillType::Order));
     EXPECT_EQ(caption, "数据导入错误信息");
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(Dump(*request.rsGoods).size(), 1u);

@@ -16,8 +16,9 @@ std::vector<std::string> Heads(bool withError, int sizes = 10) {
     return h;
 }
 
-std::vector<std::string> Row(const std::string& part, const std::string& unit, const std::string& error,
-                             const std::string& sizeClass = "A", const std::string& manual = "M-7") {
+std::vector<std::string> Row(const std::string& part, const std::string& unit,
+                             const std::string& error, const std::string& sizeClass = "A",
+                             const std::string& manual = "M-7") {
     std::vector<std::string> r = {manual, part, unit, sizeClass};
     if (!error.empty()) r.push_back(error);
     for (int i = 1; i <= 10; ++i) r.push_back(std::to_string(60 + i));
@@ -25,18 +26,22 @@ std::vector<std::string> Row(const std::string& part, const std::string& unit, c
 }
 
 class ProcSizeRun : public ImportTest {
-protected:
+  protected:
     void SetUp() override {
         ImportTest::SetUp();
         rsMain = HostSet("ProcSize", "ProcSize_ID", "PS01000001");
         rsGoods = HostSet("ProcSizeGoods", "ProcSize_ID", "PS01000001");
     }
     bool Run(const Table& table) {
-        import = std::make_unique<ProcSizeImport>(ProcSizeImportRequest{.MainIDName = "ProcSize_ID", .GoodsIDName = "ProcSize_ID",
-                                                                        .BillID = "PS01000001", .rsMain = rsMain,
-                                                                        .rsGoods = rsGoods},
-                                                  GetSizeCount(1));
-        return import->ImportButton(TabChoice(TextFile("sizes" + std::to_string(++files) + ".txt", table)), view);
+        import =
+            std::make_unique<ProcSizeImport>(ProcSizeImportRequest{.MainIDName = "ProcSize_ID",
+                                                                   .GoodsIDName = "ProcSize_ID",
+                                                                   .BillID = "PS01000001",
+                                                                   .rsMain = rsMain,
+                                                                   .rsGoods = rsGoods},
+                                             GetSizeCount(1));
+        return import->ImportButton(
+            TabChoice(TextFile("sizes" + std::to_string(++files) + ".txt", table)), view);
     }
     std::string MainValues() {
         return rsMain->Collect("Manual_ID").Text() + " " + rsMain->Collect("Size_Class").Text();
@@ -71,8 +76,10 @@ TEST_F(ProcSizeRun, PartLinesWithAndWithoutTheToleranceColumn) {
         const std::string error = withError ? "0.5" : "<null>";
         EXPECT_EQ(lines[0], "PS01000001|领宽|" + error + "|厘米|61|62|63|64|65|66|67|68|69|70");
         EXPECT_EQ(MainValues(), "M-7 A");
-        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DictMUnit WHERE MUnit IN ('厘米', '寸')").Text(), "2");
-        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DictPart WHERE Part IN ('领宽', '袖长')").Text(), "2");
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DictMUnit WHERE MUnit IN ('厘米', '寸')").Text(),
+                  "2");
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DictPart WHERE Part IN ('领宽', '袖长')").Text(),
+                  "2");
     }
 }
 
@@ -88,12 +95,16 @@ TEST_F(ProcSizeRun, RepeatedPartsAskFirstAndThenAddUp) {
 
     ui->AnswerNext(MessageResult::Yes);
     EXPECT_TRUE(Run(file));
-    EXPECT_EQ(Dump(*rsGoods), std::vector<std::string>{"PS01000001|Collar|<null>|cm|122|124|126|128|130|132|134|136|138|140"});
+    EXPECT_EQ(Dump(*rsGoods),
+              std::vector<std::string>{
+                  "PS01000001|Collar|<null>|cm|122|124|126|128|130|132|134|136|138|140"});
 }
 
 TEST_F(ProcSizeRun, DifferingManualNumbersOrSizeClassesStopTheImport) {
-    EXPECT_FALSE(Run({Heads(false), Row("领宽", "cm", "", "A", "M-1"), Row("袖长", "cm", "", "B", "M-2")}));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"[手工单号]数据不一致\r\n[尺码种类]数据不一致"});
+    EXPECT_FALSE(
+        Run({Heads(false), Row("领宽", "cm", "", "A", "M-1"), Row("袖长", "cm", "", "B", "M-2")}));
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"[手工单号]数据不一致\r\n[尺码种类]数据不一致"});
 }
 
 TEST_F(ProcSizeRun, AnUnknownSizeClassRefusesEveryRowAndKeepsTheHeader) {
@@ -115,7 +126,8 @@ TEST_F(ProcSizeRun, AFailedImportLeavesBothRecordSetsAsTheyWere) {
     EXPECT_FALSE(Run({Heads(false), Row("领宽", "cm", "")}));
     EXPECT_EQ(Dump(*rsGoods), goodsBefore);
     ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_NE(ui->Messages()[0].text.find("文件第2行"), std::string::npos) << ui->Messages()[0].text;
+    EXPECT_NE(ui->Messages()[0].text.find("文件第2行"), std::string::npos)
+        << ui->Messages()[0].text;
 }
 
 }  // namespace

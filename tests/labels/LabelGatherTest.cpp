@@ -20,7 +20,9 @@ std::vector<std::string> ErrorLines(const LabelSheet& sheet) {
     return LumoTest::AllFieldLines(*sheet.ErrorLines());
 }
 
-void Gathers(frmGoodsLabel& form) { QTest::mouseClick(&form.CmdGatherData(), Qt::LeftButton); }
+void Gathers(frmGoodsLabel& form) {
+    QTest::mouseClick(&form.CmdGatherData(), Qt::LeftButton);
+}
 
 // A shop return of eight collected labels: the own shop's label and one the operator lets in are
 // taken; the other shop's label the operator turns away is neither taken nor listed; the rest is
@@ -43,34 +45,38 @@ TEST_F(LabelGather, AShopReturnRun) {
     ui->AnswerNext(MessageResult::No);   // do not show the error lines
     Gathers(*form);
 
-    EXPECT_EQ(Lines(form->Sheet().Table(), {"CartonMark", "LabelNo", "Goods_Name", "Color", "Size", "Quantity"}),
-              (std::vector<std::string>{"|L0021|女士雪纺连衣裙|红色|M|1", "|L0022|女士雪纺连衣裙|粉红|L|1"}));
+    EXPECT_EQ(Lines(form->Sheet().Table(),
+                    {"CartonMark", "LabelNo", "Goods_Name", "Color", "Size", "Quantity"}),
+              (std::vector<std::string>{"|L0021|女士雪纺连衣裙|红色|M|1",
+                                        "|L0022|女士雪纺连衣裙|粉红|L|1"}));
     EXPECT_TRUE(form->Sheet().Table().Collect("CartonMark").IsNull()) << "CartonMark is not set";
     EXPECT_EQ(form->Sheet().Table().AbsolutePosition(), 1) << "the table ends on its first line";
     EXPECT_EQ(ErrorLines(form->Sheet()),
-              (std::vector<std::string>{"l9999|||||标签不存在!",
-                                        "L0001|G001|01|0|M|该货品标签状态不为“出货”,请重输！",
-                                        "L0099|G001|01|0|M|此货品标签已作废,请检查!",
-                                        "L0051|||||标签不存在!",
-                                        "L0021|G004|03|0|M|货品标签已存在,请检查!"}));
+              (std::vector<std::string>{
+                  "l9999|||||标签不存在!", "L0001|G001|01|0|M|该货品标签状态不为“出货”,请重输！",
+                  "L0099|G001|01|0|M|此货品标签已作废,请检查!", "L0051|||||标签不存在!",
+                  "L0021|G004|03|0|M|货品标签已存在,请检查!"}));
     EXPECT_EQ(Lines(*form->Sheet().CollectedLines(), {"标签", "Tag"}),
-              (std::vector<std::string>{"L0021|1", "l9999|0", "L0001|0", "L0022|0", "L0099|0", "L0051|0",
-                                        "L0021|0", "L0022|1"}));
+              (std::vector<std::string>{"L0021|1", "l9999|0", "L0001|0", "L0022|0", "L0099|0",
+                                        "L0051|0", "L0021|0", "L0022|1"}));
     ASSERT_EQ(callback->calls.size(), 2u);
     for (const auto& call : callback->calls) {
         EXPECT_EQ(call.quantity, 1);
         EXPECT_TRUE(call.onCollectedLines);
     }
-    EXPECT_EQ(callback->calls[1].label + "/" + callback->calls[1].goods + "/" + callback->calls[1].size,
-              "L0022/G004/L");
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"该货品标签状态不为不属于客户[C001],是否继续?",
-                                                         "该货品标签状态不为不属于客户[C001],是否继续?",
-                                                         "有部分数据未导入到系统,是否查看错误信息?"}))
+    EXPECT_EQ(
+        callback->calls[1].label + "/" + callback->calls[1].goods + "/" + callback->calls[1].size,
+        "L0022/G004/L");
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{"该货品标签状态不为不属于客户[C001],是否继续?",
+                                        "该货品标签状态不为不属于客户[C001],是否继续?",
+                                        "有部分数据未导入到系统,是否查看错误信息?"}))
         << "the shop question is asked during the run; the refusals are not shown";
     EXPECT_EQ(Text(form->lblPieceCount()), "0") << "the run does not refresh the line count";
     EXPECT_FALSE(form->Sheet().Gathering());
     EXPECT_FALSE(form->PB().isVisible());
-    EXPECT_EQ(ReadIni("DBQ", "ODBC", app.File("Text.DSN")), ToLowerAscii(app.Path().string() + "/"));
+    EXPECT_EQ(ReadIni("DBQ", "ODBC", app.File("Text.DSN")),
+              ToLowerAscii(app.Path().string() + "/"));
 
     form->CmdOK().click();
     EXPECT_EQ(Rows("SELECT LabelNo, Quantity, S1, S2, S3 FROM LabelWork ORDER BY LabelNo"),
@@ -87,14 +93,16 @@ TEST_F(LabelGather, TheErrorLinesCanBeShown) {
     std::vector<std::string> titles;
     WhenModal<frmShowData>([&](frmShowData& shown) {
         caption = shown.Caption();
-        for (int col = 0; col < shown.Grid().Cols(); ++col) titles.push_back(shown.Grid().TextMatrix(0, col));
+        for (int col = 0; col < shown.Grid().Cols(); ++col)
+            titles.push_back(shown.Grid().TextMatrix(0, col));
         shown.ExitButton().click();
     });
     Gathers(*form);
     EXPECT_EQ(caption, "数据采集错误信息");
     ASSERT_FALSE(titles.empty());
     titles.erase(titles.begin());  // the row-number column
-    EXPECT_EQ(titles, (std::vector<std::string>{"标签", "货号", "颜色编号", "内长", "尺码", "错误信息"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"标签", "货号", "颜色编号", "内长", "尺码", "错误信息"}));
 }
 
 TEST_F(LabelGather, FilesThatCannotBeTakenChangeNothing) {
@@ -104,7 +112,8 @@ TEST_F(LabelGather, FilesThatCannotBeTakenChangeNothing) {
         const char* message;
     } files[] = {
         {"Box.txt", "箱号\r\nB0001\r\n", "数据采集文件格式不正确!"},
-        {"Quotes.txt", "标签,备注\r\nL0001,a\r\n\"L0002,b\r\n", "数据采集文件格式不正确!\r\n第3行的双引号不成对"},
+        {"Quotes.txt", "标签,备注\r\nL0001,a\r\n\"L0002,b\r\n",
+         "数据采集文件格式不正确!\r\n第3行的双引号不成对"},
         {"Wide.txt", "标签\r\nL0001,x\r\n", "数据采集文件格式不正确!\r\n第2行的值比标题行多"},
     };
     auto form = Open();
@@ -132,9 +141,9 @@ TEST_F(LabelGather, AFailingRunShowsItsErrorBox) {
     // The second label's look-up fails: the label register is gone once the first line is in.
     struct RenamesTheRegister : IGoodsLabel {
         std::function<void()> act;
-        Value BeforeReadGoodsLabel(const std::shared_ptr<Recordset>&, const std::string&, const std::string&,
-                                   const std::string&, const std::string&, const std::string&, std::int32_t,
-                                   bool&) override {
+        Value BeforeReadGoodsLabel(const std::shared_ptr<Recordset>&, const std::string&,
+                                   const std::string&, const std::string&, const std::string&,
+                                   const std::string&, std::int32_t, bool&) override {
             act();
             return {};
         }
@@ -145,7 +154,8 @@ TEST_F(LabelGather, AFailingRunShowsItsErrorBox) {
     Gathers(*form);
     EXPECT_EQ(LabelNumbers(*form), std::vector<std::string>{"L0001"});
     ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "数据采集出错,请重试!");
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
+              "数据采集出错,请重试!");
     EXPECT_EQ(ui->Messages()[0].title, "错误");
     EXPECT_FALSE(form->Sheet().Gathering());
     EXPECT_FALSE(form->PB().isVisible());

@@ -32,11 +32,13 @@ const TestCase Cases[] = {
     {"QuoteInUnknownLabelNumber", BillType::Order, "L'99", "货品标签不存在,请检查!"},
     // 50
     {"ArrivalRepairStatus26", BillType::Arrival, "L0026", "", true},
-    {"ArrivalRepairRefusesStock", BillType::Arrival, "L0001", "该货品标签状态不为“返修”,请重输！", true},
+    {"ArrivalRepairRefusesStock", BillType::Arrival, "L0001", "该货品标签状态不为“返修”,请重输！",
+     true},
     {"ArrivalTakesAnyStatus", BillType::Arrival, "L0043", ""},
     // 150
     {"ReceiveRepairStatus42", BillType::WareReceive, "L0042", "", true},
-    {"ReceiveRepairRefuses41", BillType::WareReceive, "L0041", "该货品标签状态不为“待检”,请重输！", true},
+    {"ReceiveRepairRefuses41", BillType::WareReceive, "L0041", "该货品标签状态不为“待检”,请重输！",
+     true},
     {"ReceiveStatus26", BillType::WareReceive, "L0026", ""},
     {"ReceiveEmptyLabel", BillType::WareReceive, "L0010", ""},
     {"ReceiveEmptyLabelOfAnUnbookedReceipt", BillType::WareReceive, "L0012", ""},
@@ -60,7 +62,8 @@ const TestCase Cases[] = {
     {"DeliveryRefusesPacked", BillType::WareOut, "L0003", "该货品标签已经组箱,请检查!"},
     // 220
     {"ReturnRepairStatus41", BillType::WareReturn, "L0041", "", true},
-    {"ReturnRepairRefuses43", BillType::WareReturn, "L0043", "该货品标签状态不为“返修待出”,请重输！", true},
+    {"ReturnRepairRefuses43", BillType::WareReturn, "L0043",
+     "该货品标签状态不为“返修待出”,请重输！", true},
     {"ReturnStatus43", BillType::WareReturn, "L0043", ""},
     {"ReturnStock", BillType::WareReturn, "L0001", ""},
     {"ReturnRefuses42", BillType::WareReturn, "L0042", "该货品标签状态不为“库存”或“待检”,请重输！"},
@@ -69,7 +72,8 @@ const TestCase Cases[] = {
     {"LoadInRefusesStock", BillType::WareLoadIn, "L0001", "该货品标签状态不为“调出”,请重输！"},
     // 170 (the session's shop is C001)
     {"ShopReturnOwnShop", BillType::WareShouReturn, "L0021", ""},
-    {"ShopReturnRefusesStock", BillType::WareShouReturn, "L0001", "该货品标签状态不为“出货”,请重输！"},
+    {"ShopReturnRefusesStock", BillType::WareShouReturn, "L0001",
+     "该货品标签状态不为“出货”,请重输！"},
     {"ShopReturnOtherShopNotAllowed", BillType::WareShouReturn, "L0022",
      "该货品标签状态不为不属于客户[C001],请重输！"},
     // 260
@@ -87,7 +91,8 @@ const TestCase Cases[] = {
      "该货品标签状态不属于客户[C002]”,请重输！", false, "C002"},
     // 290 (FBackDate 2024-03-01)
     {"ReturnStoreWithinThePeriod", BillType::ScReturnStore, "L0034", ""},
-    {"ReturnStoreRefusesReceived", BillType::ScReturnStore, "L0031", "该货品标签状态不为“维修-送修”,请重输！"},
+    {"ReturnStoreRefusesReceived", BillType::ScReturnStore, "L0031",
+     "该货品标签状态不为“维修-送修”,请重输！"},
     {"ReturnStoreFortyDaysAfterAThirtyDayReturn", BillType::ScReturnStore, "L0032",
      "该货品标签超过了维修周期30天,请重输！"},
     {"ReturnStoreOtherSupplierUntrimmed", BillType::ScReturnStore, "L0035",
@@ -96,7 +101,8 @@ const TestCase Cases[] = {
     {"ShopSaleHasNoRules", BillType::ShopCheck, "L0026", ""},
 };
 
-class LabelTestRules : public LumoTest::LabelWindowTest, public ::testing::WithParamInterface<TestCase> {};
+class LabelTestRules : public LumoTest::LabelWindowTest,
+                       public ::testing::WithParamInterface<TestCase> {};
 
 // Each row through the window, as the operator meets it: the label scanned, the refusal shown and
 // the label left out, or the label taken without a word.
@@ -107,7 +113,8 @@ TEST_P(LabelTestRules, FirstFailingRuleGivesItsMessage) {
     auto form = Open(c.type, /*allowEdit=*/true, c.customer, "W01", c.supplier);
     Scan(*form, c.label);
     const bool refused = *c.expected != '\0';
-    EXPECT_EQ(MessageTexts(), refused ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
+    EXPECT_EQ(MessageTexts(),
+              refused ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
     EXPECT_EQ(LabelNumbers(*form).size(), refused ? 0u : 1u);
 }
 
@@ -118,8 +125,8 @@ using LabelTestRule = LumoTest::LabelsTest;
 
 TEST_F(LabelTestRule, ALabelAlreadyTakenIsRefusedBeforeTheBillRules) {
     std::string asked;
-    const LabelTestResult result =
-        TestGoodsLabel("L0010", {BillType::WareOut, "C001", "W01", "S01"}, [&](const std::string& label) {
+    const LabelTestResult result = TestGoodsLabel(
+        "L0010", {BillType::WareOut, "C001", "W01", "S01"}, [&](const std::string& label) {
             asked = label;
             return true;
         });
@@ -155,13 +162,15 @@ TEST_F(LabelTestRule, ShopQuestionForAnotherShopsLabel) {
 }
 
 TEST(LabelTestSqlText, StatementsAreSentCharacterForCharacter) {
-    EXPECT_EQ(LabelTestSql::Register("L0001"), "SELECT * FROM GoodsLabel WHERE (LabelNo = 'L0001')");
+    EXPECT_EQ(LabelTestSql::Register("L0001"),
+              "SELECT * FROM GoodsLabel WHERE (LabelNo = 'L0001')");
     EXPECT_EQ(LabelTestSql::Register("L'01"), "SELECT * FROM GoodsLabel WHERE (LabelNo = 'L''01')");
-    EXPECT_EQ(LabelTestSql::RepairPeriod("2024-03-01", "L0001"),
-              "  SELECT DATEDIFF(day, B.Back_Date,'2024-03-01') - BG.RepairDays AS Days, BG.RepairDays "
-              "FROM GoodsLabel L LEFT OUTER JOIN ScBackfactory B ON B.BackID = L.FBackID      LEFT OUTER "
-              "JOIN ScBackfactoryGoods BG ON BG.BackID = B.BackID AND BG.Goods_No = L.Goods_No WHERE "
-              "(L.LabelNo = 'L0001')");
+    EXPECT_EQ(
+        LabelTestSql::RepairPeriod("2024-03-01", "L0001"),
+        "  SELECT DATEDIFF(day, B.Back_Date,'2024-03-01') - BG.RepairDays AS Days, BG.RepairDays "
+        "FROM GoodsLabel L LEFT OUTER JOIN ScBackfactory B ON B.BackID = L.FBackID      LEFT OUTER "
+        "JOIN ScBackfactoryGoods BG ON BG.BackID = B.BackID AND BG.Goods_No = L.Goods_No WHERE "
+        "(L.LabelNo = 'L0001')");
 }
 
 }  // namespace

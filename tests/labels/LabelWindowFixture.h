@@ -18,22 +18,25 @@ namespace LumoTest {
 
 //! The goods-label window offscreen over the demo database.
 class LabelWindowTest : public LabelsTest {
-protected:
+  protected:
     std::unique_ptr<LumoBusiness63::frmGoodsLabel> Open(
         LumoBusiness63::BillType type = LumoBusiness63::BillType::Order, bool allowEdit = true,
         const std::string& customer = "C001", const std::string& warehouse = "W01",
         const std::string& supplier = "S01") {
-        auto form = std::make_unique<LumoBusiness63::frmGoodsLabel>(
-            LumoBusiness63::ScanEntryRequest{type, "LabelWork", allowEdit, customer, warehouse, supplier});
+        auto form =
+            std::make_unique<LumoBusiness63::frmGoodsLabel>(LumoBusiness63::ScanEntryRequest{
+                type, "LabelWork", allowEdit, customer, warehouse, supplier});
         form->Load();
         form->show();
         return form;
     }
 
     //! Types the text into the label box and releases Enter (with Shift when asked).
-    static void Scan(LumoBusiness63::frmGoodsLabel& form, const std::string& text, bool shift = false) {
+    static void Scan(LumoBusiness63::frmGoodsLabel& form, const std::string& text,
+                     bool shift = false) {
         form.TxtGoodsLabelNo().setText(QString::fromStdString(text));
-        QTest::keyClick(&form.TxtGoodsLabelNo(), Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(&form.TxtGoodsLabelNo(), Qt::Key_Return,
+                        shift ? Qt::ShiftModifier : Qt::NoModifier);
     }
 
     static std::string Text(const QLabel& label) { return label.text().toStdString(); }

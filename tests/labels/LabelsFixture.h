@@ -20,7 +20,7 @@ inline constexpr const char* LabelWorkColumns =
 //! application folder and a library folder of their own, and an empty label work table
 //! "LabelWork" of the shape the host creates.
 class LabelsTest : public ScanEntryTest {
-protected:
+  protected:
     void SetUp() override {
         ScanEntryTest::SetUp();
         LumoBusiness63::Session().customerID = "C001";
@@ -49,18 +49,21 @@ protected:
         for (; !clone->Eof(); clone->MoveNext()) {
             std::string line;
             for (std::size_t i = 0; i < fields.size(); ++i)
-                line += (i ? "|" : "") + LumoBusiness63::TrimBlanks(clone->Collect(fields[i]).Text());
+                line +=
+                    (i ? "|" : "") + LumoBusiness63::TrimBlanks(clone->Collect(fields[i]).Text());
             lines.push_back(line);
         }
         return lines;
     }
 
-    void AllowSpanShopReturn() { Native("UPDATE Options SET Data = '1' WHERE Name = 'AllowSpanShopReturn'"); }
+    void AllowSpanShopReturn() {
+        Native("UPDATE Options SET Data = '1' WHERE Name = 'AllowSpanShopReturn'");
+    }
 };
 
 //! A goods-label callback that records what it was handed and refuses chosen goods items.
 class RecordingLabel : public LumoBusiness63::IGoodsLabel {
-public:
+  public:
     struct Call {
         std::string label, goods, color, length, size;
         std::int32_t quantity;
@@ -73,9 +76,9 @@ public:
     LumoBusiness63::Value BeforeReadGoodsLabel(const std::shared_ptr<LumoBusiness63::Recordset>& rs,
                                                const std::string& sGoodsLabel,
                                                const std::string& sGoods_No,
-                                               const std::string& sColorID, const std::string& sLong,
-                                               const std::string& sSize, std::int32_t nQuantity,
-                                               bool& Cancel) override {
+                                               const std::string& sColorID,
+                                               const std::string& sLong, const std::string& sSize,
+                                               std::int32_t nQuantity, bool& Cancel) override {
         calls.push_back({sGoodsLabel, sGoods_No, sColorID, sLong, sSize, nQuantity,
                          workTable && rs != workTable});
         if (!refuseGoods.empty() && sGoods_No == refuseGoods) Cancel = true;

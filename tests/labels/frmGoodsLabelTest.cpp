@@ -63,12 +63,14 @@ TEST_F(LabelWindow, TheCartonBoxOnlyForCartonBillsWhoseTableHasTheColumn) {
     delivery->cmdCancel().click();
 
     Session().Db().Execute("DROP TABLE LabelWork");
-    CreateWorkTable("LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
-                    "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int");
+    CreateWorkTable(
+        "LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
+        "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int");
     auto carton = Open(BillType::WareLoadOutCarton);
     EXPECT_FALSE(carton->TxtCartonMark().isVisible());
     Scan(*carton, "L0001");
-    EXPECT_EQ(LabelNumbers(*carton), std::vector<std::string>{"L0001"}) << "taken without CartonMark";
+    EXPECT_EQ(LabelNumbers(*carton), std::vector<std::string>{"L0001"})
+        << "taken without CartonMark";
 }
 
 TEST_F(LabelWindow, ALabelIsTakenUpperCasedAndTrimmedAndRefusalsAreAnnounced) {
@@ -89,8 +91,9 @@ TEST_F(LabelWindow, ALabelIsTakenUpperCasedAndTrimmedAndRefusalsAreAnnounced) {
 }
 
 TEST_F(LabelWindow, TheLineCountCountsLinesWithThousandsSeparators) {
-    Native("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234) "
-           "INSERT INTO LabelWork SELECT '', 'LX' || i, 'G001', '', '01', '', '0', 'M', 3 FROM n");
+    Native(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234) "
+        "INSERT INTO LabelWork SELECT '', 'LX' || i, 'G001', '', '01', '', '0', 'M', 3 FROM n");
     auto form = Open();
     EXPECT_EQ(Text(form->lblPieceCount()), "1,234");
     EXPECT_EQ(form->Sheet().Table().AbsolutePosition(), 1) << "loading moves to the first line";
@@ -130,9 +133,9 @@ TEST_F(LabelWindow, DeleteAndClear) {
 
 TEST_F(LabelWindow, AReadOnlyBillDisablesEntryAndTheCollectorToo) {
     auto form = Open(BillType::Order, /*allowEdit=*/false);
-    for (QWidget* control : std::initializer_list<QWidget*>{&form->TxtGoodsLabelNo(), &form->CmdClear(),
-                                                            &form->CmdDelete(), &form->CmdOK(),
-                                                            &form->CmdGatherData()})
+    for (QWidget* control : std::initializer_list<QWidget*>{&form->TxtGoodsLabelNo(),
+                                                            &form->CmdClear(), &form->CmdDelete(),
+                                                            &form->CmdOK(), &form->CmdGatherData()})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_TRUE(form->cmdCancel().isEnabled());
 }
@@ -141,8 +144,9 @@ TEST_F(LabelWindow, AReadOnlyBillDisablesEntryAndTheCollectorToo) {
 // lines, so that a Cancel after the refused OK says "cancelled" of a table that holds nothing.
 TEST_F(LabelWindow, OkWithATableOfTheWrongShapeWritesNothingAndStaysOpen) {
     Session().Db().Execute("DROP TABLE LabelWork");
-    CreateWorkTable("LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
-                    "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int");
+    CreateWorkTable(
+        "LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), ColorID varchar(10), "
+        "Color varchar(20), Long varchar(10), Size varchar(10), Quantity int");
     auto form = Open();
     Scan(*form, "L0001");
     form->CmdOK().click();
@@ -153,7 +157,8 @@ TEST_F(LabelWindow, OkWithATableOfTheWrongShapeWritesNothingAndStaysOpen) {
     EXPECT_NE(text.find("CartonMark, LabelNo"), std::string::npos) << text;
     EXPECT_EQ(ui->Messages()[0].title, "错误");
     EXPECT_TRUE(Rows("SELECT LabelNo FROM LabelWork").empty()) << "nothing written";
-    EXPECT_EQ(LabelNumbers(*form), std::vector<std::string>{"L0001"}) << "the scanned lines stay in the window";
+    EXPECT_EQ(LabelNumbers(*form), std::vector<std::string>{"L0001"})
+        << "the scanned lines stay in the window";
     form->cmdCancel().click();
     EXPECT_TRUE(Session().operatorCancel);
 }
@@ -167,7 +172,8 @@ TEST_F(LabelWindow, LeavingAfterAnOkThatWroteTheLinesIsNotReportedAsCancelled) {
     form->CmdOK().click();
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "确定失败,请重试!");
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
+              "确定失败,请重试!");
     EXPECT_EQ(Rows("SELECT LabelNo FROM LabelWork"), std::vector<std::string>{"L0001"});
     form->cmdCancel().click();
     EXPECT_FALSE(Session().operatorCancel);
@@ -177,8 +183,10 @@ TEST_F(LabelWindow, LeavingAfterAnOkThatWroteTheLinesIsNotReportedAsCancelled) {
 // saving it, keyed or gathered: the half-filled line must go, or OK writes it.
 TEST_F(LabelWindow, ALabelThatFailsHalfWayLeavesNoPendingLine) {
     Session().Db().Execute("DROP TABLE LabelWork");
-    CreateWorkTable("CartonMark varchar(20), LabelNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-                    "ColorID varchar(10), Long varchar(10), Size varchar(10), Quantity int");
+    CreateWorkTable(
+        "CartonMark varchar(20), LabelNo varchar(20), Goods_No varchar(20), Goods_Name "
+        "varchar(50), "
+        "ColorID varchar(10), Long varchar(10), Size varchar(10), Quantity int");
     auto form = Open();
     Scan(*form, "L0001");
     ASSERT_EQ(ui->Messages().size(), 1u);
@@ -187,7 +195,8 @@ TEST_F(LabelWindow, ALabelThatFailsHalfWayLeavesNoPendingLine) {
     ui->ChooseNext(CollectorFile("标签\r\nL0002\r\n"));
     QTest::mouseClick(&form->CmdGatherData(), Qt::LeftButton);
     ASSERT_EQ(ui->Messages().size(), 2u);
-    EXPECT_EQ(ui->Messages()[1].text.substr(0, ui->Messages()[1].text.find('\r')), "数据采集出错,请重试!");
+    EXPECT_EQ(ui->Messages()[1].text.substr(0, ui->Messages()[1].text.find('\r')),
+              "数据采集出错,请重试!");
     EXPECT_EQ(form->Sheet().Table().RecordCount(), 0) << "gathered";
     EXPECT_EQ(form->fg1().Rows(), 1);
 }
@@ -205,13 +214,14 @@ TEST_F(LabelWindow, TheGridLayoutIsSavedAtUnloadAndRestoredAtLoad) {
 
 // A bill the host opened read-only must stay read-only when loading fails part-way.
 TEST_F(LabelWindow, AReadOnlyBillStaysLockedWhenItsLoadingFails) {
-    frmGoodsLabel form(ScanEntryRequest{BillType::Order, "NoSuchTable", /*allowEdit=*/false, "", "", ""});
+    frmGoodsLabel form(
+        ScanEntryRequest{BillType::Order, "NoSuchTable", /*allowEdit=*/false, "", "", ""});
     form.Load();
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].title, "Form_Load");
-    for (QWidget* control : std::initializer_list<QWidget*>{&form.TxtGoodsLabelNo(), &form.CmdClear(),
-                                                            &form.CmdDelete(), &form.CmdOK(),
-                                                            &form.CmdGatherData()})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&form.TxtGoodsLabelNo(), &form.CmdClear(),
+                                         &form.CmdDelete(), &form.CmdOK(), &form.CmdGatherData()})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 }
 
@@ -220,7 +230,8 @@ TEST_F(LabelWindow, AFailingLoadShowsItsErrorBoxAndTheWindowStillOpens) {
     form.Load();
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].title, "Form_Load");
-    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')), "程序错误,请重试!");
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
+              "程序错误,请重试!");
     form.show();
     Scan(form, "L0001");  // reported, not a crash
     EXPECT_EQ(ui->Messages().size(), 2u);
@@ -229,7 +240,7 @@ TEST_F(LabelWindow, AFailingLoadShowsItsErrorBoxAndTheWindowStillOpens) {
 // ---- the whole road through Business::ShowGoodsLabel -----------------------------------------
 
 class ThroughShowGoodsLabel : public LabelWindow {
-protected:
+  protected:
     void SetUp() override {
         LabelWindow::SetUp();
         RegisterGoodsLabelWindow();
@@ -273,7 +284,8 @@ TEST_F(ThroughShowGoodsLabel, CancelAndTheCloseBoxLeaveTheWorkTable) {
         });
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(Rows("SELECT COUNT(*) FROM LabelWork"), std::vector<std::string>{"0"});
-        EXPECT_EQ(Rows("SELECT COUNT(*) FROM pragma_table_info('LabelWork')"), std::vector<std::string>{"9"});
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM pragma_table_info('LabelWork')"),
+                  std::vector<std::string>{"9"});
     }
 }
 

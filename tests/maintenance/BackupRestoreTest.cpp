@@ -20,9 +20,11 @@ namespace {
 const DateTime Now = DateTime::FromParts(2024, 3, 1, 8, 5, 0);
 
 class BackupOptionsTest : public MaintenanceTest {
-protected:
+  protected:
     std::string Settings() const { return AppPath() + "Setting.ini"; }
-    void Store(const char* key, const std::string& value) { WriteIni(value, key, "Backup", Settings()); }
+    void Store(const char* key, const std::string& value) {
+        WriteIni(value, key, "Backup", Settings());
+    }
 };
 
 }  // namespace
@@ -120,8 +122,10 @@ TEST_F(BackupOptionsTest, EndDateThatIsNoDateEndsTheLoadingQuietly) {
 namespace {
 
 class EngineBackupTest : public MaintenanceTest {
-protected:
-    std::string BackupFile(const std::string& name = "shop.bak") const { return appFolder.File(name); }
+  protected:
+    std::string BackupFile(const std::string& name = "shop.bak") const {
+        return appFolder.File(name);
+    }
     long long GoodsCount() { return Scalar("SELECT COUNT(*) FROM Goods").Whole(); }
     BackupOptions Now(const std::string& file) {
         BackupOptions o = BackupOptions::Defaults(DateTime::FromParts(2024, 3, 1, 8, 5, 0));
@@ -179,12 +183,14 @@ TEST_F(EngineBackupTest, ScheduledBackupLeavesOneJobWhoseStepIsTheBackup) {
     EXPECT_FALSE(connection->InTransaction());
     auto msdb = Connection::Open("Provider=SQLite;Data Source=" + folder.Path().string() +
                                  ";Initial Catalog=msdb;Dialect=SQLite");
-    auto jobs = msdb->Execute("SELECT j.name, s.command, c.freq_type, c.freq_interval, c.active_start_time "
-                              "FROM sysjobs j JOIN sysjobsteps s ON s.job_id = j.job_id "
-                              "JOIN sysjobschedules c ON c.job_id = j.job_id");
+    auto jobs = msdb->Execute(
+        "SELECT j.name, s.command, c.freq_type, c.freq_interval, c.active_start_time "
+        "FROM sysjobs j JOIN sysjobsteps s ON s.job_id = j.job_id "
+        "JOIN sysjobschedules c ON c.job_id = j.job_id");
     ASSERT_FALSE(jobs->Eof());
     EXPECT_EQ(jobs->GetValue(0).Text(), "Backup by CorvaneSoft");
-    EXPECT_EQ(jobs->GetValue(1).Text(), GetBackupScript("Shop", BackupFile("job o'k.bak"), /*direct=*/true));
+    EXPECT_EQ(jobs->GetValue(1).Text(),
+              GetBackupScript("Shop", BackupFile("job o'k.bak"), /*direct=*/true));
     EXPECT_EQ(jobs->GetValue(2).Whole(), 8);
     EXPECT_EQ(jobs->GetValue(3).Whole(), 2 + 32);
     EXPECT_EQ(jobs->GetValue(4).Whole(), 80500);
@@ -196,31 +202,38 @@ TEST_F(EngineBackupTest, ScheduledBackupLeavesOneJobWhoseStepIsTheBackup) {
 TEST(RestoreConnection, StringsFromTheRegistryValues) {
     RegistryConnection r{"SRV", "Shop", "sa", "secret", "sql"};
     EXPECT_EQ(BuildConnectString(r, "Master"),
-              "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=secret;Initial Catalog=Master;"
+              "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=secret;Initial "
+              "Catalog=Master;"
               "Data Source=SRV");
     EXPECT_EQ(BuildConnectString(r, ""),
-              "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=secret;Initial Catalog=Shop;"
+              "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=secret;Initial "
+              "Catalog=Shop;"
               "Data Source=SRV");
     r.loginMode = "windows";
     EXPECT_EQ(BuildConnectString(r, "Master"),
-              "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Master;"
+              "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security Info=False;Initial "
+              "Catalog=Master;"
               "Data Source=SRV");
 }
 
 TEST(RestoreConnection, StatementBracketsTheCatalogAndDoublesQuotes) {
-    EXPECT_EQ(RestoreStatement("Shop", "D:\\b.bak"), "RESTORE DATABASE [Shop] FROM DISK=N'D:\\b.bak' WITH FILE=1,REPLACE");
-    EXPECT_EQ(RestoreStatement("S]p", " it's.bak"), "RESTORE DATABASE [S]]p] FROM DISK=N' it''s.bak' WITH FILE=1,REPLACE");
+    EXPECT_EQ(RestoreStatement("Shop", "D:\\b.bak"),
+              "RESTORE DATABASE [Shop] FROM DISK=N'D:\\b.bak' WITH FILE=1,REPLACE");
+    EXPECT_EQ(RestoreStatement("S]p", " it's.bak"),
+              "RESTORE DATABASE [S]]p] FROM DISK=N' it''s.bak' WITH FILE=1,REPLACE");
 }
 
 TEST_F(EngineBackupTest, RegistryReadsWithLoginModeInAnyCase) {
     WriteRegistry("Shop", "SRV", "Windows", "sa", "pw");
     EXPECT_EQ(BuildConnectString("Master"),
-              "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Master;"
+              "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security Info=False;Initial "
+              "Catalog=Master;"
               "Data Source=SRV");
     WriteRegistry("Shop", "SRV", "sql", "sa", "pw");
-    EXPECT_EQ(BuildConnectString(""),
-              "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=pw;Initial Catalog=Shop;"
-              "Data Source=SRV");
+    EXPECT_EQ(
+        BuildConnectString(""),
+        "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=pw;Initial Catalog=Shop;"
+        "Data Source=SRV");
 }
 
 // Master on a server folder of the embedded engine is the server itself; before, the connection

@@ -19,9 +19,9 @@
 #include "LumoBusiness63/maintenance/frmRestore.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/widgets/WhenModal.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/FailureSweep.h"
-#include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;
 using LumoTest::MaintenanceTest;
@@ -64,7 +64,8 @@ TEST_F(BackupWindow, FileInMissingFolderAsksForAnotherName) {
     form.CmdOK().click();
     EXPECT_EQ(MessageTexts(), "备份文件名不正确，请重新设置！");
     // The options were saved before the backup failed.
-    EXPECT_EQ(ReadIni("BackupFile", "Backup", AppPath() + "Setting.ini"), appFolder.File("missing/x.bak"));
+    EXPECT_EQ(ReadIni("BackupFile", "Backup", AppPath() + "Setting.ini"),
+              appFolder.File("missing/x.bak"));
 }
 
 TEST_F(BackupWindow, FrequencyTypeShowsItsFrameAndEndDateEnablesItsPicker) {
@@ -73,7 +74,8 @@ TEST_F(BackupWindow, FrequencyTypeShowsItsFrameAndEndDateEnablesItsPicker) {
     form.show();
     for (int k : {2, 1, 0}) {
         form.CmbBackupType().setCurrentIndex(k);
-        for (int f = 0; f < 3; ++f) EXPECT_EQ(form.FraBackupType(f).isVisible(), f == k) << k << " " << f;
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(form.FraBackupType(f).isVisible(), f == k) << k << " " << f;
         EXPECT_TRUE(form.Frame1().isEnabled());
     }
     EXPECT_FALSE(form.DTPDate(1).isEnabled());
@@ -121,10 +123,11 @@ TEST_F(BackupWindow, ScheduledBackupThroughTheWindow) {
 TEST_F(BackupWindow, EachMaintenanceEntryOpensItsWindow) {
     RegisterMaintenanceWindows();
     Session().softType = "01";
-    const std::pair<void (Business::*)(), const char*> entries[] = {{&Business::BackupData, "frmBackup"},
-                                                                    {&Business::RestoreData, "frmRestore"},
-                                                                    {&Business::UpdateData, "frmUpdate"},
-                                                                    {&Business::ClearData, "frmClearData"}};
+    const std::pair<void (Business::*)(), const char*> entries[] = {
+        {&Business::BackupData, "frmBackup"},
+        {&Business::RestoreData, "frmRestore"},
+        {&Business::UpdateData, "frmUpdate"},
+        {&Business::ClearData, "frmClearData"}};
     for (auto [entry, window] : entries) {
         SCOPED_TRACE(window);
         std::string shown;

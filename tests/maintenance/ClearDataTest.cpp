@@ -22,7 +22,9 @@ namespace Injection = LumoBusiness63::FailureInjection;
 
 namespace {
 
-std::string Scrambled(const std::string& text) { return ConvertByKey(text, SoftExplainKey()); }
+std::string Scrambled(const std::string& text) {
+    return ConvertByKey(text, SoftExplainKey());
+}
 
 }  // namespace
 
@@ -40,7 +42,8 @@ TEST(ClearEdition, GroupsApplyByTheirUnscrambledEditions) {
         {"", "01", false},
         {"", "", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(AppliesToEdition(c.softExplain, c.softType), c.applies) << c.softType;
+    for (const Case& c : cases)
+        EXPECT_EQ(AppliesToEdition(c.softExplain, c.softType), c.applies) << c.softType;
     EXPECT_THROW(AppliesToEdition("a b", "01"), LumoError) << "a blank is outside the table";
 }
 
@@ -51,10 +54,12 @@ TEST(ClearTree, ParentMustComeFirst) {
     EXPECT_EQ(nodes[2].parent, 1);
     EXPECT_EQ(nodes[2].Key(), "3_");
     try {
-        BuildClearTree({{1, 0, 1, "a", ""}, {5, 9, 2, "late child", ""}, {9, 1, 2, "parent", ""}}, nodes);
+        BuildClearTree({{1, 0, 1, "a", ""}, {5, 9, 2, "late child", ""}, {9, 1, 2, "parent", ""}},
+                       nodes);
         FAIL() << "a missing parent must fail";
     } catch (const LumoError& e) {
-        EXPECT_NE(e.Source().find("InitClearNode(ParentID:9, ID:5)"), std::string::npos) << e.Source();
+        EXPECT_NE(e.Source().find("InitClearNode(ParentID:9, ID:5)"), std::string::npos)
+            << e.Source();
     }
     EXPECT_EQ(nodes.size(), 1u) << "the nodes built so far stay";
 }
@@ -64,7 +69,7 @@ TEST(ClearTree, ParentMustComeFirst) {
 namespace {
 
 class ClearDataTest : public LumoTest::MaintenanceTest {
-protected:
+  protected:
     void SetUp() override {
         MaintenanceTest::SetUp();
         Session().softType = "01";
@@ -80,7 +85,8 @@ protected:
     }
 
     //! Clears and returns the statements sent.
-    std::vector<std::string> ClearRecording(std::initializer_list<int> groups, bool* rights = nullptr) {
+    std::vector<std::string> ClearRecording(std::initializer_list<int> groups,
+                                            bool* rights = nullptr) {
         Injection::Arm(*connection, 0);
         const bool r = clearing.Clear(nodes, Ticked(groups));
         if (rights) *rights = r;
@@ -92,9 +98,13 @@ protected:
     static long Count(const std::vector<std::string>& sent, const std::string& statement) {
         return std::count(sent.begin(), sent.end(), statement);
     }
-    long long Rows(const std::string& table) { return Scalar("SELECT COUNT(*) FROM \"" + table + "\"").Whole(); }
+    long long Rows(const std::string& table) {
+        return Scalar("SELECT COUNT(*) FROM \"" + table + "\"").Whole();
+    }
     bool Table(const std::string& name) {
-        return Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" + name + "'").Whole() > 0;
+        return Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" +
+                      name + "'")
+                   .Whole() > 0;
     }
 
     DataClearing clearing;
@@ -132,7 +142,8 @@ TEST_F(ClearDataTest, MissingTableRunsNothingForItsRow) {
 }
 
 TEST_F(ClearDataTest, DictSizeIsClearedOnceAfterAllGroups) {
-    native->Execute("INSERT INTO InitTableAdd (ID, TableName, Condition) VALUES (5, 'dictsize', '')");
+    native->Execute(
+        "INSERT INTO InitTableAdd (ID, TableName, Condition) VALUES (5, 'dictsize', '')");
     clearing.Load();
     const auto sent = ClearRecording({2, 5});
     EXPECT_EQ(Count(sent, "p_AlterSizeCol 'DROP'"), 1);
@@ -160,8 +171,11 @@ TEST_F(ClearDataTest, RightsResetLeavesOnlyTheAdministrator) {
     EXPECT_TRUE(rights);
     EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(UserNo) FROM \"Right\"").Text(), "SYSTEM");
     EXPECT_EQ(Scalar("SELECT Password FROM \"Right\"").Text(), "");
-    EXPECT_EQ(Rows("RightAdd"),
-              Scalar("SELECT COUNT(*) FROM UIModule WHERE isVisible = 1 AND substr(ModuleID, 1, 1) <> '_'").Whole());
+    EXPECT_EQ(
+        Rows("RightAdd"),
+        Scalar(
+            "SELECT COUNT(*) FROM UIModule WHERE isVisible = 1 AND substr(ModuleID, 1, 1) <> '_'")
+            .Whole());
     EXPECT_EQ(Scalar("SELECT Brand FROM RightBrand").Text(), "全部");
     EXPECT_EQ(Scalar("SELECT GroupID FROM RightGroup WHERE UserNo = 'SYSTEM'").Text(), "001");
     EXPECT_EQ(ClearSucceededText(true),
@@ -195,14 +209,16 @@ TEST_F(ClearDataTest, FailureAtAnyStatementLeavesTheDatabaseAsItWas) {
 // A failure as late as the commit, after the size columns were dropped and the size dictionary
 // emptied: the columns and every cleared table come back.
 TEST_F(ClearDataTest, FailedCommitUndoesTheSizeColumnsAndTheRights) {
-    LumoTest::FailTheCommit(*connection, [&] { return LumoTest::DatabaseDump(*native); }, [&] {
-        try {
-            clearing.Clear(nodes, Ticked({2, 11}));
-            return true;
-        } catch (const LumoError&) {
-            return false;
-        }
-    });
+    LumoTest::FailTheCommit(
+        *connection, [&] { return LumoTest::DatabaseDump(*native); },
+        [&] {
+            try {
+                clearing.Clear(nodes, Ticked({2, 11}));
+                return true;
+            } catch (const LumoError&) {
+                return false;
+            }
+        });
 }
 
 // ---- the window --------------------------------------------------------------------------------
@@ -248,7 +264,8 @@ TEST_F(ClearWindow, ClearsTheTickedGroupAfterTheQuestion) {
     EXPECT_FALSE(form.PB().isVisible());
     EXPECT_EQ(form.PB().maximum(), static_cast<int>(form.Nodes().size()));
     const auto& nodes = form.Nodes();
-    EXPECT_EQ(form.PB().value(), std::find(nodes.begin(), nodes.end(), form.Node(3)) - nodes.begin() + 1)
+    EXPECT_EQ(form.PB().value(),
+              std::find(nodes.begin(), nodes.end(), form.Node(3)) - nodes.begin() + 1)
         << "the bar stands at the last ticked node";
     EXPECT_EQ(form.LblMsgText().text().toStdString(), "订货单据");
 }
@@ -270,8 +287,9 @@ TEST_F(ClearWindow, FailedClearingRollsBackAndSaysSo) {
 }
 
 TEST_F(ClearWindow, ChildBeforeItsParentShowsTheLoadErrorWithTheTreeSoFar) {
-    native->Execute("INSERT INTO InitTable (ID, ParentID, Depth, Caption, IsVisible, SoftExplain) "
-                    "VALUES (20, 30, 2, 'orphan', 1, '')");
+    native->Execute(
+        "INSERT INTO InitTable (ID, ParentID, Depth, Caption, IsVisible, SoftExplain) "
+        "VALUES (20, 30, 2, 'orphan', 1, '')");
     Session().softType.clear();
     frmClearData form;
     form.Load();

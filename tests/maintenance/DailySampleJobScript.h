@@ -19,7 +19,8 @@ inline constexpr const char* DailySampleJobScript[] = {
     "IF (@JobID IS NOT NULL)",
     "BEGIN",
     "    -- Check if the job is a multi-server job",
-    "    IF (EXISTS (SELECT * From msdb.dbo.sysjobservers WHERE (job_id=@JobID) AND (server_id <> 0)))",
+    "    IF (EXISTS (SELECT * From msdb.dbo.sysjobservers WHERE (job_id=@JobID) AND (server_id <> "
+    "0)))",
     "    BEGIN",
     "        -- There is, so abort the script",
     "        GOTO QuitWithRollback",
@@ -49,7 +50,9 @@ inline constexpr const char* DailySampleJobScript[] = {
     "                        @job_id = @JobID,",
     "                        @step_id = 1,",
     "                        @step_name = N'Step 1',",
-    "                        @command = N'BACKUP DATABASE  [Shop] TO DISK=N''D:\\x.bak'' WITH  DESCRIPTION=N''Backup by CorvaneSoft'',INIT,NOUNLOAD,NAME = N''Backup by CorvaneSoft'',SKIP,STATS=10,NOFORMAT',",
+    "                        @command = N'BACKUP DATABASE  [Shop] TO DISK=N''D:\\x.bak'' WITH  "
+    "DESCRIPTION=N''Backup by CorvaneSoft'',INIT,NOUNLOAD,NAME = N''Backup by "
+    "CorvaneSoft'',SKIP,STATS=10,NOFORMAT',",
     "                        @database_name = N'master',",
     "                        @server = N'',",
     "                        @database_user_name = N'',",

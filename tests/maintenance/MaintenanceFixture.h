@@ -17,7 +17,7 @@ namespace LumoTest {
 //! Shop), an application folder of its own, a registry file naming the database, and a scripted
 //! UI service.
 class MaintenanceTest : public DemoDatabaseTest {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -23,10 +23,11 @@ const std::filesystem::path Fixture = FindFixture();
 }  // namespace
 
 TEST(AccessReader, ReadsTheUsersTableAsMdbExportShowsIt) {
-    if (!std::filesystem::exists(Fixture)) GTEST_SKIP() << "the shared Access fixture is missing: " << Fixture;
+    if (!std::filesystem::exists(Fixture))
+        GTEST_SKIP() << "the shared Access fixture is missing: " << Fixture;
     const PackageTable t = ReadAccessTable(Fixture.string(), "Users");
-    EXPECT_EQ(t.columns,
-              (std::vector<std::string>{"UserId", "UserName", "UserSex", "UserBirthday", "UserMarried"}));
+    EXPECT_EQ(t.columns, (std::vector<std::string>{"UserId", "UserName", "UserSex", "UserBirthday",
+                                                   "UserMarried"}));
     ASSERT_EQ(t.rows.size(), 3u);
     struct Expected {
         int id;
@@ -49,7 +50,8 @@ TEST(AccessReader, ReadsTheUsersTableAsMdbExportShowsIt) {
 }
 
 TEST(AccessReader, MissingTableOrFileIsAnError) {
-    if (!std::filesystem::exists(Fixture)) GTEST_SKIP() << "the shared Access fixture is missing: " << Fixture;
+    if (!std::filesystem::exists(Fixture))
+        GTEST_SKIP() << "the shared Access fixture is missing: " << Fixture;
     EXPECT_THROW(ReadAccessTable(Fixture.string(), "UpDateScript"), LumoError);
     EXPECT_THROW(ReadPendingScripts(Fixture.string(), 0), LumoError);
     EXPECT_THROW(ReadAccessTable("/nonexistent/UpdateDB.MDB", "UpDateScript"), LumoError);

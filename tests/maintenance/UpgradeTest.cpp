@@ -60,28 +60,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, QueryToolCommandLine,
     ::testing::Values(
         CommandLineCase{"ServerLogin",
-                        "Provider=SQLOLEDB;Persist Security Info=False;User ID=sa;PassWord=pw;Initial Catalog=Shop;"
+                        "Provider=SQLOLEDB;Persist Security Info=False;User "
+                        "ID=sa;PassWord=pw;Initial Catalog=Shop;"
                         "Data Source=SRV",
                         "/opt/qorm/osql.exe -S SRV -d Shop -U sa -P pw -i \"/opt/qorm/A1.sql\""},
         CommandLineCase{"EmptyPasswordAllowed", "Data Source=SRV;Initial Catalog=Shop;User ID=sa",
                         "/opt/qorm/osql.exe -S SRV -d Shop -U sa -P  -i \"/opt/qorm/A1.sql\""},
         CommandLineCase{"IntegratedSecurity",
-                        "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Shop;"
+                        "Provider=SQLOLEDB;Integrated Security=SSPI;Persist Security "
+                        "Info=False;Initial Catalog=Shop;"
                         "Data Source=SRV;User ID=sa;PassWord=pw",
                         "/opt/qorm/osql.exe -E -S SRV -d Shop -i \"/opt/qorm/A1.sql\""},
-        CommandLineCase{"ValuesTrimmed", "Data Source=SRV ;Initial Catalog= Shop;User ID=sa;PassWord=pw",
+        CommandLineCase{"ValuesTrimmed",
+                        "Data Source=SRV ;Initial Catalog= Shop;User ID=sa;PassWord=pw",
                         "/opt/qorm/osql.exe -S SRV -d Shop -U sa -P pw -i \"/opt/qorm/A1.sql\""},
-        CommandLineCase{"KeysCompareWithCase", "data source=SRV;Initial Catalog=Shop;User ID=sa", nullptr},
-        CommandLineCase{"NoUserNoIntegratedSecurity", "Data Source=SRV;Initial Catalog=Shop;PassWord=pw", nullptr},
-        CommandLineCase{"IntegratedSecurityWithoutServer", "Initial Catalog=Shop;Integrated Security=SSPI", nullptr}),
+        CommandLineCase{"KeysCompareWithCase", "data source=SRV;Initial Catalog=Shop;User ID=sa",
+                        nullptr},
+        CommandLineCase{"NoUserNoIntegratedSecurity",
+                        "Data Source=SRV;Initial Catalog=Shop;PassWord=pw", nullptr},
+        CommandLineCase{"IntegratedSecurityWithoutServer",
+                        "Initial Catalog=Shop;Integrated Security=SSPI", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConnectionBatches, SplitsAtGoEndingALine) {
     using V = std::vector<std::string>;
     EXPECT_EQ(ConnectionBatches("A\r\n*GO*\r\nB"), (V{"A\r\n", "B\r\n"}));
     EXPECT_EQ(ConnectionBatches("SELECT 1 AS ergo\r\nB"), (V{"SELECT 1 AS er", "B\r\n"}));
-    EXPECT_EQ(ConnectionBatches("SELECT 1 go\r\nSELECT 2 GO\r\n\r\n"), (V{"SELECT 1 ", "SELECT 2 "}));
-    EXPECT_EQ(ConnectionBatches("PRINT 'GO ahead'\r\nGO 2\r\nB"), (V{"PRINT 'GO ahead'\r\nGO 2\r\nB\r\n"}));
+    EXPECT_EQ(ConnectionBatches("SELECT 1 go\r\nSELECT 2 GO\r\n\r\n"),
+              (V{"SELECT 1 ", "SELECT 2 "}));
+    EXPECT_EQ(ConnectionBatches("PRINT 'GO ahead'\r\nGO 2\r\nB"),
+              (V{"PRINT 'GO ahead'\r\nGO 2\r\nB\r\n"}));
     EXPECT_TRUE(ConnectionBatches("  \r\n").empty());
 }
 
@@ -112,7 +120,7 @@ struct Row {
 };
 
 class UpgradeTest : public LumoTest::MaintenanceTest {
-protected:
+  protected:
     void SetUp() override {
         MaintenanceTest::SetUp();
         osql.emplace("LUMO_OSQL", LUMO_OSQL_TOOL);
@@ -125,8 +133,9 @@ protected:
         std::filesystem::remove(path);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE UpDateScript (UpDateID smallint, Remark varchar(50), SqlScript text)", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(
+            db, "CREATE TABLE UpDateScript (UpDateID smallint, Remark varchar(50), SqlScript text)",
+            nullptr, nullptr, nullptr);
         for (const Row& r : rows) {
             sqlite3_stmt* s = nullptr;
             sqlite3_prepare_v2(db, "INSERT INTO UpDateScript VALUES (?, ?, ?)", -1, &s, nullptr);
@@ -147,10 +156,17 @@ protected:
     }
 
     bool Table(const std::string& name) {
-        return Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" + name + "'").Whole() > 0;
+        return Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" +
+                      name + "'")
+                   .Whole() > 0;
     }
-    long long LevelRows(int id) { return Scalar("SELECT COUNT(*) FROM UpDateLog WHERE UpDateID = " + std::to_string(id)).Whole(); }
-    std::string MustUpdate() { return ReadIni("MustUpdateDatabase", "Startup", AppPath() + "Config.ini"); }
+    long long LevelRows(int id) {
+        return Scalar("SELECT COUNT(*) FROM UpDateLog WHERE UpDateID = " + std::to_string(id))
+            .Whole();
+    }
+    std::string MustUpdate() {
+        return ReadIni("MustUpdateDatabase", "Startup", AppPath() + "Config.ini");
+    }
 
     std::optional<LumoTest::ScopedEnv> osql;
 };
@@ -164,8 +180,8 @@ TEST_F(UpgradeTest, LevelFiveRunsRowsSixAndSeven) {
                   {7, "", "CREATE TABLE T7 (a int)"}});
     std::vector<std::string> messages;
     int maximum = 0, steps = 0;
-    DatabaseUpgrade upgrade({[&](const std::string& m) { messages.push_back(m); }, [&](int max) { maximum = max; },
-                             [&] { ++steps; }, nullptr});
+    DatabaseUpgrade upgrade({[&](const std::string& m) { messages.push_back(m); },
+                             [&](int max) { maximum = max; }, [&] { ++steps; }, nullptr});
     upgrade.Run();
     EXPECT_FALSE(Table("T3"));
     EXPECT_TRUE(Table("T6"));
@@ -176,7 +192,8 @@ TEST_F(UpgradeTest, LevelFiveRunsRowsSixAndSeven) {
     EXPECT_EQ(MustUpdate(), "0");
     EXPECT_EQ(maximum, 3);
     EXPECT_EQ(steps, 3);
-    EXPECT_EQ(messages, (std::vector<std::string>{"正在读取升级信息...", "正在升级数据库...", "新增表", "正在更新..."}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"正在读取升级信息...", "正在升级数据库...",
+                                                  "新增表", "正在更新..."}));
     EXPECT_FALSE(connection->InTransaction());
 }
 
@@ -189,7 +206,8 @@ TEST_F(UpgradeTest, OperatorWithQuoteIsRecordedAsItIs) {
 }
 
 TEST_F(UpgradeTest, SkipRowEndsTheRun) {
-    WritePackage({{6, "", "CREATE TABLE T6 (a int)"}, {7, "SKIP", "CREATE TABLE T7 (a int)"},
+    WritePackage({{6, "", "CREATE TABLE T6 (a int)"},
+                  {7, "SKIP", "CREATE TABLE T7 (a int)"},
                   {8, "", "CREATE TABLE T8 (a int)"}});
     DatabaseUpgrade upgrade;
     upgrade.Run();
@@ -238,7 +256,8 @@ TEST_F(UpgradeTest, ParaLenScriptRunsAfterTheCommitAndToolFailuresAreReported) {
     WritePackage({{6, "OSQL", "SELECT * FROM NoSuchTable"},
                   {7, "osql-updateparalen", "CREATE TABLE Early (a int)"},
                   {8, "OSQL-UpdateParaLen",
-                   "CREATE TABLE ParaLen (a int, b varchar(10))\r\n*GO*\r\nINSERT INTO ParaLen VALUES (8, N'全部')"},
+                   "CREATE TABLE ParaLen (a int, b varchar(10))\r\n*GO*\r\nINSERT INTO ParaLen "
+                   "VALUES (8, N'全部')"},
                   {9, "", "CREATE TABLE T9 (a int)"}});
     DatabaseUpgrade upgrade;
     upgrade.Run();
@@ -264,12 +283,16 @@ TEST_F(UpgradeTest, ParaLenScriptRunsAfterTheCommitAndToolFailuresAreReported) {
 TEST_F(UpgradeTest, PasswordReachesTheToolThroughItsEnvironmentOnly) {
     Session().connectionString = "Provider=SQLite;Data Source=" + folder.Path().string() +
                                  ";Initial Catalog=Shop;User ID=sa;PassWord=s3cret";
-    WriteTool("echo \"args: $*\" > \"$(dirname \"$0\")/tool-call.txt\"; echo \"env: $OSQLPASSWORD\" >> \"$(dirname \"$0\")/tool-call.txt\"");
+    WriteTool(
+        "echo \"args: $*\" > \"$(dirname \"$0\")/tool-call.txt\"; echo \"env: $OSQLPASSWORD\" >> "
+        "\"$(dirname \"$0\")/tool-call.txt\"");
     WritePackage({{6, "OSQL", "SELECT 1"}});
     DatabaseUpgrade upgrade;
     upgrade.Run();
     const std::string call = ReadText(AppPath() + "tool-call.txt");
-    EXPECT_NE(call.find("args: -S " + folder.Path().string() + " -d Shop -U sa -i " + AppPath()), std::string::npos) << call;
+    EXPECT_NE(call.find("args: -S " + folder.Path().string() + " -d Shop -U sa -i " + AppPath()),
+              std::string::npos)
+        << call;
     EXPECT_EQ(call.find("s3cret\n", call.find("args:")), call.find("env: s3cret") + 5) << call;
     EXPECT_EQ(call.substr(0, call.find('\n')).find("s3cret"), std::string::npos) << call;
 }
@@ -367,14 +390,16 @@ TEST_F(UpgradeTest, FailureAtAnyStatementLeavesTheDatabaseWhole) {
 
 TEST_F(UpgradeTest, FailedCommitLeavesTheDatabaseAndTheFlag) {
     WritePackage({{6, "", "CREATE TABLE T6 (a int)"}, {7, "", "DELETE FROM Customer"}});
-    LumoTest::FailTheCommit(*connection, [&] { return LumoTest::DatabaseDump(*native); }, [&] {
-        try {
-            DatabaseUpgrade upgrade;
-            upgrade.Run();
-            return true;
-        } catch (const LumoError&) {
-            return false;
-        }
-    });
+    LumoTest::FailTheCommit(
+        *connection, [&] { return LumoTest::DatabaseDump(*native); },
+        [&] {
+            try {
+                DatabaseUpgrade upgrade;
+                upgrade.Run();
+                return true;
+            } catch (const LumoError&) {
+                return false;
+            }
+        });
     EXPECT_EQ(MustUpdate(), "1");
 }

@@ -16,7 +16,7 @@ using LumoTest::XlsxBook;
 namespace {
 
 class ExcelExport : public ::testing::Test {
-protected:
+  protected:
     // Exports as the result window does (start row 3, caption shown, sheet 1) into a saved file.
     std::string SaveExport(const std::shared_ptr<Recordset>& data, const std::string& caption,
                            const std::shared_ptr<Recordset>& title = nullptr) {
@@ -38,16 +38,21 @@ protected:
 };
 
 std::shared_ptr<Recordset> ErrorLines() {
-    return MakeSet({{"Goods_No"}, {"Qty", DataType::Integer}, {"Price", DataType::Double},
-                    {"Reason"}, {"Made", DataType::Date}},
-                   {{"G001", 5, 12.5, "货品编号不存在于货品资料中", DateTime::FromParts(2024, 3, 1)},
-                    {"G002", 0, 0.0, Value::Null(), DateTime::FromParts(2024, 3, 2)}});
+    return MakeSet(
+        {{"Goods_No"},
+         {"Qty", DataType::Integer},
+         {"Price", DataType::Double},
+         {"Reason"},
+         {"Made", DataType::Date}},
+        {{"G001", 5, 12.5, "货品编号不存在于货品资料中", DateTime::FromParts(2024, 3, 1)},
+         {"G002", 0, 0.0, Value::Null(), DateTime::FromParts(2024, 3, 2)}});
 }
 
 TEST_F(ExcelExport, ResultWindowSheetHasCaptionFieldNamesDataAndBlueBorders) {
     const XlsxBook book(SaveExport(ErrorLines(), "数据导入错误信息"));
     ASSERT_TRUE(around.Ui().Messages().empty());
-    EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"数据导入错误信息", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(book.SheetNames(),
+              (std::vector<std::string>{"数据导入错误信息", "Sheet2", "Sheet3"}));
     EXPECT_EQ(book.ActiveSheet(), 1);
     const LumoTest::XlsxSheet& sheet = book.Sheet(1);
 
@@ -128,8 +133,8 @@ TEST_F(ExcelExport, CaptionNamesTheSheetOnlyWhenTheNameRuleAcceptsIt) {
 // with the default sheet name and the caption as title, without an error box.
 TEST_F(ExcelExport, ACaptionTheWorkbookRefusesAsSheetNameKeepsTheDefaultName) {
     auto data = MakeSet({{"Goods_No"}}, {{"G1"}});
-    for (const std::string caption : {"", "   ", "a:b", "a\\b", "'quoted'", "it's'", "Sheet2",
-                                      " sheet3 "}) {
+    for (const std::string caption :
+         {"", "   ", "a:b", "a\\b", "'quoted'", "it's'", "Sheet2", " sheet3 "}) {
         SCOPED_TRACE(caption);
         const XlsxBook book(SaveExport(data, caption));
         EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
@@ -223,7 +228,8 @@ TEST_F(ExcelExport, FailuresShowTheErrorBoxAndNeitherSaveNorShow) {
         EXPECT_EQ(box.icon, MessageIcon::Critical);
         EXPECT_EQ(box.text.rfind("程序错误,请重试!\r\n\r\n错误源:", 0), 0u);
         EXPECT_NE(box.text.find("错误行号:" + std::to_string(c.line) + "\r\n"), std::string::npos);
-        EXPECT_NE(box.text.find("错误编号:" + std::to_string(c.number) + "\r\n"), std::string::npos);
+        EXPECT_NE(box.text.find("错误编号:" + std::to_string(c.number) + "\r\n"),
+                  std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(path));
     }
     EXPECT_TRUE(around.Shown().empty());
@@ -248,8 +254,8 @@ TEST_F(ExcelExport, FinishSavesOrShowsAsTheFlagsSay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t shownBefore = around.Shown().size();
-        const std::string target = c.saveName == "@" ? dir.File(std::string(c.name) + ".xlsx")
-                                                     : c.saveName;
+        const std::string target =
+            c.saveName == "@" ? dir.File(std::string(c.name) + ".xlsx") : c.saveName;
         clsExcel excel;
         excel.IsSave(c.isSave);
         excel.IsShowExcel(c.isShowExcel);

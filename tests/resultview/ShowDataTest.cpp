@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/resultview/frmShowData.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "TestSets.h"
 #include "XlsxReader.h"
 
@@ -23,7 +23,7 @@ std::shared_ptr<Recordset> RejectedLines() {
 }
 
 class ShowData : public ::testing::Test {
-protected:
+  protected:
     LumoTest::ExportSurroundings around;
 };
 
@@ -64,8 +64,9 @@ TEST_F(ShowData, ShowsTheRecordsReadOnlyUnderTheCallersCaption) {
 TEST_F(ShowData, AtItsDesignedSizeEveryColumnShowsWholeAndTheReasonStretchesToTheEdge) {
     // A collector's refused lines: the reason, last, is the column the operator reads.
     const std::string reason = "该箱号不属于客户[C001],请重输！ 箱号不存在,请检查!";
-    auto lines = MakeSet({{"箱号"}, {"货号"}, {"颜色编号"}, {"内长"}, {"错误信息"}},
-                         {{"B0005", "G001", "01", "0", reason}, {"B9999", "", "", "", "箱号不存在,请检查!"}});
+    auto lines = MakeSet(
+        {{"箱号"}, {"货号"}, {"颜色编号"}, {"内长"}, {"错误信息"}},
+        {{"B0005", "G001", "01", "0", reason}, {"B9999", "", "", "", "箱号不存在,请检查!"}});
     frmShowData form;
     form.Caption("数据采集错误信息");
     form.RecordSet(lines);
@@ -81,12 +82,14 @@ TEST_F(ShowData, AtItsDesignedSizeEveryColumnShowsWholeAndTheReasonStretchesToTh
         EXPECT_GE(left, 0) << grid.ColKey(col);
         EXPECT_LE(left + width, grid.viewport()->width()) << grid.ColKey(col) << " is in sight";
         for (int row = 0; row < grid.Rows(); ++row)
-            EXPECT_GT(width, metrics.horizontalAdvance(QString::fromStdString(grid.TextMatrix(row, col))))
+            EXPECT_GT(width,
+                      metrics.horizontalAdvance(QString::fromStdString(grid.TextMatrix(row, col))))
                 << grid.ColKey(col) << " row " << row << " shows whole";
     }
     const int last = grid.Cols() - 1;
     EXPECT_EQ(grid.ColKey(last), "错误信息");
-    EXPECT_GE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width() - 1)
+    EXPECT_GE(grid.columnViewportPosition(last) + grid.columnWidth(last),
+              grid.viewport()->width() - 1)
         << "the reason reaches the right edge";
     EXPECT_LE(grid.ColWidth(0), PixelsToTwips(20, &grid)) << "the blank fixed column stays narrow";
 }
@@ -155,7 +158,8 @@ TEST_F(ShowData, ResizingKeepsTheGridAboveAndTheButtonsInTheLowerRightCorner) {
     frmShowData form;
     form.show();
     auto px = [&](long twips) { return TwipsToPixels(twips, &form); };
-    for (const QSize size : {QSize(px(7905), px(5235)), QSize(900, 640), QSize(px(3000), px(300))}) {
+    for (const QSize size :
+         {QSize(px(7905), px(5235)), QSize(900, 640), QSize(px(3000), px(300))}) {
         SCOPED_TRACE(size.width());
         const int gridHeightBefore = form.Grid().height();
         form.resize(size);

@@ -20,7 +20,8 @@ struct Column {
 };
 
 inline std::shared_ptr<LumoBusiness63::Recordset> MakeSet(
-    const std::vector<Column>& columns, const std::vector<std::vector<LumoBusiness63::Value>>& rows) {
+    const std::vector<Column>& columns,
+    const std::vector<std::vector<LumoBusiness63::Value>>& rows) {
     auto rs = std::make_shared<LumoBusiness63::Recordset>();
     for (const Column& c : columns) rs->Fields().Append(c.name, c.type, 50);
     rs->Open();
@@ -36,10 +37,10 @@ inline std::shared_ptr<LumoBusiness63::Recordset> MakeSet(
 //! count records (N = 0, 1, ..., Name = "r0", "r1", ...) read from an SQLite database in the
 //! folder; a query builds large sets far faster than adding records one by one.
 inline std::shared_ptr<LumoBusiness63::Recordset> CountedRows(const std::filesystem::path& folder,
-                                                               long count) {
-    auto connection = LumoBusiness63::Connection::Open(
-        "Provider=SQLite;Data Source=" + folder.string() +
-        ";Initial Catalog=Rows;Create=yes;Dialect=SQLite");
+                                                              long count) {
+    auto connection =
+        LumoBusiness63::Connection::Open("Provider=SQLite;Data Source=" + folder.string() +
+                                         ";Initial Catalog=Rows;Create=yes;Dialect=SQLite");
     return connection->Execute(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
         std::to_string(count - 1) + ") SELECT i AS N, 'r' || i AS Name FROM n");
@@ -48,7 +49,7 @@ inline std::shared_ptr<LumoBusiness63::Recordset> CountedRows(const std::filesys
 //! Installs a scripted UI service and a viewer that records the workbooks it is asked to show,
 //! and puts the previous ones back afterwards.
 class ExportSurroundings {
-public:
+  public:
     ExportSurroundings()
         : ui_(std::make_shared<LumoBusiness63::ScriptedUi>()),
           previousUi_(LumoBusiness63::SetUi(ui_)),
@@ -70,7 +71,7 @@ public:
     const std::vector<std::string>& Shown() const { return shown_; }
     void ViewerFails() { viewerWorks_ = false; }
 
-private:
+  private:
     std::shared_ptr<LumoBusiness63::ScriptedUi> ui_;
     std::shared_ptr<LumoBusiness63::UiService> previousUi_;
     LumoBusiness63::WorkbookViewer previousViewer_;

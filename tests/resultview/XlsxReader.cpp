@@ -13,11 +13,12 @@ std::string ReadPart(const std::string& path, const std::string& part) {
     unzFile zip = unzOpen64(path.c_str());
     if (!zip) throw std::runtime_error("not a zip package: " + path);
     std::string data;
-    const bool found = unzLocateFile(zip, part.c_str(), 1) == UNZ_OK &&
-                       unzOpenCurrentFile(zip) == UNZ_OK;
+    const bool found =
+        unzLocateFile(zip, part.c_str(), 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK;
     if (found) {
         char buffer[65536];
-        for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) data.append(buffer, n);
+        for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;)
+            data.append(buffer, n);
         unzCloseCurrentFile(zip);
     }
     unzClose(zip);
@@ -35,7 +36,8 @@ pugi::xml_document Parse(const std::string& xml) {
 std::pair<long, long> ParseRef(const std::string& ref) {
     long column = 0;
     std::size_t i = 0;
-    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) column = column * 26 + (ref[i] - 'A' + 1);
+    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i)
+        column = column * 26 + (ref[i] - 'A' + 1);
     return {std::stol(ref.substr(i)), column};
 }
 
@@ -50,8 +52,7 @@ std::vector<std::string> SharedStrings(const std::string& path) {
     const pugi::xml_document doc = Parse(xml);
     for (pugi::xml_node si : doc.child("sst").children("si")) {
         std::string text;
-        for (pugi::xpath_node t : si.select_nodes(".//t"))
-            text += t.node().text().get();
+        for (pugi::xpath_node t : si.select_nodes(".//t")) text += t.node().text().get();
         strings.push_back(text);
     }
     return strings;
@@ -92,7 +93,8 @@ std::vector<XlsxStyle> Styles(const std::string& path) {
 
 std::string CellRef(long row, long column) {
     std::string letters;
-    for (long c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    for (long c = column; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), char('A' + (c - 1) % 26));
     return letters + std::to_string(row);
 }
 
@@ -154,7 +156,12 @@ XlsxBook::XlsxBook(const std::string& path) {
     styles_ = Styles(path);
     const std::vector<std::string> strings = SharedStrings(path);
     const pugi::xml_document book = Parse(ReadPart(path, "xl/workbook.xml"));
-    active_ = book.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").as_int() + 1;
+    active_ = book.child("workbook")
+                  .child("bookViews")
+                  .child("workbookView")
+                  .attribute("activeTab")
+                  .as_int() +
+              1;
     for (pugi::xml_node s : book.child("workbook").child("sheets").children("sheet"))
         names_.push_back(s.attribute("name").value());
     for (std::size_t i = 1; i <= names_.size(); ++i) {
@@ -163,7 +170,8 @@ XlsxBook::XlsxBook(const std::string& path) {
         pugi::xml_node ws = doc.child("worksheet");
         XlsxSheet sheet;
         sheet.styles_ = &styles_;
-        pugi::xml_attribute zeros = ws.child("sheetViews").child("sheetView").attribute("showZeros");
+        pugi::xml_attribute zeros =
+            ws.child("sheetViews").child("sheetView").attribute("showZeros");
         sheet.showZeros_ = !zeros || zeros.as_bool();
         for (pugi::xml_node col : ws.child("cols").children("col"))
             for (long c = col.attribute("min").as_int(); c <= col.attribute("max").as_int(); ++c)
@@ -171,7 +179,8 @@ XlsxBook::XlsxBook(const std::string& path) {
         for (pugi::xml_node row : ws.child("sheetData").children("row")) {
             const long r = row.attribute("r").as_int();
             sheet.lastRow_ = std::max(sheet.lastRow_, r);
-            if (row.attribute("customFormat").as_bool()) sheet.rowStyles_[r] = row.attribute("s").as_int();
+            if (row.attribute("customFormat").as_bool())
+                sheet.rowStyles_[r] = row.attribute("s").as_int();
             if (row.attribute("ht")) sheet.rowHeights_[r] = row.attribute("ht").as_double();
             for (pugi::xml_node c : row.children("c")) {
                 XlsxCell cell;

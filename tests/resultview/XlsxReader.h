@@ -31,7 +31,7 @@ struct XlsxCell {
 };
 
 class XlsxSheet {
-public:
+  public:
     //! Nothing for a cell that the file does not hold.
     std::optional<XlsxCell> Cell(long row, long column) const;
     //! The text or number the cell holds, "" for none.
@@ -47,7 +47,7 @@ public:
     bool ShowsZeros() const { return showZeros_; }
     long LastRow() const { return lastRow_; }
 
-private:
+  private:
     friend class XlsxBook;
     std::map<std::pair<long, long>, XlsxCell> cells_;
     std::map<long, int> rowStyles_;
@@ -60,7 +60,7 @@ private:
 };
 
 class XlsxBook {
-public:
+  public:
     //! Throws std::runtime_error when the file is no readable .xlsx package.
     explicit XlsxBook(const std::string& path);
     const std::vector<std::string>& SheetNames() const { return names_; }
@@ -68,7 +68,7 @@ public:
     int ActiveSheet() const { return active_; }
     const XlsxSheet& Sheet(int index) const { return sheets_.at(index - 1); }
 
-private:
+  private:
     std::vector<std::string> names_;
     std::vector<XlsxSheet> sheets_;
     std::vector<XlsxStyle> styles_;

@@ -16,7 +16,7 @@ namespace {
 
 //! A worker process started at once; Lines() waits for its end and gives what it printed.
 class Worker {
-public:
+  public:
     explicit Worker(const std::string& arguments)
         : pipe_(popen((std::string(COUNTERACT_WORKER) + " " + arguments + " 2>&1").c_str(), "r")) {}
     ~Worker() {
@@ -36,7 +36,7 @@ public:
         return lines;
     }
 
-private:
+  private:
     FILE* pipe_;
 };
 
@@ -67,10 +67,15 @@ TEST_F(Concurrency, TwoProcessesCounteractingUnderOnePrefixNeverShareOrLoseANumb
     for (; !rs->Eof(); rs->MoveNext()) written.insert(rs->GetValue(0).Text());
     EXPECT_EQ(written, made) << "the bills in the database are those the operators were told of";
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM OrderGoods g WHERE NOT EXISTS "
-                     "(SELECT 1 FROM Orders o WHERE o.OrderID = g.OrderID)").Whole(), 0)
+                     "(SELECT 1 FROM Orders o WHERE o.OrderID = g.OrderID)")
+                  .Whole(),
+              0)
         << "no goods line without its bill";
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Orders o WHERE Remark = '冲减单据[A01000005]' AND NOT EXISTS "
-                     "(SELECT 1 FROM OrderGoods g WHERE g.OrderID = o.OrderID)").Whole(), 0)
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM Orders o WHERE Remark = '冲减单据[A01000005]' AND NOT EXISTS "
+               "(SELECT 1 FROM OrderGoods g WHERE g.OrderID = o.OrderID)")
+            .Whole(),
+        0)
         << "no bill without its goods line";
 }
 

@@ -26,7 +26,7 @@ int Counteract(const std::string& bill, int times) {
     SetUi(ui);
     Session().operatorNo = DemoData::Sample::Operator;
     Session().zone = DemoData::Sample::Zone;
-    const CounteractTables tables{"Orders", "OrderGoods", "OrderDetail", "OrderPmDetail",
+    const CounteractTables tables{"Orders",  "OrderGoods",   "OrderDetail", "OrderPmDetail",
                                   "OrderID", "OrderGoodsID", bill};
     for (int i = 0; i < times; ++i) {
         ui->Clear();

@@ -45,7 +45,9 @@ std::string ExpectErrorBox(const ScriptedUi& ui, const std::string& text) {
     const auto& box = ui.Messages().back();
     EXPECT_EQ(box.icon, MessageIcon::Critical);
     EXPECT_EQ(box.text.substr(0, box.text.find("\r\n")), text);
-    EXPECT_NE(box.text.find("错误编号:" + std::to_string(ErrorNumber::DatabaseError)), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("错误编号:" + std::to_string(ErrorNumber::DatabaseError)),
+              std::string::npos)
+        << box.text;
     EXPECT_NE(box.text.find(std::string("错误描述:") + Injected), std::string::npos) << box.text;
     return TrailOf(box.text);
 }
@@ -61,7 +63,7 @@ void ExpectTrailShown(const std::vector<std::string>& trails, const std::string&
 // ---- counteract --------------------------------------------------------------------------------
 
 class CounteractFailure : public LumoTest::CounteractTest {
-protected:
+  protected:
     std::string Dump() { return LumoTest::DatabaseDump(*native); }
 
     void Sweep(const CounteractTables& tables, const std::vector<std::string>& goods) {
@@ -82,18 +84,21 @@ protected:
                 trails.push_back(ExpectErrorBox(*ui, CounteractText::Failed));
                 EXPECT_EQ(made, "");
             },
-            {{"p_DropTable", "the staging tables are dropped once the counteract has completed; a "
-                             "drop that fails is passed over and the table ends with the connection"}});
+            {{"p_DropTable",
+              "the staging tables are dropped once the counteract has completed; a "
+              "drop that fails is passed over and the table ends with the connection"}});
         EXPECT_GT(statements, 10);
         EXPECT_NE(made, "") << "the counting run counteracts the bill";
-        for (const char* procedure : {"ExportDataToTemp", "UpdateIDOfTemp", "ImportDataFromTemp", "UpdateBillInfo"})
+        for (const char* procedure :
+             {"ExportDataToTemp", "UpdateIDOfTemp", "ImportDataFromTemp", "UpdateBillInfo"})
             ExpectTrailShown(trails, procedure);
     }
 
     std::vector<std::string> GoodsOf(const CounteractTables& t) {
         std::vector<std::string> goods;
-        for (const auto& row : NativeRows("SELECT DISTINCT Goods_No FROM \"" + t.GoodsTable + "\" WHERE \"" +
-                                          t.MainIDName + "\" = '" + t.BillID + "' ORDER BY 1"))
+        for (const auto& row :
+             NativeRows("SELECT DISTINCT Goods_No FROM \"" + t.GoodsTable + "\" WHERE \"" +
+                        t.MainIDName + "\" = '" + t.BillID + "' ORDER BY 1"))
             goods.push_back(row.at("Goods_No").Text());
         return goods;
     }
@@ -108,11 +113,13 @@ TEST_F(CounteractFailure, ARenoticeWithoutPmDetailLines) {
 }
 
 TEST_F(CounteractFailure, AFailingCommitLeavesNoBill) {
-    LumoTest::FailTheCommit(*connection, [&] { return Dump(); }, [&] {
-        ui->AnswerNext(MessageResult::Yes);
-        BillCounteract counteract(LumoTest::OrderTables());
-        return counteract.Confirm(Choosing({"G001"}));
-    });
+    LumoTest::FailTheCommit(
+        *connection, [&] { return Dump(); },
+        [&] {
+            ui->AnswerNext(MessageResult::Yes);
+            BillCounteract counteract(LumoTest::OrderTables());
+            return counteract.Confirm(Choosing({"G001"}));
+        });
     ExpectErrorBox(*ui, CounteractText::Failed);
 }
 
@@ -121,9 +128,11 @@ TEST_F(CounteractFailure, AFailingCommitLeavesNoBill) {
 class LabelOkFailure : public LumoTest::LabelWindowTest {};
 
 TEST_F(LabelOkFailure, TheConversionIntoSizeColumns) {
-    Native("INSERT INTO LabelWork VALUES ('K1', 'L0001', 'G001', '男士纯棉衬衫', '01', '黑色', '0', 'M', 1), "
-           "('K1', 'L0001', 'G001', '男士纯棉衬衫', '01', '黑色', '0', 'M', 1), "
-           "('K1', 'L0003', 'G001', '男士纯棉衬衫', '01', '黑色', '0', 'L', 1)");
+    Native(
+        "INSERT INTO LabelWork VALUES ('K1', 'L0001', 'G001', '男士纯棉衬衫', '01', '黑色', '0', "
+        "'M', 1), "
+        "('K1', 'L0001', 'G001', '男士纯棉衬衫', '01', '黑色', '0', 'M', 1), "
+        "('K1', 'L0003', 'G001', '男士纯棉衬衫', '01', '黑色', '0', 'L', 1)");
     auto form = Open(BillType::WareCarton);
     std::vector<std::string> trails;
     const int statements = LumoTest::SweepEveryStatement(
@@ -144,12 +153,16 @@ TEST_F(LabelOkFailure, TheConversionIntoSizeColumns) {
 }
 
 TEST_F(LabelOkFailure, AFailingCommitKeepsTheTableUnconverted) {
-    Native("INSERT INTO LabelWork VALUES ('K1', 'L0001', 'G001', '男士纯棉衬衫', '01', '黑色', '0', 'M', 1)");
+    Native(
+        "INSERT INTO LabelWork VALUES ('K1', 'L0001', 'G001', '男士纯棉衬衫', '01', '黑色', '0', "
+        "'M', 1)");
     auto form = Open(BillType::WareCarton);
-    LumoTest::FailTheCommit(*connection, [&] { return LumoTest::DatabaseDump(*native); }, [&] {
-        form->CmdOK().click();
-        return !form->isVisible();
-    });
+    LumoTest::FailTheCommit(
+        *connection, [&] { return LumoTest::DatabaseDump(*native); },
+        [&] {
+            form->CmdOK().click();
+            return !form->isVisible();
+        });
     ExpectErrorBox(*ui, "确定失败,请重试!");
     EXPECT_TRUE(form->isVisible());
 }
@@ -159,7 +172,9 @@ TEST_F(LabelOkFailure, AFailingCommitKeepsTheTableUnconverted) {
 class BoxOkFailure : public LumoTest::BoxWindowTest {};
 
 TEST_F(BoxOkFailure, WritingTheScannedBoxes) {
-    Native("INSERT INTO BoxWork (BoxNo, Goods_No, ColorID, Long, Quantity) VALUES ('B0009','G001','01','0',1)");
+    Native(
+        "INSERT INTO BoxWork (BoxNo, Goods_No, ColorID, Long, Quantity) VALUES "
+        "('B0009','G001','01','0',1)");
     auto form = Open(BillType::Order);
     Scan(*form, "B0001");
     Scan(*form, "B0002");
@@ -174,11 +189,13 @@ TEST_F(BoxOkFailure, WritingTheScannedBoxes) {
             return !form->isVisible();
         },
         [&](const LumoTest::SweepRun&) { ExpectErrorBox(*ui, "确定失败,请重试!"); },
-        {{"GetSizeCount", "the grid shows the size titles of its current line again once the batch "
-                          "is written; a failure there is shown and passed over, the lines stand"}});
+        {{"GetSizeCount",
+          "the grid shows the size titles of its current line again once the batch "
+          "is written; a failure there is shown and passed over, the lines stand"}});
     EXPECT_GT(statements, 2);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork WHERE BoxNo = 'B0009'"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM BoxWork WHERE BoxNo = 'B0009'"),
+              std::vector<std::string>{"0"});
     EXPECT_EQ(Rows("SELECT COUNT(DISTINCT BoxNo) FROM BoxWork"), std::vector<std::string>{"2"});
 }
 
@@ -187,14 +204,17 @@ TEST_F(BoxOkFailure, WritingTheScannedBoxes) {
 class LooseCodeOkFailure : public LumoTest::BoxesTest {};
 
 TEST_F(LooseCodeOkFailure, WritingTheCountedPiecesKeepsEveryLineUntilItSucceeds) {
-    Native("INSERT INTO BoxWork (BoxNo, Goods_No, ColorID, Long, S1, Quantity) VALUES ('B0009','G001','01','0',1,1)");
+    Native(
+        "INSERT INTO BoxWork (BoxNo, Goods_No, ColorID, Long, S1, Quantity) VALUES "
+        "('B0009','G001','01','0',1,1)");
     frmBoxesBySm form({/*allowEdit=*/true, "BoxWork"});
     form.Load();
     form.show();
     form.fg1().SetRow(1);
     form.CmdDelete().click();  // the earlier line goes: a delete in the batch
     form.TxtBoxNo().setText("B0001");
-    for (const char* code : {DemoData::Sample::Barcode, DemoData::Sample::Barcode, DemoData::Sample::RefusedPieces[0].barcode}) {
+    for (const char* code : {DemoData::Sample::Barcode, DemoData::Sample::Barcode,
+                             DemoData::Sample::RefusedPieces[0].barcode}) {
         form.TxtBarcode().setText(code);
         QTest::keyClick(&form.TxtBarcode(), Qt::Key_Return);
     }
@@ -208,7 +228,8 @@ TEST_F(LooseCodeOkFailure, WritingTheCountedPiecesKeepsEveryLineUntilItSucceeds)
         },
         [&](const LumoTest::SweepRun&) {
             ExpectErrorBox(*ui, "确定失败,请重试!");
-            EXPECT_EQ(LumoTest::AllFieldLines(form.Sheet().Table()).size(), 2u) << "every pending line stays";
+            EXPECT_EQ(LumoTest::AllFieldLines(form.Sheet().Table()).size(), 2u)
+                << "every pending line stays";
         });
     EXPECT_GT(statements, 2);
     EXPECT_FALSE(form.isVisible());
@@ -220,7 +241,7 @@ TEST_F(LooseCodeOkFailure, WritingTheCountedPiecesKeepsEveryLineUntilItSucceeds)
 // ---- the record set's batch ------------------------------------------------------------------
 
 class BatchFailure : public LumoTest::DemoSessionTest {
-protected:
+  protected:
     //! A batch of an insert, an update and a delete on a keyed table.
     std::shared_ptr<Recordset> PendingColours() {
         auto rs = std::make_shared<Recordset>();
@@ -256,13 +277,17 @@ protected:
 };
 
 TEST_F(BatchFailure, InsertsUpdatesAndDeletesOnAKeyedTable) {
-    const auto before = Scalar("SELECT group_concat(ColorID || '=' || Color, ',') FROM "
-                               "(SELECT * FROM DictColor ORDER BY ColorID)").Text();
+    const auto before = Scalar(
+                            "SELECT group_concat(ColorID || '=' || Color, ',') FROM "
+                            "(SELECT * FROM DictColor ORDER BY ColorID)")
+                            .Text();
     auto rs = PendingColours();
     const int statements = SweepUpdateBatch(*rs);
     EXPECT_GE(statements, 4) << "the begin and three row writes at least";
-    const auto after = Scalar("SELECT group_concat(ColorID || '=' || Color, ',') FROM "
-                              "(SELECT * FROM DictColor ORDER BY ColorID)").Text();
+    const auto after = Scalar(
+                           "SELECT group_concat(ColorID || '=' || Color, ',') FROM "
+                           "(SELECT * FROM DictColor ORDER BY ColorID)")
+                           .Text();
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("Z9=新色"), std::string::npos) << after;
     EXPECT_NE(after.find("=改名"), std::string::npos) << after;
@@ -282,26 +307,32 @@ TEST_F(BatchFailure, ATableWithoutKeyFindsItsRowsByValue) {
     rs->Update();
     const int statements = SweepUpdateBatch(*rs);
     EXPECT_GE(statements, 4);
-    EXPECT_EQ(Scalar("SELECT group_concat(Name || Quantity, ',') FROM (SELECT Name, IFNULL(Quantity, '-') "
-                     "AS Quantity FROM Loose ORDER BY Name, Quantity)").Text(),
-              "a1,a5,c-");
+    EXPECT_EQ(
+        Scalar(
+            "SELECT group_concat(Name || Quantity, ',') FROM (SELECT Name, IFNULL(Quantity, '-') "
+            "AS Quantity FROM Loose ORDER BY Name, Quantity)")
+            .Text(),
+        "a1,a5,c-");
 }
 
 TEST_F(BatchFailure, AFailingCommitKeepsThePendingChangesForAnotherTry) {
     auto rs = PendingColours();
-    LumoTest::FailTheCommit(*connection, [&] { return Dump(); }, [&] {
-        try {
-            rs->UpdateBatch();
-            return true;
-        } catch (const LumoError&) {
-            return false;
-        }
-    });
+    LumoTest::FailTheCommit(
+        *connection, [&] { return Dump(); },
+        [&] {
+            try {
+                rs->UpdateBatch();
+                return true;
+            } catch (const LumoError&) {
+                return false;
+            }
+        });
     rs->UpdateBatch();
     EXPECT_EQ(Scalar("SELECT Color FROM DictColor WHERE ColorID = 'Z9'").Text(), "新色");
 }
 
-// Inside the caller's transaction the batch uses a savepoint: a failure there undoes the batch only.
+// Inside the caller's transaction the batch uses a savepoint: a failure there undoes the batch
+// only.
 TEST_F(BatchFailure, InsideATransactionAFailureUndoesTheBatchOnly) {
     auto rs = PendingColours();
     const std::string before = Dump();

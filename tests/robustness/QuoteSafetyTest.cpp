@@ -45,7 +45,9 @@ const std::vector<Hostile>& HostileValues() {
         {"always true", "' OR '1'='1"},
         {"nul byte", std::string("G001\0' OR '1'='1", 16)},
         {"ten thousand characters", std::string(10000, 'x')},
-        {"invalid UTF-8", "G\xff\xfe" "001"},
+        {"invalid UTF-8",
+         "G\xff\xfe"
+         "001"},
         {"cut UTF-8", "G001\xe2\x82"},
         {"outside the code page", "G001\xf0\x9f\x98\x80\xe2\x84\xb5"},
     };
@@ -59,7 +61,7 @@ struct EntryPoint {
 };
 
 class QuoteSafety : public LumoTest::DemoSessionTest {
-protected:
+  protected:
     void SetUp() override {
         DemoSessionTest::SetUp();
         ui = std::make_shared<ScriptedUi>();
@@ -77,30 +79,43 @@ protected:
         auto yesNo = [](bool b) { return std::string(b ? "yes" : "no"); };
         return {
             {"goods number", [=](const std::string& v) { return yesNo(GoodsExists(v, true)); }},
-            {"goods colour (goods)", [=](const std::string& v) { return yesNo(GoodsColorExists(v, "01")); }},
-            {"goods colour (colour)", [=](const std::string& v) { return yesNo(GoodsColorExists("G001", v)); }},
-            {"goods length", [=](const std::string& v) { return yesNo(GoodsLongExists("G001", v)); }},
+            {"goods colour (goods)",
+             [=](const std::string& v) { return yesNo(GoodsColorExists(v, "01")); }},
+            {"goods colour (colour)",
+             [=](const std::string& v) { return yesNo(GoodsColorExists("G001", v)); }},
+            {"goods length",
+             [=](const std::string& v) { return yesNo(GoodsLongExists("G001", v)); }},
             {"goods size", [=](const std::string& v) { return yesNo(GoodsSizeExists("G001", v)); }},
-            {"size column of a size", [](const std::string& v) { return GetFieldOfSize("G001", v); }},
+            {"size column of a size",
+             [](const std::string& v) { return GetFieldOfSize("G001", v); }},
             {"goods name", [](const std::string& v) { return GetGoodsInfo(v, "Goods_Name"); }},
             {"shop name", [](const std::string& v) { return GetCustomerInfo(v, "Customer_Na"); }},
             {"colour name", [](const std::string& v) { return GetColorInfo(v, "", "Color"); }},
             {"option name", [](const std::string& v) { return GetOption(v); }},
-            {"box number", [=](const std::string& v) {
+            {"box number",
+             [=](const std::string& v) {
                  return yesNo(TestBox(v, boxBill, [](const std::string&) { return false; }).passed);
              }},
-            {"box in a factory receipt", [=](const std::string& v) { return yesNo(ExistWareReceipt(v)); }},
-            {"loose-code box number", [](const std::string& v) { return LooseCodeSheet().CheckBoxNo(v).message; }},
-            {"loose-code barcode", [](const std::string& v) {
+            {"box in a factory receipt",
+             [=](const std::string& v) { return yesNo(ExistWareReceipt(v)); }},
+            {"loose-code box number",
+             [](const std::string& v) { return LooseCodeSheet().CheckBoxNo(v).message; }},
+            {"loose-code barcode",
+             [](const std::string& v) {
                  return std::to_string(static_cast<int>(LooseCodeSheet().ReadBarcode("B0001", v)));
              }},
-            {"goods search text", [](const std::string& v) {
-                 return std::to_string(Session().Db().Execute(GoodsLookupSql::FindGoodsData(v))->RecordCount());
+            {"goods search text",
+             [](const std::string& v) {
+                 return std::to_string(
+                     Session().Db().Execute(GoodsLookupSql::FindGoodsData(v))->RecordCount());
              }},
-            {"goods label", [=](const std::string& v) {
-                 return yesNo(TestGoodsLabel(v, labelBill, [](const std::string&) { return false; }).passed);
+            {"goods label",
+             [=](const std::string& v) {
+                 return yesNo(
+                     TestGoodsLabel(v, labelBill, [](const std::string&) { return false; }).passed);
              }},
-            {"bill-number prefix", [](const std::string& v) {
+            {"bill-number prefix",
+             [](const std::string& v) {
                  const std::string next = NextBillID("Orders", "OrderID", v, 6, true);
                  return next == v + "000001" ? std::string("first number") : next;
              }},
@@ -138,7 +153,8 @@ TEST_F(QuoteSafety, StoredOptionsReadBackUnchanged) {
         const std::string value = h.value.substr(0, 255);
         SetAndGetOption(name, value, true);
         EXPECT_EQ(GetOption(name), value);
-        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Options WHERE Name = '" + SqlText(name) + "'").Whole(), 1);
+        EXPECT_EQ(
+            Scalar("SELECT COUNT(*) FROM Options WHERE Name = '" + SqlText(name) + "'").Whole(), 1);
     }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Options WHERE Name LIKE 'Robustness%'").Whole(), added);
 }

@@ -8,8 +8,10 @@
 using namespace LumoBusiness63;
 
 class BillNumbers : public LumoTest::DemoSessionTest {
-protected:
-    void AddOrder(const std::string& id) { Native("INSERT INTO Orders (OrderID) VALUES ('" + id + "')"); }
+  protected:
+    void AddOrder(const std::string& id) {
+        Native("INSERT INTO Orders (OrderID) VALUES ('" + id + "')");
+    }
     std::string Next(const std::string& prefix, bool fixedWidth = true) {
         return NextBillID("Orders", "OrderID", prefix, 6, fixedWidth);
     }

@@ -16,7 +16,9 @@ TEST(CodePage, GbkIsTheDefaultAndChineseTakesTwoBytes) {
 }
 
 TEST(CodePage, UnmappableCharactersBecomeQuestionMarksOrFail) {
-    EXPECT_EQ(ToCodePage("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no GBK form
+    EXPECT_EQ(ToCodePage("a\xF0\x9F\x98\x80"
+                         "b"),
+              "a?b");  // an emoji has no GBK form
     EXPECT_THROW(ToCodePage("a\xF0\x9F\x98\x80", Unmappable::Fail), LumoError);
     EXPECT_EQ(FromCodePage("a\xB2"), "a?");  // a lone lead byte
 }
@@ -42,7 +44,8 @@ TEST(ByteWidth, LeftBytesCountsCodePageBytesAndNeverSplitsACharacter) {
         {"仓库ABC", 4, "仓库"}, {"仓库ABC", 5, "仓库A"}, {"仓库ABC", 3, "仓"},
         {"仓库ABC", 0, ""},     {"AB", 10, "AB"},        {"A仓", 2, "A"},
     };
-    for (const auto& c : cases) EXPECT_EQ(LeftBytes(c.text, c.n), c.expected) << c.text << " " << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(LeftBytes(c.text, c.n), c.expected) << c.text << " " << c.n;
     EXPECT_THROW(LeftBytes("x", -1), LumoError);
 }
 

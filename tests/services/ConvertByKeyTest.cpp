@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "DemoSession.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/ConvertByKey.h"
-#include "DemoSession.h"
 #include "ServicesTestSupport.h"
 
 using namespace LumoBusiness63;
@@ -21,7 +21,7 @@ TEST(ConvertByKey, TheTableHoldsThe92PrintableCharactersOnce) {
 TEST(ConvertByKey, ResultPositionIsKeyPositionMinusTextPosition) {
     // Built-in table: "0".."9" at 0..9, "A" at 10, "B" at 11.
     EXPECT_EQ(ConvertByKey("A", "B"), "1");
-    EXPECT_EQ(ConvertByKey("B", "A"), "~");  // -1 wraps to the last character
+    EXPECT_EQ(ConvertByKey("B", "A"), "~");      // -1 wraps to the last character
     EXPECT_EQ(ConvertByKey("AAA", "B"), "111");  // the key repeats
 }
 
@@ -64,5 +64,6 @@ using SoftExplain = LumoTest::DemoSessionTest;
 // The built-in table and key must read what the business database holds.
 TEST_F(SoftExplain, TheDefaultsUnscrambleTheDemoDatabasesTexts) {
     auto rs = connection->Execute("SELECT SoftExplain FROM InitTable WHERE ID = 1");
-    EXPECT_EQ(ConvertByKey(TrimBlanks(rs->GetValue(0).Text()), SoftExplainKey()), "QORM***01,02,03");
+    EXPECT_EQ(ConvertByKey(TrimBlanks(rs->GetValue(0).Text()), SoftExplainKey()),
+              "QORM***01,02,03");
 }

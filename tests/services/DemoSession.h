@@ -7,7 +7,7 @@ namespace LumoTest {
 
 //! A fresh small demo database as the session's connection, operator 001.
 class DemoSessionTest : public DemoDatabaseTest {
-protected:
+  protected:
     void SetUp() override {
         DemoDatabaseTest::SetUp();
         LumoBusiness63::ResetSession();

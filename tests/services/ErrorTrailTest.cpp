@@ -28,7 +28,7 @@ void CreateTitleRecordset() {
 }
 
 class ErrorBox : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui = std::make_shared<ScriptedUi>();
         old = SetUi(ui);
@@ -63,9 +63,10 @@ TEST_F(ErrorBox, ShowsSixLinesWithTheTrailAndTheHandlersOwnLine) {
     }
     ASSERT_EQ(ui->Messages().size(), 1u);
     const auto& m = ui->Messages()[0];
-    EXPECT_EQ(m.text,
-              "程序错误,请重试!\r\n\r\n错误源: --> GetTitleRecordset[2] --> CreateTitleRecordset[1]\r\n"
-              "错误行号:2\r\n错误编号:-2147217900\r\n错误描述:Invalid column name 'X'.");
+    EXPECT_EQ(
+        m.text,
+        "程序错误,请重试!\r\n\r\n错误源: --> GetTitleRecordset[2] --> CreateTitleRecordset[1]\r\n"
+        "错误行号:2\r\n错误编号:-2147217900\r\n错误描述:Invalid column name 'X'.");
     EXPECT_EQ(m.icon, MessageIcon::Critical);
     EXPECT_EQ(m.buttons, MessageButtons::OK);
     EXPECT_EQ(m.title, "错误");
@@ -73,7 +74,8 @@ TEST_F(ErrorBox, ShowsSixLinesWithTheTrailAndTheHandlersOwnLine) {
 
 TEST_F(ErrorBox, EmptySourceAndDescriptionStillGiveSixLines) {
     EXPECT_TRUE(ShowErrorBox("失败", "Form_Load", LumoError(5, "")));
-    EXPECT_EQ(ui->Messages()[0].text, "失败\r\n\r\n错误源:\r\n错误行号:0\r\n错误编号:5\r\n错误描述:");
+    EXPECT_EQ(ui->Messages()[0].text,
+              "失败\r\n\r\n错误源:\r\n错误行号:0\r\n错误编号:5\r\n错误描述:");
 }
 
 TEST_F(ErrorBox, NothingPendingShowsNothing) {

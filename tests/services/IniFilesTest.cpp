@@ -11,7 +11,7 @@ using LumoTest::ReadBytes;
 using LumoTest::WriteBytes;
 
 class IniFiles : public ::testing::Test {
-protected:
+  protected:
     LumoTest::TempDir dir;
     std::string file = dir.File("Setting.ini");
 };
@@ -49,15 +49,15 @@ TEST_F(IniFiles, ReadingFollowsTheProfileRules) {
         const char* section;
         const char* expected;
     } cases[] = {
-        {"playsound1", "BARCODE", "1"},           // names without regard to case, blanks trimmed
-        {" PlaySound1 ", " BarCode ", "1"},       // blanks around the arguments
+        {"playsound1", "BARCODE", "1"},      // names without regard to case, blanks trimmed
+        {" PlaySound1 ", " BarCode ", "1"},  // blanks around the arguments
         {"SoundFile1", "BarCode", "C:/sounds/err.wav"},  // quotes removed, first duplicate wins
-        {";SoundFile1", "BarCode", ""},            // a comment is no key
+        {";SoundFile1", "BarCode", ""},                  // a comment is no key
         {"Quoted", "BarCode", "a"},
         {"Half", "BarCode", "\"a"},
         {"no equals sign", "BarCode", ""},
-        {"Note", "BarCode", "a;b"},                // ";" inside a value is literal
-        {"Extra", "BarCode", ""},                  // only the first section is searched
+        {"Note", "BarCode", "a;b"},  // ";" inside a value is literal
+        {"Extra", "BarCode", ""},    // only the first section is searched
         {"top", "BarCode", ""},
     };
     for (const auto& c : cases)
@@ -88,7 +88,8 @@ TEST_F(IniFiles, ValuesAreCutTo254BytesWithoutSplittingACharacter) {
 }
 
 TEST_F(IniFiles, WritingAddsKeysAtTheEndOfTheirSectionAndSectionsAtTheEnd) {
-    WriteBytes(file, "; settings\r\n[Backup]\r\nDaily=1\r\n\r\n[Startup]\r\nMustUpdateDatabase=1\r\n");
+    WriteBytes(file,
+               "; settings\r\n[Backup]\r\nDaily=1\r\n\r\n[Startup]\r\nMustUpdateDatabase=1\r\n");
     EXPECT_TRUE(WriteIni("2", "Weekly", "backup", file));
     EXPECT_TRUE(WriteIni("0", "mustupdatedatabase", "Startup", file));
     EXPECT_TRUE(WriteIni("C:/Data", "DefaultDir", "ODBC", file));

@@ -43,13 +43,15 @@ TEST(LookupSqlText, StatementsAreSentCharacterForCharacter) {
          "SELECT [Color]  FROM DictColor  WHERE ColorID = '01' "},
         {LookupSql::DetailFilter("OrderGoodsID", "A01000005001"), "[OrderGoodsID]='A01000005001'"},
         {TableExistsSql("Orders"),
-         "SELECT * FROM SysObjects WHERE ID=Object_ID('[Orders]')  AND ObjectProperty(ID,'IsUserTable')=1"},
+         "SELECT * FROM SysObjects WHERE ID=Object_ID('[Orders]')  AND "
+         "ObjectProperty(ID,'IsUserTable')=1"},
         {LookupValueSql("CustBoxExchange", "BoxNo2", "B0001", "BoxNo2"),
          "SELECT [BoxNo2] FROM [CustBoxExchange] WHERE BoxNo2='B0001'"},
         {LookupValueSql("T", "K", "k", "V", {{"A", "a"}, {"B", "  "}, {"C", "c"}}),
          "SELECT [V] FROM [T] WHERE K='k' AND [A]='a' AND [C]='c'"},
         {LookupSql::GoodsExists("G'1", true, "o'n"),
-         "IF Exists (SELECT * FROM RightBrand WHERE UserNo='o''n' AND Brand='全部') SELECT Goods_No "
+         "IF Exists (SELECT * FROM RightBrand WHERE UserNo='o''n' AND Brand='全部') SELECT "
+         "Goods_No "
          " FROM Goods  WHERE Goods_No='G''1' ELSE  SELECT B.Goods_No  FROM RightBrand A INNER JOIN "
          "Goods B ON A.Brand=B.Brand  WHERE UserNo='o''n' AND Goods_No='G''1'"},
     };
@@ -91,7 +93,7 @@ TEST_F(Lookups, SizeTranslationAndDictionaryValues) {
     EXPECT_EQ(GetColorInfo(Sample::Color, "", "Color"), "黑色");
     Native("DELETE FROM GoodsColor WHERE ColorID = '02'");
     EXPECT_EQ(GetColorInfo("02", Sample::Goods, "Color"), "");  // not a colour of the item
-    EXPECT_EQ(GetColorInfo("02", "", "Color"), "白色");           // but in the dictionary
+    EXPECT_EQ(GetColorInfo("02", "", "Color"), "白色");         // but in the dictionary
 }
 
 TEST_F(Lookups, OptionsAreStoredAndRead) {
@@ -113,8 +115,9 @@ TEST_F(Lookups, GoodsSizeCountExCountsTheItemsSizesAndNeedsAnArgument) {
 
 // Values with a single quote reach the database as data; they never end the literal early.
 TEST_F(Lookups, QuotesInValuesReachTheDatabaseIntact) {
-    Native("INSERT INTO Goods (Goods_No, Goods_Name, Brand, Size_Class) "
-           "VALUES ('G''01', 'O''Brien', 'LM', 'B')");
+    Native(
+        "INSERT INTO Goods (Goods_No, Goods_Name, Brand, Size_Class) "
+        "VALUES ('G''01', 'O''Brien', 'LM', 'B')");
     Native("INSERT INTO GoodsColor VALUES ('G''01', '01')");
     Native("INSERT INTO CustBoxExchange (BoxNo2, BoxNo) VALUES ('B''9', 'B0001')");
     Native("INSERT INTO RightBrand VALUES ('o''neil', 'LM')");
@@ -154,7 +157,8 @@ std::vector<std::string> Column(Recordset& rs, const std::string& name) {
 }  // namespace
 
 TEST(DeleteEmptyRow, DropsEmptyLinesAndSumsTheKeptOnes) {
-    auto goods = LocalSet({{"OrderGoodsID", DataType::VarChar}, {"Goods_no", DataType::VarChar},
+    auto goods = LocalSet({{"OrderGoodsID", DataType::VarChar},
+                           {"Goods_no", DataType::VarChar},
                            {"Quantity", DataType::Integer}},
                           {{"A001", "G001", 99},   // two kept details: 3 + 4
                            {"A002", "  ", 5},      // blank goods number: goes with its details
@@ -162,17 +166,20 @@ TEST(DeleteEmptyRow, DropsEmptyLinesAndSumsTheKeptOnes) {
                            {"A004", "G004", 0},    // one detail without colour, one kept
                            {"A'05", "G005", 0}});  // a quote in the key value
     const Value null = Value::Null();
-    auto details = LocalSet(
-        {{"OrderGoodsID", DataType::VarChar}, {"ColorID", DataType::VarChar},
-         {"Long", DataType::VarChar}, {"S1", DataType::Integer}, {"S2", DataType::Integer}},
-        {{"A001", "01", "0", 1, 2},
-         {"A001", "02", "0", null, 4},
-         {"A001", "03", "0", 0, null},  // all sizes 0 or null: dropped
-         {"A002", "01", "0", 7, 7},
-         {"A003", "01", "0", 0, 0},
-         {"A004", " ", "0", 5, 0},      // blank colour: dropped although it has a quantity
-         {"A004", "01", "1", 0, 6},
-         {"A'05", "01", "0", 2, 0}});
+    auto details =
+        LocalSet({{"OrderGoodsID", DataType::VarChar},
+                  {"ColorID", DataType::VarChar},
+                  {"Long", DataType::VarChar},
+                  {"S1", DataType::Integer},
+                  {"S2", DataType::Integer}},
+                 {{"A001", "01", "0", 1, 2},
+                  {"A001", "02", "0", null, 4},
+                  {"A001", "03", "0", 0, null},  // all sizes 0 or null: dropped
+                  {"A002", "01", "0", 7, 7},
+                  {"A003", "01", "0", 0, 0},
+                  {"A004", " ", "0", 5, 0},  // blank colour: dropped although it has a quantity
+                  {"A004", "01", "1", 0, 6},
+                  {"A'05", "01", "0", 2, 0}});
     ASSERT_TRUE(DeleteEmptyRow(*goods, *details, "OrderGoodsID"));
     EXPECT_EQ(details->GetFilter(), "[OrderGoodsID]='A''05'");
     EXPECT_EQ(Column(*goods, "OrderGoodsID"), (std::vector<std::string>{"A001", "A004", "A'05"}));
@@ -181,8 +188,10 @@ TEST(DeleteEmptyRow, DropsEmptyLinesAndSumsTheKeptOnes) {
 }
 
 TEST(DeleteEmptyRow, AnEmptyGoodsSetIsDoneAndFailuresCarryTheTrail) {
-    auto goods = LocalSet({{"OrderGoodsID", DataType::VarChar}, {"Goods_no", DataType::VarChar},
-                           {"Quantity", DataType::Integer}}, {});
+    auto goods = LocalSet({{"OrderGoodsID", DataType::VarChar},
+                           {"Goods_no", DataType::VarChar},
+                           {"Quantity", DataType::Integer}},
+                          {});
     auto details = LocalSet({{"OrderGoodsID", DataType::VarChar}}, {});
     EXPECT_TRUE(DeleteEmptyRow(*goods, *details, "OrderGoodsID"));
 
@@ -198,10 +207,12 @@ TEST(DeleteEmptyRow, AnEmptyGoodsSetIsDoneAndFailuresCarryTheTrail) {
 // A blank colour after the size columns still empties the line, and the goods line it leaves
 // without quantity goes too.
 TEST(DeleteEmptyRow, ABlankColourAfterTheSizeColumnsLeavesNoGoodsLineBehind) {
-    auto goods = LocalSet({{"OrderGoodsID", DataType::VarChar}, {"Goods_no", DataType::VarChar},
+    auto goods = LocalSet({{"OrderGoodsID", DataType::VarChar},
+                           {"Goods_no", DataType::VarChar},
                            {"Quantity", DataType::Integer}},
                           {{"A001", "G001", 0}, {"A002", "G002", 0}});
-    auto details = LocalSet({{"OrderGoodsID", DataType::VarChar}, {"S1", DataType::Integer},
+    auto details = LocalSet({{"OrderGoodsID", DataType::VarChar},
+                             {"S1", DataType::Integer},
                              {"ColorID", DataType::VarChar}},
                             {{"A001", 5, " "}, {"A002", 3, "01"}});
     ASSERT_TRUE(DeleteEmptyRow(*goods, *details, "OrderGoodsID"));

@@ -37,7 +37,7 @@ TEST(SaveFile, FailuresCarryItsNameInTheTrail) {
 }
 
 class ShowMessageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSession();
         Session().appPath = dir.Path().string() + "/";

@@ -37,7 +37,7 @@ struct FakeWindow : WindowPlacement {
 }  // namespace
 
 class RecordWinPosTest : public ::testing::Test {
-protected:
+  protected:
     FakeWindow LoadRecord(const std::string& record) {
         WriteIni(record, "仓库库存", "WindowLocation", dir.File("QormRules.INI"));
         FakeWindow window;
@@ -81,7 +81,8 @@ TEST_F(RecordWinPosTest, SaveWritesTheRecordUnderTheCaptionsFirstWord) {
     pos.SetAppPath(dir.Path().string() + "/");
     pos.SetForm(&window);
     pos.Save();
-    EXPECT_EQ(ReadIni("仓库库存", "WindowLocation", dir.File("Corvane.Ini")), "1200|900|8000|6000|2");
+    EXPECT_EQ(ReadIni("仓库库存", "WindowLocation", dir.File("Corvane.Ini")),
+              "1200|900|8000|6000|2");
 }
 
 TEST_F(RecordWinPosTest, AMinimisedWindowStoresNothing) {

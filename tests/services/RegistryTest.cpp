@@ -36,7 +36,7 @@ const char* RegistryText =
 }  // namespace
 
 class Registry : public ::testing::Test {
-protected:
+  protected:
     void Write(const std::string& bytes) { LumoTest::WriteBytes(file, bytes); }
     LumoTest::TempDir dir;
     std::string file = dir.File("registry.reg");
@@ -49,10 +49,10 @@ TEST_F(Registry, ReadsTheValuesOfAnExportedKey) {
         const char* value;
         const char* expected;
     } cases[] = {
-        {"Catalog", "Shop"},        {"catalog", "Shop"},      {"DataSource", "SRV\\SQL2019"},
-        {"Password", "p\"w"},       {"Port", "1433"},         {"Home", "%HOME%"},  // unexpanded
-        {"Blob", ""},               {"", "default"},          {"UserId", "sa"},  // later section of the key
-        {"LoginMode", ""},          {"Missing", ""},
+        {"Catalog", "Shop"},  {"catalog", "Shop"}, {"DataSource", "SRV\\SQL2019"},
+        {"Password", "p\"w"}, {"Port", "1433"},    {"Home", "%HOME%"},  // unexpanded
+        {"Blob", ""},         {"", "default"},     {"UserId", "sa"},    // later section of the key
+        {"LoginMode", ""},    {"Missing", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, c.value), c.expected) << c.value;
@@ -70,8 +70,9 @@ TEST_F(Registry, ReadsAUtf16Export) {
 // An export without a byte-order mark is in the code page; decoding it before parsing also keeps
 // a second byte 0x5C (乗 is 0x81 0x5C in GBK) from reading as an escape.
 TEST_F(Registry, ReadsACodePageExportWithoutByteOrderMark) {
-    Write(ToCodePage("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\QORM\\CNString]\r\n"
-                     "\"Catalog\"=\"店铺乗\"\r\n\"DataSource\"=\"服务器\"\r\n"));
+    Write(
+        ToCodePage("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\QORM\\CNString]\r\n"
+                   "\"Catalog\"=\"店铺乗\"\r\n\"DataSource\"=\"服务器\"\r\n"));
     EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, "Catalog"), "店铺乗");
     EXPECT_EQ(ReadRegistry(RegistryRoot::LocalMachine, Key, "DataSource"), "服务器");
     Write("\xEF\xBB\xBF[HKLM\\Software\\QORM\\CNString]\r\n\"Catalog\"=\"店铺\"\r\n");

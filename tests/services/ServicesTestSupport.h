@@ -12,12 +12,12 @@ namespace LumoTest {
 
 //! Installs a scripted UI service for the life of the object.
 class ScopedScriptedUi {
-public:
+  public:
     ScopedScriptedUi() : ui(std::make_shared<LumoBusiness63::ScriptedUi>()), old_(SetUi(ui)) {}
     ~ScopedScriptedUi() { LumoBusiness63::SetUi(old_); }
     std::shared_ptr<LumoBusiness63::ScriptedUi> ui;
 
-private:
+  private:
     std::shared_ptr<LumoBusiness63::UiService> old_;
 };
 

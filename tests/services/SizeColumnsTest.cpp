@@ -13,10 +13,10 @@ TEST(IsSizeField, AcceptsSAndANumberWithTheLowerCasePrefix) {
         const char* prefix;
         bool expected;
     } cases[] = {
-        {"S12", "", true},  {"s3", "", true},   {"S", "", false},   {"Size", "", false},
-        {"S1A", "", false}, {"AS3", "", false}, {"AS3", "a", true}, {"as3", "a", true},
-        {"S3", "a", false}, {"AS3", "A", false}, {"as3", "A", false}, {"BS10", "b", true},
-        {"", "", false},    {"SNaN", "", false}, {"Sinf", "", false}, {"S-Infinity", "", false},
+        {"S12", "", true},     {"s3", "", true},    {"S", "", false},    {"Size", "", false},
+        {"S1A", "", false},    {"AS3", "", false},  {"AS3", "a", true},  {"as3", "a", true},
+        {"S3", "a", false},    {"AS3", "A", false}, {"as3", "A", false}, {"BS10", "b", true},
+        {"", "", false},       {"SNaN", "", false}, {"Sinf", "", false}, {"S-Infinity", "", false},
         {"ASnan", "a", false},
     };
     for (const auto& c : cases)
@@ -34,10 +34,14 @@ TEST(SizeFragments, TheTableOfUses) {
          ",SUM(ISNULL(S1,0)) AS S1,SUM(ISNULL(S2,0)) AS S2"},
         {SizeColumnList(2, /*sum=*/false, -1, "", "", /*isNull=*/true, /*rename=*/true),
          ",-1*ISNULL(S1,0) AS S1,-1*ISNULL(S2,0) AS S2"},
-        {SizeColumnList(2, /*sum=*/false, 1, "", "A", /*isNull=*/false, /*rename=*/true), ",S1 AS AS1,S2 AS AS2"},
-        {SizeColumnList(2, /*sum=*/false, 1, "", "B", /*isNull=*/false, /*rename=*/true), ",S1 AS BS1,S2 AS BS2"},
-        {SizeColumnList(2, /*sum=*/false, 1, "", "", /*isNull=*/false, /*rename=*/false, "A"), ",AS1,AS2"},
-        {SizeColumnList(2, /*sum=*/false, 1, "", "", /*isNull=*/false, /*rename=*/false, "B"), ",BS1,BS2"},
+        {SizeColumnList(2, /*sum=*/false, 1, "", "A", /*isNull=*/false, /*rename=*/true),
+         ",S1 AS AS1,S2 AS AS2"},
+        {SizeColumnList(2, /*sum=*/false, 1, "", "B", /*isNull=*/false, /*rename=*/true),
+         ",S1 AS BS1,S2 AS BS2"},
+        {SizeColumnList(2, /*sum=*/false, 1, "", "", /*isNull=*/false, /*rename=*/false, "A"),
+         ",AS1,AS2"},
+        {SizeColumnList(2, /*sum=*/false, 1, "", "", /*isNull=*/false, /*rename=*/false, "B"),
+         ",BS1,BS2"},
         {SizeColumnList(2, /*sum=*/true, 1, "", "A", /*isNull=*/true, /*rename=*/true, "A"),
          ",SUM(ISNULL(AS1,0)) AS AS1,SUM(ISNULL(AS2,0)) AS AS2"},
         {SizeColumnList(2, /*sum=*/true, 1, "", "B", /*isNull=*/true, /*rename=*/true, "B"),
@@ -50,12 +54,15 @@ TEST(SizeFragments, TheTableOfUses) {
 }
 
 TEST(SizeFragments, NullAliasAndTheRemainingCombinations) {
-    EXPECT_EQ(SizeColumnList(2, false, 1, "", "", false, /*rename=*/true, "", /*null=*/true), ",NULL AS S1,NULL AS S2");
-    EXPECT_EQ(SizeColumnList(2, /*sum=*/true, 3, "", "", /*isNull=*/true, /*rename=*/true, "", /*null=*/true),
+    EXPECT_EQ(SizeColumnList(2, false, 1, "", "", false, /*rename=*/true, "", /*null=*/true),
+              ",NULL AS S1,NULL AS S2");
+    EXPECT_EQ(SizeColumnList(2, /*sum=*/true, 3, "", "", /*isNull=*/true, /*rename=*/true, "",
+                             /*null=*/true),
               ",SUM(3*ISNULL(NULL,0)) AS S1,SUM(3*ISNULL(NULL,0)) AS S2");
     EXPECT_EQ(SizeColumnList(2, /*sum=*/true, 1, "a"), ",SUM(a.S1),SUM(a.S2)");
     EXPECT_EQ(SizeColumnList(1, /*sum=*/false, 1, "B", "", /*isNull=*/true), ",ISNULL(B.S1,0)");
-    EXPECT_EQ(SizeSumExpression(3, false, "a", ""), "(ISNULL(a.S1,0)+ISNULL(a.S2,0)+ISNULL(a.S3,0))");
+    EXPECT_EQ(SizeSumExpression(3, false, "a", ""),
+              "(ISNULL(a.S1,0)+ISNULL(a.S2,0)+ISNULL(a.S3,0))");
 }
 
 using SizeCount = LumoTest::DemoSessionTest;

@@ -38,7 +38,8 @@ TEST(StringBuilder, AppendLineEndsEachClauseWithCrLf) {
 
 TEST(Identifiers, GuidIs8_4_4_16UpperCaseHex) {
     const std::string id = GUID();
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{16}")))
+    EXPECT_TRUE(
+        std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{16}")))
         << id;
     EXPECT_NE(GUID(), id);
 }

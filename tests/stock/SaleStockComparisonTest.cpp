@@ -39,7 +39,7 @@ Lines ResultLines(Recordset& rs) {
 }
 
 class SaleStockComparisonTest : public LumoTest::DemoSessionTest {
-protected:
+  protected:
     SaleStockComparison Gather(const std::string& customer, const std::string& goods) {
         SaleStockComparison data(customer, goods);
         data.Prepare();
@@ -63,17 +63,18 @@ TEST_F(SaleStockComparisonTest, BothShopSalesFamiliesAddUpBesideTheShopStock) {
     Recordset& result = *data.Result();
     std::vector<std::string> names;
     for (int f = 0; f < result.FieldCount(); ++f) names.push_back(result.FieldDefinition(f).name);
-    EXPECT_EQ(names, (std::vector<std::string>{"ColorID", "Color", "Long", "AS1", "AS2", "AS3", "AS4",
-                                               "AS5", "TotalA", "BS1", "BS2", "BS3", "BS4", "BS5",
-                                               "TotalB"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ColorID", "Color", "Long", "AS1", "AS2", "AS3",
+                                               "AS4", "AS5", "TotalA", "BS1", "BS2", "BS3", "BS4",
+                                               "BS5", "TotalB"}));
     // 01/0 sold in both families (S1 2+1) and in stock; 02/0 sold without stock (stock total 0);
     // 03/0 in stock, never sold (sales total 0).
-    EXPECT_EQ(ResultLines(result), (Lines{"01|0|3|1|2|0|0|6|4|2|0|0|0|6",
-                                      "02|0|0|3|0|0|0|3|0|0|0|0|0|0",
-                                      "03|0|0|0|0|0|0|0|0|1|0|3|0|4"}));
+    EXPECT_EQ(ResultLines(result),
+              (Lines{"01|0|3|1|2|0|0|6|4|2|0|0|0|6", "02|0|0|3|0|0|0|3|0|0|0|0|0|0",
+                     "03|0|0|0|0|0|0|0|0|1|0|3|0|4"}));
     result.MoveFirst();
     result.Find("ColorID = '01'");
-    EXPECT_EQ(result.Collect("Color").Text(), Scalar("SELECT Color FROM DictColor WHERE ColorID = '01'").Text());
+    EXPECT_EQ(result.Collect("Color").Text(),
+              Scalar("SELECT Color FROM DictColor WHERE ColorID = '01'").Text());
 
     // The temporary table is gone once the result is read.
     EXPECT_THROW(Session().Db().Execute("SELECT * FROM " + data.TableName()), LumoError);
@@ -81,9 +82,10 @@ TEST_F(SaleStockComparisonTest, BothShopSalesFamiliesAddUpBesideTheShopStock) {
 
 TEST_F(SaleStockComparisonTest, TitleRowsNameTheGoodsItemsSizes) {
     const SaleStockComparison data = Gather("C001", "G001");
-    EXPECT_EQ(LinesOf(*data.Title(), /*withColor=*/true),
-              (Lines{"颜色编号|颜色说明|内长|销售|销售|销售|销售|销售|合计|库存|库存|库存|库存|库存|合计",
-                     "颜色编号|颜色说明|内长|M|L|XL|XXL|XXXL|合计|M|L|XL|XXL|XXXL|合计"}));
+    EXPECT_EQ(
+        LinesOf(*data.Title(), /*withColor=*/true),
+        (Lines{"颜色编号|颜色说明|内长|销售|销售|销售|销售|销售|合计|库存|库存|库存|库存|库存|合计",
+               "颜色编号|颜色说明|内长|M|L|XL|XXL|XXXL|合计|M|L|XL|XXL|XXXL|合计"}));
 }
 
 // G007's sizes are 小 in S1 and 大 in S3: S2 has no size, so its heading stays blank. C001 has
@@ -100,9 +102,12 @@ TEST_F(SaleStockComparisonTest, SizeColumnWithoutASizeHasABlankHeading) {
 
 // Shop codes and goods numbers are typed by operators; a quote is part of the code.
 TEST_F(SaleStockComparisonTest, QuotesInShopAndGoodsCodesStayInsideTheirValues) {
-    Native("INSERT INTO CStock (StockCode, Customer_ID, Goods_No, Quantity) VALUES ('CSQ1', 'C''9', 'G001', 7)");
+    Native(
+        "INSERT INTO CStock (StockCode, Customer_ID, Goods_No, Quantity) VALUES ('CSQ1', 'C''9', "
+        "'G001', 7)");
     Native("INSERT INTO CStockDetail (StockCode, ColorID, Long, S1) VALUES ('CSQ1', '01', '0', 7)");
-    EXPECT_EQ(ResultLines(*Gather("C'9", "G001").Result()), (Lines{"01|0|0|0|0|0|0|0|7|0|0|0|0|7"}));
+    EXPECT_EQ(ResultLines(*Gather("C'9", "G001").Result()),
+              (Lines{"01|0|0|0|0|0|0|0|7|0|0|0|0|7"}));
 
     const SaleStockComparison injected = Gather("C001' OR '1'='1", "G001' OR '1'='1");
     EXPECT_EQ(injected.Result()->RecordCount(), 0);
@@ -121,7 +126,9 @@ TEST_F(SaleStockComparisonTest, FailingStepLeavesWithItsTrailAndKeepsTheTable) {
     } catch (const LumoError& e) {
         EXPECT_NE(e.Source().find("GetData[2]"), std::string::npos) << e.Source();
     }
-    EXPECT_EQ(Session().Db().Execute("SELECT COUNT(*) FROM " + data.TableName())->GetValue(0).Text(), "3");
+    EXPECT_EQ(
+        Session().Db().Execute("SELECT COUNT(*) FROM " + data.TableName())->GetValue(0).Text(),
+        "3");
 }
 
 TEST_F(SaleStockComparisonTest, EmptyGoodsNumberCannotBePrepared) {

@@ -12,9 +12,9 @@
 #include <set>
 
 #include "LumoBusiness63/Business.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/stock/frmSaleStockForSorting.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "StockFixture.h"
 #include "resultview/XlsxReader.h"
 
@@ -23,7 +23,7 @@ using namespace LumoBusiness63;
 namespace {
 
 class SaleStockWindow : public LumoTest::StockWindowTest {
-protected:
+  protected:
     void Open(const std::string& customer, const std::string& goods) {
         form.Customer_ID(customer);
         form.Goods_no(goods);
@@ -72,9 +72,14 @@ TEST_F(SaleStockWindow, TwoRowHeadingOverLinesWithBlankZeroSizesAndTotalsKept) {
     EXPECT_EQ(grid.FixedRows(), 2);
     EXPECT_EQ(grid.Rows(), 2 + 3);
     const std::vector<std::tuple<std::string, std::string, std::string>> heading{
-        {"ColorID", "颜色编号", "颜色编号"}, {"Color", "颜色说明", "颜色说明"}, {"Long", "内长", "内长"},
-        {"AS1", "销售", "M"}, {"AS5", "销售", "XXXL"}, {"TotalA", "合计", "合计"},
-        {"BS2", "库存", "L"}, {"TotalB", "合计", "合计"}};
+        {"ColorID", "颜色编号", "颜色编号"},
+        {"Color", "颜色说明", "颜色说明"},
+        {"Long", "内长", "内长"},
+        {"AS1", "销售", "M"},
+        {"AS5", "销售", "XXXL"},
+        {"TotalA", "合计", "合计"},
+        {"BS2", "库存", "L"},
+        {"TotalB", "合计", "合计"}};
     for (const auto& [key, first, second] : heading) {
         EXPECT_EQ(grid.TextMatrix(0, grid.ColIndex(key)), first) << key;
         EXPECT_EQ(grid.TextMatrix(1, grid.ColIndex(key)), second) << key;
@@ -102,8 +107,9 @@ TEST_F(SaleStockWindow, TwoRowHeadingOverLinesWithBlankZeroSizesAndTotalsKept) {
 // Zero blanking starts below the heading: a size named "0" keeps its title in the second
 // heading row, while zero quantities under it are blanked.
 TEST_F(SaleStockWindow, ASizeNamedZeroKeepsItsHeading) {
-    Native("UPDATE DictSize SET Size = '0' WHERE FieldName = 'S4' AND Size_Class = "
-           "(SELECT Size_Class FROM Goods WHERE Goods_No = 'G001')");
+    Native(
+        "UPDATE DictSize SET Size = '0' WHERE FieldName = 'S4' AND Size_Class = "
+        "(SELECT Size_Class FROM Goods WHERE Goods_No = 'G001')");
     Open("C001", "G001");
     ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
     FlexGrid& grid = form.fg1();
@@ -121,9 +127,12 @@ TEST_F(SaleStockWindow, HeadingJoinsEqualNeighbouringTitles) {
         return QRect(QPoint(col(first), top), QPoint(col(last), bottom));
     };
     const std::vector<std::tuple<int, const char*, QRect>> cases{
-        {0, "ColorID", block("ColorID", 0, "ColorID", 1)}, {1, "Long", block("Long", 0, "Long", 1)},
-        {0, "AS3", block("AS1", 0, "AS5", 0)},             {1, "AS3", block("AS3", 1, "AS3", 1)},
-        {1, "TotalA", block("TotalA", 0, "TotalA", 1)},    {0, "BS1", block("BS1", 0, "BS5", 0)},
+        {0, "ColorID", block("ColorID", 0, "ColorID", 1)},
+        {1, "Long", block("Long", 0, "Long", 1)},
+        {0, "AS3", block("AS1", 0, "AS5", 0)},
+        {1, "AS3", block("AS3", 1, "AS3", 1)},
+        {1, "TotalA", block("TotalA", 0, "TotalA", 1)},
+        {0, "BS1", block("BS1", 0, "BS5", 0)},
         {0, "TotalB", block("TotalB", 0, "TotalB", 1)}};
     for (const auto& [row, key, expected] : cases)
         EXPECT_EQ(grid.FixedCellSpan(row, col(key)), expected) << row << " " << key;
@@ -139,8 +148,8 @@ TEST_F(SaleStockWindow, ExportWritesBothHeadingRowsMergedAboveTheLines) {
     const LumoTest::XlsxSheet& sheet = book.Sheet(1);
     EXPECT_EQ(sheet.Text(1, 1), "货品销售库存对比");
     EXPECT_EQ(std::set<std::string>(sheet.Merges().begin(), sheet.Merges().end()),
-              (std::set<std::string>{"A1:O1", "A3:A4", "B3:B4", "C3:C4", "D3:H3", "I3:I4",
-                                     "J3:N3", "O3:O4"}));
+              (std::set<std::string>{"A1:O1", "A3:A4", "B3:B4", "C3:C4", "D3:H3", "I3:I4", "J3:N3",
+                                     "O3:O4"}));
     const std::vector<std::string> sizes{"M", "L", "XL", "XXL", "XXXL"};
     for (long i = 0; i < 5; ++i) {
         EXPECT_EQ(sheet.Text(4, 4 + i), sizes[static_cast<std::size_t>(i)]);
@@ -161,7 +170,8 @@ TEST_F(SaleStockWindow, ExportWritesBothHeadingRowsMergedAboveTheLines) {
     EXPECT_FALSE(sheet.ShowsZeros());
     EXPECT_EQ(sheet.LastRow(), 7);
     for (long r = 3; r <= 7; ++r)
-        for (long c = 1; c <= 15; ++c) EXPECT_TRUE(sheet.StyleAt(r, c).HasBlueBoxBorder()) << r << "," << c;
+        for (long c = 1; c <= 15; ++c)
+            EXPECT_TRUE(sheet.StyleAt(r, c).HasBlueBoxBorder()) << r << "," << c;
 }
 
 TEST_F(SaleStockWindow, LoadFailureIsShownAndTheWindowStaysUsable) {

@@ -19,14 +19,15 @@ namespace LumoTest {
 //! records (ExportSurroundings), a library folder of its own (window places, layout files) and
 //! the stock windows registered. An open stock window is closed afterwards.
 class StockWindowTest : public DemoSessionTest {
-protected:
+  protected:
     void SetUp() override {
         DemoSessionTest::SetUp();
         setenv("LUMO_LIBRARY_PATH", (library.Path().string() + "/").c_str(), 1);
         LumoBusiness63::RegisterStockWindows();
     }
     void TearDown() override {
-        if (LumoBusiness63::frmStock* open = LumoBusiness63::frmStock::OpenInstance()) open->close();
+        if (LumoBusiness63::frmStock* open = LumoBusiness63::frmStock::OpenInstance())
+            open->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         unsetenv("LUMO_LIBRARY_PATH");
         DemoSessionTest::TearDown();

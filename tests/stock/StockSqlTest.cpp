@@ -46,14 +46,16 @@ TEST(StockSql, SalesAgainstStock) {
               "##A1B2C3D4E5 A INNER JOIN vGoodsColor B ON A.ColorID = B.ColorID WHERE B.Goods_No = "
               "'G001' GROUP BY A.ColorID, B.Color, A.Long");
     EXPECT_EQ(StockSql::DropTempTable(Table), "p_DropTable ##A1B2C3D4E5");
-    EXPECT_EQ(StockSql::SizeNames("G001"),
-              "SELECT FieldName, Size FROM vGoodsSize WHERE Goods_No = 'G001' ORDER BY DisplayIndex");
+    EXPECT_EQ(
+        StockSql::SizeNames("G001"),
+        "SELECT FieldName, Size FROM vGoodsSize WHERE Goods_No = 'G001' ORDER BY DisplayIndex");
 }
 
 // A goods number or shop code is operator input: a quote in it must stay inside its literal.
 TEST(StockSql, QuotesInGoodsAndShopCodesAreDoubled) {
-    EXPECT_NE(StockSql::StockData("G'1 OR 1=1", 2).find("WHERE A.Goods_No = 'G''1 OR 1=1' GROUP BY"),
-              std::string::npos);
+    EXPECT_NE(
+        StockSql::StockData("G'1 OR 1=1", 2).find("WHERE A.Goods_No = 'G''1 OR 1=1' GROUP BY"),
+        std::string::npos);
     const std::string sales = StockSql::InsertSales(Table, "Check", 2, "C'1", "G'1");
     EXPECT_NE(sales.find("A.Customer_ID = 'C''1'     AND B.Goods_No = 'G''1'"), std::string::npos);
     const std::string stock = StockSql::InsertStock(Table, 2, "C'1", "G'1");

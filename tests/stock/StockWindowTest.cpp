@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "LumoBusiness63/Business.h"
-#include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/services/IniFiles.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "StockFixture.h"
 
 using namespace LumoBusiness63;
@@ -16,7 +16,7 @@ using namespace LumoBusiness63;
 namespace {
 
 class StockWindow : public LumoTest::StockWindowTest {
-protected:
+  protected:
     frmStock& Show(const std::string& goods) {
         business.ShowStock(goods);
         frmStock* form = frmStock::OpenInstance();
@@ -25,9 +25,11 @@ protected:
     }
     // The warehouse lines of a goods item: one per warehouse, colour and length.
     long NativeLines(const std::string& goods) {
-        return static_cast<long>(Scalar("SELECT COUNT(*) FROM (SELECT 1 FROM Stock A JOIN StockDetail B ON "
-                                        "A.StockCode = B.StockCode WHERE A.Goods_No = '" + goods +
-                                        "' GROUP BY A.Warehouse_No, B.ColorID, B.Long)").Whole());
+        return static_cast<long>(
+            Scalar("SELECT COUNT(*) FROM (SELECT 1 FROM Stock A JOIN StockDetail B ON "
+                   "A.StockCode = B.StockCode WHERE A.Goods_No = '" +
+                   goods + "' GROUP BY A.Warehouse_No, B.ColorID, B.Long)")
+                .Whole());
     }
 
     Business business;
@@ -47,23 +49,34 @@ TEST_F(StockWindow, ShowStockReturnsWithTheWindowOpenAboveTheOthers) {
     for (int row = 1; row < form.fg1().Rows(); ++row)
         shownS1 += static_cast<long>(Value(Cell(form.fg1(), row, "S1")).Number());
     EXPECT_EQ(shownS1, Scalar("SELECT SUM(IFNULL(B.S1, 0)) FROM Stock A JOIN StockDetail B ON "
-                              "A.StockCode = B.StockCode WHERE A.Goods_No = 'G001'").Whole());
-    EXPECT_EQ(Cell(form.fg1(), RowWhere(form.fg1(), "Warehouse_No", "W01"), "Warehouse_Na"), "上海总仓");
+                              "A.StockCode = B.StockCode WHERE A.Goods_No = 'G001'")
+                           .Whole());
+    EXPECT_EQ(Cell(form.fg1(), RowWhere(form.fg1(), "Warehouse_No", "W01"), "Warehouse_Na"),
+              "上海总仓");
 }
 
 TEST_F(StockWindow, ColumnsAreTitledAndOnlyTheGoodsItemsSizesShow) {
     FlexGrid& grid = Show("G001").fg1();
-    const std::vector<std::pair<std::string, std::string>> titles{
-        {"Warehouse_No", "仓库编号"}, {"Warehouse_Na", "仓库名称"}, {"Goods_No", "货号"},
-        {"Goods_Name", "货品名称"},   {"ColorID", "颜色编号"},      {"Color", "颜色说明"},
-        {"Long", "内长"},             {"S1", "M"},                  {"S2", "L"},
-        {"S3", "XL"},                 {"S4", "XXL"},                {"S5", "XXXL"}};
-    for (const auto& [key, title] : titles) EXPECT_EQ(grid.TextMatrix(0, grid.ColIndex(key)), title) << key;
+    const std::vector<std::pair<std::string, std::string>> titles{{"Warehouse_No", "仓库编号"},
+                                                                  {"Warehouse_Na", "仓库名称"},
+                                                                  {"Goods_No", "货号"},
+                                                                  {"Goods_Name", "货品名称"},
+                                                                  {"ColorID", "颜色编号"},
+                                                                  {"Color", "颜色说明"},
+                                                                  {"Long", "内长"},
+                                                                  {"S1", "M"},
+                                                                  {"S2", "L"},
+                                                                  {"S3", "XL"},
+                                                                  {"S4", "XXL"},
+                                                                  {"S5", "XXXL"}};
+    for (const auto& [key, title] : titles)
+        EXPECT_EQ(grid.TextMatrix(0, grid.ColIndex(key)), title) << key;
     // All lines are of one goods item: its number and name are not shown.
     EXPECT_TRUE(grid.ColHidden(grid.ColIndex("Goods_No")));
     EXPECT_TRUE(grid.ColHidden(grid.ColIndex("Goods_Name")));
     EXPECT_FALSE(grid.ColHidden(grid.ColIndex("Warehouse_Na")));
-    for (const char* key : {"S1", "S2", "S3", "S4", "S5"}) EXPECT_FALSE(grid.ColHidden(grid.ColIndex(key))) << key;
+    for (const char* key : {"S1", "S2", "S3", "S4", "S5"})
+        EXPECT_FALSE(grid.ColHidden(grid.ColIndex(key))) << key;
     // S6..S10 belong to other goods items' sizes (G003 uses them) and stay hidden.
     for (const char* key : {"S6", "S7", "S8", "S9", "S10"}) {
         EXPECT_TRUE(grid.ColHidden(grid.ColIndex(key))) << key;
@@ -73,9 +86,12 @@ TEST_F(StockWindow, ColumnsAreTitledAndOnlyTheGoodsItemsSizesShow) {
 
 TEST_F(StockWindow, ZeroQuantitiesShowBlank) {
     Native("INSERT INTO Warehouse (Warehouse_No, Warehouse_Na) VALUES ('W99', '测试仓')");
-    Native("INSERT INTO Stock (StockCode, Warehouse_No, Goods_No, Quantity) VALUES ('STZ1', 'W99', 'G001', 5)");
-    Native("INSERT INTO StockDetail (StockCode, ColorID, Long, S1, S2, S3, S4, S5) "
-           "VALUES ('STZ1', '01', '0', 5, 0, NULL, 0, 0)");
+    Native(
+        "INSERT INTO Stock (StockCode, Warehouse_No, Goods_No, Quantity) VALUES ('STZ1', 'W99', "
+        "'G001', 5)");
+    Native(
+        "INSERT INTO StockDetail (StockCode, ColorID, Long, S1, S2, S3, S4, S5) "
+        "VALUES ('STZ1', '01', '0', 5, 0, NULL, 0, 0)");
     FlexGrid& grid = Show("G001").fg1();
     const int row = RowWhere(grid, "Warehouse_No", "W99");
     ASSERT_GT(row, 0);
@@ -101,7 +117,9 @@ TEST_F(StockWindow, SecondShowStockReloadsTheSameWindow) {
 }
 
 TEST_F(StockWindow, GoodsWithoutStockGivesAnEmptyGridWithItsHeadings) {
-    Native("DELETE FROM StockDetail WHERE StockCode IN (SELECT StockCode FROM Stock WHERE Goods_No = 'G002')");
+    Native(
+        "DELETE FROM StockDetail WHERE StockCode IN (SELECT StockCode FROM Stock WHERE Goods_No = "
+        "'G002')");
     Native("DELETE FROM Stock WHERE Goods_No = 'G002'");
     FlexGrid& grid = Show("G002").fg1();
     EXPECT_EQ(grid.Rows(), 1);
@@ -113,7 +131,9 @@ TEST_F(StockWindow, GoodsWithoutStockGivesAnEmptyGridWithItsHeadings) {
 
 // A goods number is the host's input: a quote in it is part of the number, not of the SQL.
 TEST_F(StockWindow, GoodsNumberWithAQuoteFindsItsOwnStock) {
-    Native("INSERT INTO Stock (StockCode, Warehouse_No, Goods_No, Quantity) VALUES ('STQ1', 'W01', 'G''Q', 3)");
+    Native(
+        "INSERT INTO Stock (StockCode, Warehouse_No, Goods_No, Quantity) VALUES ('STQ1', 'W01', "
+        "'G''Q', 3)");
     Native("INSERT INTO StockDetail (StockCode, ColorID, Long, S1) VALUES ('STQ1', '01', '0', 3)");
     FlexGrid& grid = Show("G'Q").fg1();
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();

@@ -22,7 +22,8 @@ inline std::string DatabaseDump(LumoBusiness63::Connection& native) {
     std::string dump;
     std::vector<std::string> tables;
     auto schema = native.Execute(
-        "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name");
+        "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, "
+        "name");
     for (; !schema->Eof(); schema->MoveNext()) {
         dump += schema->GetValue(0).Text() + " " + schema->GetValue(1).Text() + ": " +
                 schema->GetValue(2).Text() + "\n";
@@ -67,7 +68,7 @@ inline std::string DumpDifference(const std::string& before, const std::string& 
 
 //! What one run of an operation under the failure injection ended with.
 struct SweepRun {
-    int failAt = 0;              //!< the statement that was made to fail
+    int failAt = 0;               //!< the statement that was made to fail
     std::string failedStatement;  //!< its text
 };
 

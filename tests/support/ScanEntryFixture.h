@@ -20,7 +20,7 @@ namespace LumoTest {
 //! The set-up box entry and goods-label entry share: the demo database as the session's
 //! connection, a scripted UI, and an application folder and a library folder of their own.
 class ScanEntryTest : public DemoSessionTest {
-protected:
+  protected:
     void SetUp() override {
         DemoSessionTest::SetUp();
         ui = std::make_shared<LumoBusiness63::ScriptedUi>();
@@ -40,7 +40,8 @@ protected:
         auto rs = native->Execute(sql);
         for (; !rs->Eof(); rs->MoveNext()) {
             std::string row;
-            for (int i = 0; i < rs->FieldCount(); ++i) row += (i ? "|" : "") + rs->GetValue(i).Text();
+            for (int i = 0; i < rs->FieldCount(); ++i)
+                row += (i ? "|" : "") + rs->GetValue(i).Text();
             rows.push_back(row);
         }
         return rows;

@@ -19,7 +19,7 @@ namespace LumoTest {
 //! window that opens a message in the middle sees the rest of the burst arrive while the message
 //! is up. "\n" is Enter. The burst runs on after the call; Done() tells when it is over.
 class ScannerBurst {
-public:
+  public:
     using Target = std::function<QWindow*()>;
 
     explicit ScannerBurst(std::string text, Target target = &QGuiApplication::focusWindow)
@@ -28,7 +28,7 @@ public:
     }
     bool Done() const { return state_->at >= state_->text.size(); }
 
-private:
+  private:
     struct State {
         std::string text;
         std::size_t at;
@@ -50,7 +50,8 @@ private:
     // Through the window system as a keyboard delivers it, with nothing else handled in between
     // (QTest's own clicks handle pending events between press and release).
     static void Click(QWindow* window, char c) {
-        const Qt::Key key = c == '\n' ? Qt::Key_Return : static_cast<Qt::Key>(QChar(c).toUpper().unicode());
+        const Qt::Key key =
+            c == '\n' ? Qt::Key_Return : static_cast<Qt::Key>(QChar(c).toUpper().unicode());
         const QString text = c == '\n' ? QStringLiteral("\r") : QString(QChar(c));
         qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
         qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
@@ -70,7 +71,7 @@ inline QMessageBox* ShownMessageBox() {
 //! (longer than a scanner pauses), reads it and answers it, by default with Enter to the window
 //! that has the focus. Works from the event loop, also while messages hold nested loops.
 class MessageReader {
-public:
+  public:
     using Answer = std::function<void(QMessageBox&)>;
 
     MessageReader(const ScannerBurst& burst, int readMilliseconds, Answer answer = PressEnter)
@@ -87,7 +88,7 @@ public:
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
     }
 
-private:
+  private:
     void Look() {
         QMessageBox* box = burst_.Done() ? ShownMessageBox() : nullptr;
         if (box != seen_) {

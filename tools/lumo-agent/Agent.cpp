@@ -16,8 +16,12 @@ namespace {
 
 constexpr int StepTimeout = 3000;
 
-int AgentDate(const DateTime& t) { return t.Year() * 10000 + t.Month() * 100 + t.Day(); }
-int AgentTime(const DateTime& t) { return t.Hour() * 10000 + t.Minute() * 100 + t.Second(); }
+int AgentDate(const DateTime& t) {
+    return t.Year() * 10000 + t.Month() * 100 + t.Day();
+}
+int AgentTime(const DateTime& t) {
+    return t.Hour() * 10000 + t.Minute() * 100 + t.Second();
+}
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -33,14 +37,17 @@ struct DueJob {
 };
 
 std::optional<DateTime> LastRun(Connection& msdb, const std::string& jobId) {
-    auto rs = msdb.Execute("SELECT run_date, run_time FROM sysjobhistory WHERE job_id = " + Quoted(jobId) +
-                           " AND step_id = 0 ORDER BY run_date DESC, run_time DESC LIMIT 1");
+    auto rs = msdb.Execute(
+        "SELECT run_date, run_time FROM sysjobhistory WHERE job_id = " + Quoted(jobId) +
+        " AND step_id = 0 ORDER BY run_date DESC, run_time DESC LIMIT 1");
     if (rs->Eof()) return std::nullopt;
-    return FromAgentDate(static_cast<int>(rs->GetValue(0).Whole()), static_cast<int>(rs->GetValue(1).Whole()));
+    return FromAgentDate(static_cast<int>(rs->GetValue(0).Whole()),
+                         static_cast<int>(rs->GetValue(1).Whole()));
 }
 
 // Runs one T-SQL step on the embedded engine of the server folder; "" or the failure.
-std::string RunStep(const std::string& folder, const std::string& database, const std::string& command) {
+std::string RunStep(const std::string& folder, const std::string& database,
+                    const std::string& command) {
     try {
         const bool server = database.empty() || EqualsNoCase(database, "master");
         auto db = Connection::Open("Provider=SQLite;Data Source=" + folder +
@@ -64,25 +71,32 @@ struct HistoryRow {
 
 void RecordHistory(Connection& msdb, const std::string& jobId, const DateTime& now,
                    const std::string& folder, const HistoryRow& row) {
-    msdb.Execute("INSERT INTO sysjobhistory (job_id, step_id, step_name, run_status, run_date, run_time, "
-                 "run_duration, message, server) VALUES (" + Quoted(jobId) + ", " + std::to_string(row.step) +
-                 ", " + Quoted(row.stepName) + ", " + (row.succeeded ? "1" : "0") + ", " +
-                 std::to_string(AgentDate(now)) + ", " + std::to_string(AgentTime(now)) + ", " +
-                 std::to_string(row.seconds) + ", " + Quoted(row.message) + ", " + Quoted(folder) + ")");
+    msdb.Execute(
+        "INSERT INTO sysjobhistory (job_id, step_id, step_name, run_status, run_date, run_time, "
+        "run_duration, message, server) VALUES (" +
+        Quoted(jobId) + ", " + std::to_string(row.step) + ", " + Quoted(row.stepName) + ", " +
+        (row.succeeded ? "1" : "0") + ", " + std::to_string(AgentDate(now)) + ", " +
+        std::to_string(AgentTime(now)) + ", " + std::to_string(row.seconds) + ", " +
+        Quoted(row.message) + ", " + Quoted(folder) + ")");
 }
 
 }  // namespace
 
 std::vector<JobRun> RunDueJobs(const std::string& folder, const DateTime& now) {
     if (!std::filesystem::exists(std::filesystem::path(folder) / "msdb.db")) return {};
-    auto msdb = Connection::Open("Provider=SQLite;Data Source=" + folder + ";Initial Catalog=msdb;Dialect=SQLite");
-    msdb->Execute("CREATE TABLE IF NOT EXISTS sysjobhistory (instance_id INTEGER PRIMARY KEY, job_id char(36) NOT NULL, "
-                  "step_id int NOT NULL, step_name varchar(128), run_status int, run_date int, run_time int, "
-                  "run_duration int, message varchar(4000), server varchar(128))");
+    auto msdb = Connection::Open("Provider=SQLite;Data Source=" + folder +
+                                 ";Initial Catalog=msdb;Dialect=SQLite");
+    msdb->Execute(
+        "CREATE TABLE IF NOT EXISTS sysjobhistory (instance_id INTEGER PRIMARY KEY, job_id "
+        "char(36) NOT NULL, "
+        "step_id int NOT NULL, step_name varchar(128), run_status int, run_date int, run_time int, "
+        "run_duration int, message varchar(4000), server varchar(128))");
     std::map<std::string, DueJob> jobs;
     auto rows = msdb->Execute(
-        "SELECT j.job_id, j.name, j.date_created, s.freq_type, s.freq_interval, s.freq_relative_interval, "
-        "s.freq_recurrence_factor, s.active_start_date, s.active_start_time, s.active_end_date, s.active_end_time "
+        "SELECT j.job_id, j.name, j.date_created, s.freq_type, s.freq_interval, "
+        "s.freq_relative_interval, "
+        "s.freq_recurrence_factor, s.active_start_date, s.active_start_time, s.active_end_date, "
+        "s.active_end_time "
         "FROM sysjobs j JOIN sysjobschedules s ON s.job_id = j.job_id "
         "WHERE j.enabled = 1 AND s.enabled = 1 ORDER BY j.name");
     for (; !rows->Eof(); rows->MoveNext()) {
@@ -97,8 +111,10 @@ std::vector<JobRun> RunDueJobs(const std::string& folder, const DateTime& now) {
         s.freqRecurrenceFactor = static_cast<int>(rows->GetValue(6).Whole());
         s.activeStartDate = static_cast<int>(rows->GetValue(7).Whole());
         s.activeStartTime = static_cast<int>(rows->GetValue(8).Whole());
-        s.activeEndDate = rows->GetValue(9).IsNull() ? 99991231 : static_cast<int>(rows->GetValue(9).Whole());
-        s.activeEndTime = rows->GetValue(10).IsNull() ? 235959 : static_cast<int>(rows->GetValue(10).Whole());
+        s.activeEndDate =
+            rows->GetValue(9).IsNull() ? 99991231 : static_cast<int>(rows->GetValue(9).Whole());
+        s.activeEndTime =
+            rows->GetValue(10).IsNull() ? 235959 : static_cast<int>(rows->GetValue(10).Whole());
         job.schedules.push_back(s);
     }
     rows.reset();
@@ -116,32 +132,43 @@ std::vector<JobRun> RunDueJobs(const std::string& folder, const DateTime& now) {
             std::string name, command, database;
         };
         std::vector<Step> steps;
-        auto stepRows = msdb->Execute("SELECT step_id, step_name, command, database_name FROM sysjobsteps WHERE job_id = " +
-                                      Quoted(id) + " ORDER BY step_id");
+        auto stepRows = msdb->Execute(
+            "SELECT step_id, step_name, command, database_name FROM sysjobsteps WHERE job_id = " +
+            Quoted(id) + " ORDER BY step_id");
         for (; !stepRows->Eof(); stepRows->MoveNext())
-            steps.push_back({static_cast<int>(stepRows->GetValue(0).Whole()), stepRows->GetValue(1).Text(),
-                             stepRows->GetValue(2).Text(), stepRows->GetValue(3).Text()});
+            steps.push_back({static_cast<int>(stepRows->GetValue(0).Whole()),
+                             stepRows->GetValue(1).Text(), stepRows->GetValue(2).Text(),
+                             stepRows->GetValue(3).Text()});
         stepRows.reset();
         for (const Step& step : steps) {
             const auto stepStart = std::chrono::steady_clock::now();
             const std::string failure = RunStep(folder, step.database, step.command);
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - stepStart).count();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::steady_clock::now() - stepStart)
+                                     .count();
             RecordHistory(*msdb, id, now, folder,
                           {step.id, step.name, failure.empty(), seconds,
                            failure.empty() ? "The step succeeded." : failure});
             if (!failure.empty()) {
                 run.succeeded = false;
-                run.message = "Step " + std::to_string(step.id) + " (" + step.name + "): " + failure;
+                run.message =
+                    "Step " + std::to_string(step.id) + " (" + step.name + "): " + failure;
                 break;
             }
         }
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-        const std::string outcome = run.succeeded ? "The job succeeded." : "The job failed. " + run.message;
-        RecordHistory(*msdb, id, now, folder, {0, "(Job outcome)", run.succeeded, seconds, outcome});
-        msdb->Execute("UPDATE sysjobservers SET last_run_outcome = " + std::string(run.succeeded ? "1" : "0") +
-                      ", last_outcome_message = " + Quoted(outcome) + ", last_run_date = " + std::to_string(AgentDate(now)) +
-                      ", last_run_time = " + std::to_string(AgentTime(now)) + ", last_run_duration = " +
-                      std::to_string(seconds) + " WHERE job_id = " + Quoted(id));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count();
+        const std::string outcome =
+            run.succeeded ? "The job succeeded." : "The job failed. " + run.message;
+        RecordHistory(*msdb, id, now, folder,
+                      {0, "(Job outcome)", run.succeeded, seconds, outcome});
+        msdb->Execute(
+            "UPDATE sysjobservers SET last_run_outcome = " +
+            std::string(run.succeeded ? "1" : "0") + ", last_outcome_message = " + Quoted(outcome) +
+            ", last_run_date = " + std::to_string(AgentDate(now)) +
+            ", last_run_time = " + std::to_string(AgentTime(now)) +
+            ", last_run_duration = " + std::to_string(seconds) + " WHERE job_id = " + Quoted(id));
         runs.push_back(std::move(run));
     }
     return runs;

@@ -10,8 +10,9 @@ using LumoBusiness63::DateTime;
 
 //! One schedule of a job as msdb keeps it (the values of sp_add_jobschedule).
 struct JobSchedule {
-    int freqType = 0;              //!< 1 once, 4 daily, 8 weekly, 16 monthly, 32 monthly relative
-    int freqInterval = 0;          //!< days; weekday bits (Sunday 1 ... Saturday 64); day of month; day kind
+    int freqType = 0;  //!< 1 once, 4 daily, 8 weekly, 16 monthly, 32 monthly relative
+    int freqInterval =
+        0;  //!< days; weekday bits (Sunday 1 ... Saturday 64); day of month; day kind
     int freqRelativeInterval = 0;  //!< 1 first, 2 second, 4 third, 8 fourth, 16 last
     int freqRecurrenceFactor = 0;  //!< every n weeks or months (0 counts as 1)
     int activeStartDate = 0;       //!< YYYYMMDD
@@ -32,6 +33,7 @@ std::optional<DateTime> LatestOccurrence(const JobSchedule& schedule, const Date
 
 //! True when the schedule has a run at or before now that comes after lastHandled (the start of
 //! the job's last run, or the job's creation when it never ran).
-bool IsDue(const JobSchedule& schedule, const DateTime& now, const std::optional<DateTime>& lastHandled);
+bool IsDue(const JobSchedule& schedule, const DateTime& now,
+           const std::optional<DateTime>& lastHandled);
 
 }  // namespace LumoAgent

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     try {
         bool failed = false;
         for (const LumoAgent::JobRun& run : LumoAgent::RunDueJobs(folder, now)) {
-            std::cout << run.job << ": " << (run.succeeded ? "succeeded" : "failed: " + run.message) << "\n";
+            std::cout << run.job << ": " << (run.succeeded ? "succeeded" : "failed: " + run.message)
+                      << "\n";
             failed = failed || !run.succeeded;
         }
         return failed ? 1 : 0;

@@ -11,7 +11,9 @@ namespace LumoBusiness63::Osql {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view Trimmed(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -60,7 +62,8 @@ Options ParseOptions(const std::vector<std::string>& args, const char* passwordF
     bool passwordGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) throw std::invalid_argument("unexpected argument '" + a + "'");
+        if (a.size() < 2 || (a[0] != '-' && a[0] != '/'))
+            throw std::invalid_argument("unexpected argument '" + a + "'");
         const char flag = a[1];
         if (flag == 'E') {
             o.trusted = true;
@@ -72,23 +75,39 @@ Options ParseOptions(const std::vector<std::string>& args, const char* passwordF
         }
         std::string value = a.substr(2);
         if (value.empty()) {
-            if (i + 1 >= args.size()) throw std::invalid_argument(std::string("option -") + flag + " needs a value");
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(std::string("option -") + flag + " needs a value");
             value = args[++i];
         }
         switch (flag) {
-            case 'S': o.server = value; break;
-            case 'd': o.database = value; break;
-            case 'U': o.user = value; break;
-            case 'P': o.password = value; passwordGiven = true; break;
-            case 'i': o.inputFile = value; break;
-            case 'o': o.outputFile = value; break;
-            default: throw std::invalid_argument(std::string("unknown option -") + flag);
+            case 'S':
+                o.server = value;
+                break;
+            case 'd':
+                o.database = value;
+                break;
+            case 'U':
+                o.user = value;
+                break;
+            case 'P':
+                o.password = value;
+                passwordGiven = true;
+                break;
+            case 'i':
+                o.inputFile = value;
+                break;
+            case 'o':
+                o.outputFile = value;
+                break;
+            default:
+                throw std::invalid_argument(std::string("unknown option -") + flag);
         }
     }
     if (!passwordGiven && passwordFromEnvironment) o.password = passwordFromEnvironment;
     if (o.server.empty()) throw std::invalid_argument("the server (-S) is missing");
     if (o.inputFile.empty()) throw std::invalid_argument("the script file (-i) is missing");
-    if (!o.trusted && o.user.empty()) throw std::invalid_argument("give a login (-U) or a trusted connection (-E)");
+    if (!o.trusted && o.user.empty())
+        throw std::invalid_argument("give a login (-U) or a trusted connection (-E)");
     return o;
 }
 
@@ -122,12 +141,14 @@ std::string WithLogin(std::string odbc, const Options& o) {
 
 }  // namespace
 
-std::string ConnectionString(const Options& o, const std::function<bool(const std::string&)>& isDataSource) {
+std::string ConnectionString(const Options& o,
+                             const std::function<bool(const std::string&)>& isDataSource) {
     if (o.server.find('=') != std::string::npos) return WithLogin(o.server, o);
     const std::string database = o.database.empty() ? std::string("master") : o.database;
     if (std::filesystem::is_directory(o.server) || o.server.find('/') != std::string::npos) {
         if (!std::filesystem::is_directory(o.server))
-            throw LumoError(ErrorNumber::DatabaseError, "The server " + o.server + " does not exist (no such folder).");
+            throw LumoError(ErrorNumber::DatabaseError,
+                            "The server " + o.server + " does not exist (no such folder).");
         return "Provider=SQLite;Data Source=" + o.server + ";Initial Catalog=" + database;
     }
     if (isDataSource && isDataSource(o.server)) return WithLogin("DSN=" + o.server, o);

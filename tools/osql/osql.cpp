@@ -34,7 +34,8 @@ std::string Padded(const std::string& text, std::size_t width) {
 void PrintRows(const QueryResult& result, std::ostream& out) {
     const std::size_t columns = result.fields.size();
     std::vector<std::size_t> widths;
-    for (const FieldDef& f : result.fields) widths.push_back(std::max<std::size_t>(Width(f.name), 4));
+    for (const FieldDef& f : result.fields)
+        widths.push_back(std::max<std::size_t>(Width(f.name), 4));
     std::vector<std::vector<std::string>> rows;
     rows.reserve(result.rows.size());
     for (const auto& values : result.rows) {
@@ -66,7 +67,8 @@ void PrintRows(const QueryResult& result, std::ostream& out) {
 }
 
 // Every result set of the batch in turn; a batch without one reports the rows it changed.
-bool RunBatch(Connection& db, const std::string& batch, const std::string& server, std::ostream& out) {
+bool RunBatch(Connection& db, const std::string& batch, const std::string& server,
+              std::ostream& out) {
     try {
         const QueryResult result = db.Driver().Execute(batch);
         if (result.hasRows) {
@@ -90,7 +92,11 @@ bool RunBatch(Connection& db, const std::string& batch, const std::string& serve
 bool IsUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = c < 0x80           ? 1
+                                   : (c >> 5) == 0x6  ? 2
+                                   : (c >> 4) == 0xE  ? 3
+                                   : (c >> 3) == 0x1E ? 4
+                                                      : 0;
         if (length == 0 || i + length > bytes.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
@@ -118,15 +124,18 @@ int main(int argc, char** argv) {
     Osql::Options options;
     std::string script;
     try {
-        options = Osql::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("OSQLPASSWORD"));
+        options = Osql::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                     std::getenv("OSQLPASSWORD"));
         script = ReadFile(options.inputFile);
     } catch (const std::invalid_argument& e) {
         std::cerr << "osql: " << e.what() << "\n"
-                  << "usage: osql -S server -d database (-U user [-P password] | -E) -i file [-o file] [-b]\n";
+                  << "usage: osql -S server -d database (-U user [-P password] | -E) -i file [-o "
+                     "file] [-b]\n";
         return 2;
     }
     std::ofstream file;
-    if (!options.outputFile.empty()) file.open(options.outputFile, std::ios::binary | std::ios::trunc);
+    if (!options.outputFile.empty())
+        file.open(options.outputFile, std::ios::binary | std::ios::trunc);
     std::ostream& out = options.outputFile.empty() ? std::cout : file;
     std::shared_ptr<Connection> db;
     try {

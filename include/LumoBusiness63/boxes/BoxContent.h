@@ -47,8 +47,8 @@ std::int32_t GetSizeQuantity(Recordset& table, const std::string& goodsNo,
 //! Whether a scanned piece may be counted: goods item (with the operator's brand right), colour,
 //! length and size of the goods item. The reason of a refusal is shown through ShowMessage.
 //! Failures: " --> CheckBarcode".
-bool CheckBarcode(const std::string& goodsNo, const std::string& colorId,
-                  const std::string& length, const std::string& size);
+bool CheckBarcode(const std::string& goodsNo, const std::string& colorId, const std::string& length,
+                  const std::string& size);
 
 //! Counts one checked piece into the line of the box, goods item, colour and length (a new line
 //! when there is none), after the host's callback had its say. False when the host refused:

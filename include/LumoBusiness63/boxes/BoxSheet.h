@@ -40,7 +40,7 @@ enum class TakeBoxOutcome {
 //! and the collector run. Failures are LumoErrors with the trail names of the window's routines;
 //! the window shows them.
 class BoxSheet : public BoxWindow {
-public:
+  public:
     explicit BoxSheet(ScanEntryRequest arguments);
     ~BoxSheet() override;
 
@@ -116,7 +116,7 @@ public:
                   const std::string* ColumnName3 = nullptr,
                   const Value* PreValue3 = nullptr) override;
 
-private:
+  private:
     bool InWorkTable(const std::string& boxNo);
     void GatherLine(int sizeCount, std::int32_t& carry);
     void AddErrorLine(const std::string& box, const std::string& goods, const std::string& color,

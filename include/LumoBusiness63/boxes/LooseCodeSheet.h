@@ -34,7 +34,7 @@ enum class ScanOutcome {
 //! test, a scanned piece looked up and counted into its line, the edit rules of the size cells,
 //! the total, the buttons' work. Failures are LumoErrors for the window to show.
 class LooseCodeSheet {
-public:
+  public:
     LooseCodeSheet() = default;
     explicit LooseCodeSheet(LooseCodeArguments arguments) : arguments_(std::move(arguments)) {}
 
@@ -94,7 +94,7 @@ public:
     void Save();
     bool Written() const { return written_; }
 
-private:
+  private:
     LooseCodeArguments arguments_;
     BoxWork work_;
     ErrorSound sound_;

@@ -23,7 +23,7 @@ namespace LumoBusiness63 {
 //!     form.exec();
 class frmBoxes : public ScanEntryWindow, public BoxWindow {
     Q_OBJECT
-public:
+  public:
     explicit frmBoxes(ScanEntryRequest arguments, QWidget* parent = nullptr);
     ~frmBoxes() override;
 
@@ -53,10 +53,10 @@ public:
     void CmdGatherData_Click();
     void CmdCancel_Click();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void SetUpGrid();
     void ApplySizeTitles();

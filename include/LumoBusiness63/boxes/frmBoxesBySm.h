@@ -26,7 +26,7 @@ class cVsFlexGrid;
 //!     form.exec();
 class frmBoxesBySm : public ScanEntryWindow {
     Q_OBJECT
-public:
+  public:
     explicit frmBoxesBySm(LooseCodeArguments arguments, QWidget* parent = nullptr);
     ~frmBoxesBySm() override;
 
@@ -50,14 +50,14 @@ public:
     //! box is emptied and focused. A failure shows "清除当前数据失败,请重试!".
     void CmdClear_Click();
 
-public slots:
+  public slots:
     void done(int result) override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void SetGridProp();
     //! The size titles of the current line's goods item.

@@ -12,7 +12,7 @@ inline constexpr const char* BoxRulesProgId = "LumoBoxRules.Validate";
 //! The interface of "LumoBoxRules.Validate": a site's own mapping of printed box labels onto the
 //! register's box numbers. A plugin <components folder>/LumoBoxRules.Validate.so provides it.
 class BoxRulesComponent : public Component {
-public:
+  public:
     //! May rewrite the box number in place; a failure leaves the caller's number unchanged.
     virtual void ProcessBoxNo(std::string& boxNo) = 0;
 };

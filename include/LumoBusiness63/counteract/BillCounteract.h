@@ -32,7 +32,7 @@ inline constexpr long MaxCounteractLines = 999;
 //! table and column names come from the bill type's table family. With a size count of 0 each
 //! size list asks GetSizeCount(1) on the session connection when it is built.
 class CounteractStatements {
-public:
+  public:
     CounteractStatements(const CounteractTables& bill, const StagingTables& staging,
                          std::string operatorNo, std::string newBillID, int sizeCount = 0);
 
@@ -65,12 +65,12 @@ public:
     // UpdateBillInfo
     std::string MarkNewBill() const;
 
-private:
+  private:
     CounteractTables bill_;
     StagingTables staging_;
-    std::string billID_;    // quoted
-    std::string operator_;  // quoted
-    std::string newBillID_; // quoted
+    std::string billID_;     // quoted
+    std::string operator_;   // quoted
+    std::string newBillID_;  // quoted
     int sizeCount_;
 };
 
@@ -90,7 +90,7 @@ inline constexpr const char* PromptTitle = "提示";
 //! naming the old bill) on the session connection, and numbers it with NextBillID under the old
 //! number's first character and the session's zone.
 class BillCounteract {
-public:
+  public:
     explicit BillCounteract(CounteractTables bill) : bill_(std::move(bill)) {}
 
     const CounteractTables& Tables() const { return bill_; }
@@ -127,7 +127,7 @@ public:
     using StatementObserver = std::function<void(const std::string& statement)>;
     void ObserveStatements(StatementObserver observer) { observer_ = std::move(observer); }
 
-private:
+  private:
     void ExportDataToTemp(const CounteractStatements& sql);
     void UpdateIDOfTemp(const CounteractStatements& sql);
     void ImportDataFromTemp(const CounteractStatements& sql);

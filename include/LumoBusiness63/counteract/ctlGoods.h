@@ -25,7 +25,7 @@ inline constexpr const char* GoodsControlProgId = "CorvaneCtrls63.ctlGoods";
 //! goods the operator chose into a table. Set the connection, the condition and the operator,
 //! then Fill.
 class IGoodsControl : public Component {
-public:
+  public:
     //! The connection the control reads and writes on.
     virtual void ActiveConnection(std::shared_ptr<Connection> connection) = 0;
     //! A condition on Goods_No appended to the goods query, starting with " AND".
@@ -50,7 +50,7 @@ public:
 //! item, Alt+A and Alt+N choose all or none of the goods shown, Alt+F goes back to the search.
 class ctlGoods : public QWidget, public IGoodsControl {
     Q_OBJECT
-public:
+  public:
     explicit ctlGoods(QWidget* parent = nullptr);
     ~ctlGoods() override;
 
@@ -80,10 +80,10 @@ public:
     QPushButton& AllButton() { return *all_; }
     QPushButton& NoneButton() { return *none_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void ToggleCurrent();
     void ShowCount();
 

@@ -20,7 +20,7 @@ class IGoodsControl;
 //!     form.NewBillID();                 // the bill to go to, or ""
 class frmCounteract : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmCounteract(CounteractTables tables, QWidget* owner = nullptr);
     ~frmCounteract() override;
 
@@ -38,16 +38,16 @@ public:
     QPushButton& CounteractButton() { return *cmdCounteract_; }
     QPushButton& CancelButton() { return *cmdCancel_; }
 
-public slots:
+  public slots:
     //! Cancel, Esc and the title bar's close: closes without a bill to go to.
     void reject() override;
     //! Releases the re-layout as the window closes.
     void done(int result) override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void OnCounteract();
 
     BillCounteract counteract_;

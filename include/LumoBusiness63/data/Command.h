@@ -15,7 +15,7 @@ enum class CommandType { Text = 1, Table = 2, StoredProc = 4, Unknown = 8 };
 //! The parameters of a command, addressed by name without regard to case. Naming a parameter
 //! of a stored procedure that was not appended asks the driver for the procedure's list first.
 class Parameters {
-public:
+  public:
     int Count() const { return static_cast<int>(items_.size()); }
     Parameter& operator[](const std::string& name);
     Parameter& operator[](int index);
@@ -25,7 +25,7 @@ public:
     void Clear() { items_.clear(); }
     std::vector<Parameter>& Items() { return items_; }
 
-private:
+  private:
     friend class Command;
     explicit Parameters(class Command* owner) : owner_(owner) {}
     Parameter* FindByName(const std::string& name);
@@ -37,7 +37,7 @@ private:
 
 //! A command: a statement text or a stored procedure with named parameters in and out.
 class Command {
-public:
+  public:
     Command() : parameters_(this) {}
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
@@ -60,7 +60,7 @@ public:
     //! procedure or statement gives a forward-only, read-only record set.
     std::shared_ptr<Recordset> Execute(std::int64_t* recordsAffected = nullptr);
 
-private:
+  private:
     friend class LumoBusiness63::Parameters;
     std::shared_ptr<Connection> connection_;
     std::string text_;

@@ -20,8 +20,10 @@ inline constexpr int Tables = 20;
 //! <server folder>/<name>.db on the embedded engine; "Driver=...", "DSN=..." and SQL Server's
 //! "Provider=SQLOLEDB;..." go through the ODBC driver (docs/odbc.md). Failures throw LumoError.
 class Connection : public std::enable_shared_from_this<Connection> {
-public:
-    static std::shared_ptr<Connection> Create() { return std::shared_ptr<Connection>(new Connection); }
+  public:
+    static std::shared_ptr<Connection> Create() {
+        return std::shared_ptr<Connection>(new Connection);
+    }
     //! Creates and opens in one step.
     static std::shared_ptr<Connection> Open(const std::string& connectionString);
 
@@ -63,7 +65,7 @@ public:
     static void RegisterDriver(const std::string& name, DriverAccepts accepts,
                                DriverFactory factory);
 
-private:
+  private:
     Connection() = default;
 
     std::unique_ptr<DriverConnection> driver_;

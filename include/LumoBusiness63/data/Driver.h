@@ -20,8 +20,13 @@ struct QueryResult {
     std::vector<QueryResult> following;
 };
 
-enum class ParameterDirection { Unknown = 0, Input = 1, Output = 2, InputOutput = 3,
-                                ReturnValue = 4 };
+enum class ParameterDirection {
+    Unknown = 0,
+    Input = 1,
+    Output = 2,
+    InputOutput = 3,
+    ReturnValue = 4
+};
 
 //! A named parameter of a stored-procedure command.
 struct Parameter {
@@ -50,7 +55,7 @@ struct RowWrite {
 
 //! Connection string parts; keys compare without regard to case.
 class ConnectionStringParts {
-public:
+  public:
     explicit ConnectionStringParts(const std::string& text);
     //! "" when the key is absent.
     std::string Get(const std::string& key) const;
@@ -61,14 +66,14 @@ public:
     //! The string with every password value replaced by "***", for messages and logs.
     static std::string Masked(const std::string& text);
 
-private:
+  private:
     std::string text_;
     std::vector<std::pair<std::string, std::string>> items_;
 };
 
 //! What a database driver provides to Connection, Command and Recordset.
 class DriverConnection {
-public:
+  public:
     virtual ~DriverConnection() = default;
     //! Runs a batch; the result of the first row-returning statement is returned with those of
     //! the later ones following it, the affected count is that of the last statement that

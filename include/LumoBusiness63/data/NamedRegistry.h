@@ -21,7 +21,7 @@ enum class NameMatch { Exact, IgnoreCase };
 //! entry stays at its address until its name is unregistered, so Find's pointer may be kept.
 template <class Entry, NameMatch Match = NameMatch::Exact>
 class NamedRegistry {
-public:
+  public:
     void Register(std::string name, Entry entry) {
         std::lock_guard lock(mutex_);
         if (auto it = Position(name); it != entries_.end()) {
@@ -76,12 +76,14 @@ public:
         return entries;
     }
 
-private:
+  private:
     using List = std::list<std::pair<std::string, Entry>>;
 
     static bool Same(std::string_view a, std::string_view b) {
-        if constexpr (Match == NameMatch::IgnoreCase) return EqualsNoCase(a, b);
-        else return a == b;
+        if constexpr (Match == NameMatch::IgnoreCase)
+            return EqualsNoCase(a, b);
+        else
+            return a == b;
     }
     typename List::iterator Position(std::string_view name) {
         return std::find_if(entries_.begin(), entries_.end(),

@@ -20,12 +20,22 @@ struct Row;
 struct QueryResult;
 
 enum class CursorType { Unspecified = -1, ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
-enum class LockType { Unspecified = -1, ReadOnly = 1, Pessimistic = 2, Optimistic = 3,
-                      BatchOptimistic = 4 };
+enum class LockType {
+    Unspecified = -1,
+    ReadOnly = 1,
+    Pessimistic = 2,
+    Optimistic = 3,
+    BatchOptimistic = 4
+};
 enum class CursorLocation { Server = 2, Client = 3 };
 enum class Affect { Current = 1, Group = 2, All = 3 };
-enum class FilterGroup { None = 0, PendingRecords = 1, AffectedRecords = 2, FetchedRecords = 3,
-                         ConflictingRecords = 5 };
+enum class FilterGroup {
+    None = 0,
+    PendingRecords = 1,
+    AffectedRecords = 2,
+    FetchedRecords = 3,
+    ConflictingRecords = 5
+};
 enum class SearchDirection { Forward = 1, Backward = -1 };
 enum class EditMode { None = 0, InProgress = 1, Add = 2 };
 
@@ -66,7 +76,7 @@ class Recordset;
 
 //! One field of the current record of a record set.
 class Field {
-public:
+  public:
     Field(Recordset* owner, int index) : rs_(owner), index_(index) {}
     const std::string& Name() const;
     DataType Type() const;
@@ -81,14 +91,14 @@ public:
     //! The value as it was read from the source, before pending changes.
     Value OriginalValue() const;
 
-private:
+  private:
     Recordset* rs_;
     int index_;
 };
 
 //! The field list of a record set; Append works only before a local set is opened.
 class Fields {
-public:
+  public:
     explicit Fields(Recordset* owner) : rs_(owner) {}
     int Count() const;
     Field operator[](int index) const;
@@ -100,14 +110,14 @@ public:
     void Append(const std::string& name, DataType type, std::int64_t definedSize = 0);
     void Append(const FieldDef& def);
 
-private:
+  private:
     Recordset* rs_;
 };
 
 //! An in-memory table with a cursor, standing in for the platform's record set. Clones share the
 //! records and keep their own position and filter. All failures throw LumoError.
 class Recordset : public std::enable_shared_from_this<Recordset> {
-public:
+  public:
     Recordset();
     ~Recordset();
     Recordset(const Recordset&) = delete;
@@ -200,8 +210,7 @@ public:
     //! The visible records from the current one on, fields joined by columnDelimiter, records
     //! each followed by rowDelimiter, nulls as nullExpr; leaves the record set at EOF.
     std::string GetString(long rows = -1, const std::string& columnDelimiter = "\t",
-                          const std::string& rowDelimiter = "\r",
-                          const std::string& nullExpr = "");
+                          const std::string& rowDelimiter = "\r", const std::string& nullExpr = "");
 
     // ---- direct access to the visible records, for bound views
     long ViewCount() const { return RecordCount(); }
@@ -219,7 +228,7 @@ public:
     int Subscribe(Listener listener);
     void Unsubscribe(int token);
 
-private:
+  private:
     friend class Field;
     friend class LumoBusiness63::Fields;
     friend struct RecordStore;

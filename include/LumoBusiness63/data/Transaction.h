@@ -10,7 +10,7 @@ namespace LumoBusiness63 {
 //!     ...statements...
 //!     trans.Commit();
 class Transaction {
-public:
+  public:
     //! Begins the transaction; a failure reaches the caller and leaves nothing to roll back.
     explicit Transaction(Connection& connection) : connection_(&connection) {
         connection.BeginTrans();
@@ -33,7 +33,7 @@ public:
         open_ = false;
     }
 
-private:
+  private:
     Connection* connection_;
     bool open_ = true;
 };

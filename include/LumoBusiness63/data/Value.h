@@ -56,7 +56,7 @@ struct Currency {
 
 //! A calendar date and time without time zone, to the millisecond.
 class DateTime {
-public:
+  public:
     DateTime() = default;
     //! Throws LumoError when the parts do not form a valid date and time.
     static DateTime FromParts(int year, int month, int day, int hour = 0, int minute = 0,
@@ -87,7 +87,7 @@ public:
 
     auto operator<=>(const DateTime&) const = default;
 
-private:
+  private:
     explicit DateTime(std::int64_t ms) : ms_(ms) {}
     std::int64_t ms_ = 0;  // since 1970-01-01 00:00:00
 };
@@ -109,7 +109,7 @@ std::string NumberText(double value);
 
 //! A variant value as record sets, parameters and look-ups carry it.
 class Value {
-public:
+  public:
     enum class Kind : std::uint8_t { Empty, Null, Boolean, Integer, Double, Currency, Text, Date };
 
     Value() = default;
@@ -143,7 +143,9 @@ public:
     bool AsBoolean() const { return std::get<bool>(data_); }
     std::int64_t AsInteger() const { return std::get<std::int64_t>(data_); }
     double AsDouble() const { return std::get<double>(data_); }
-    LumoBusiness63::Currency AsCurrency() const { return std::get<LumoBusiness63::Currency>(data_); }
+    LumoBusiness63::Currency AsCurrency() const {
+        return std::get<LumoBusiness63::Currency>(data_);
+    }
     const std::string& AsText() const { return std::get<std::string>(data_); }
     const DateTime& AsDate() const { return std::get<DateTime>(data_); }
 
@@ -170,7 +172,7 @@ public:
     //! Same kind and same value (exact; for tests and change detection).
     bool operator==(const Value& other) const = default;
 
-private:
+  private:
     struct NullTag {
         bool operator==(const NullTag&) const = default;
     };

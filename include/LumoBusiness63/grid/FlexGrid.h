@@ -28,14 +28,15 @@ enum class FlexSelectionMode { Free = 0, ByRow = 1, ByColumn = 2 };
 //! columns (column 0 the row numbers), frozen columns and data cells, either its own (unbound) or
 //! the records of a record set (bound). Bound, an edit writes to the record, every change of the
 //! records shows at once (also one made through a clone), the record set's current record
-//! follows the grid's current row, and the current row follows the record set's own moves. Row, Col, RowSel and ColSel name the selection as the windows
-//! use them: (Row, Col) is the cell the selection started from, (RowSel, ColSel) its other
-//! corner. Widths and positions are in twips. Key notifications carry the platform's key codes
-//! and shift states (KeyCodes.h); handlers cancel by setting the key or the flag they receive.
-//! Failures throw LumoError: InvalidGridIndex for a row or column outside the grid.
+//! follows the grid's current row, and the current row follows the record set's own moves. Row,
+//! Col, RowSel and ColSel name the selection as the windows use them: (Row, Col) is the cell the
+//! selection started from, (RowSel, ColSel) its other corner. Widths and positions are in twips.
+//! Key notifications carry the platform's key codes and shift states (KeyCodes.h); handlers cancel
+//! by setting the key or the flag they receive. Failures throw LumoError: InvalidGridIndex for a
+//! row or column outside the grid.
 class FlexGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit FlexGrid(QWidget* parent = nullptr);
     ~FlexGrid() override;
 
@@ -69,7 +70,9 @@ public:
 
     // ---- cells
     std::string TextMatrix(int row, int col) const { return model_->Text(row, col); }
-    void SetTextMatrix(int row, int col, const std::string& text) { model_->SetText(row, col, text); }
+    void SetTextMatrix(int row, int col, const std::string& text) {
+        model_->SetText(row, col, text);
+    }
 
     // ---- cell cursor and selection (-1 when the grid has no rows or columns)
     int Row() const { return row_; }
@@ -175,7 +178,7 @@ public:
     //! Off stops painting until it is turned on again.
     void SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
 
-signals:
+  signals:
     void KeyDown(int& keyCode, int shift);
     void KeyPress(int& keyAscii);
     void KeyUp(int& keyCode, int shift);
@@ -196,7 +199,7 @@ signals:
     void AfterDataRefresh();
     void AfterMoveColumn(int col, int position);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -213,7 +216,7 @@ protected:
     void keyboardSearch(const QString& search) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
-private:
+  private:
     friend class FlexHeader;
     friend class FrozenPane;
     friend class FlexGridDelegate;

@@ -40,7 +40,7 @@ inline constexpr std::int32_t InvalidGridCall = ErrorNumber::InvalidCall;
 //! and reset of those records, also when made through a clone.
 class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit FlexGridModel(QObject* parent = nullptr);
     ~FlexGridModel() override;
 
@@ -116,7 +116,7 @@ public:
 
     void SetEditable(bool editable) { editable_ = editable; }
 
-signals:
+  signals:
     //! Keys, widths, visibility or formats of columns changed.
     void ColumnsChanged();
     //! The bound records were read afresh (binding, a reset of the record set, Refresh).
@@ -126,7 +126,7 @@ signals:
     //! The bound record set moved to another current record by itself.
     void CurrentRecordMoved();
 
-private:
+  private:
     struct Column {
         std::string key;
         int field = -1;

@@ -17,7 +17,8 @@ std::string GridLayoutPath(const std::string& fileName);
 //! without FrozenCols keeps going without it. Never fails: a file that cannot be read as a
 //! record set is deleted, so that the next save starts afresh; any other failure leaves the file
 //! as it was.
-void SaveGridLayout(FlexGrid& grid, const std::string& moduleId, const std::string& fileName) noexcept;
+void SaveGridLayout(FlexGrid& grid, const std::string& moduleId,
+                    const std::string& fileName) noexcept;
 
 //! Restores the saved widths and display order of the grid's columns (columns saved but no longer
 //! in the grid are passed over), and with restoreGridSize the grid's width and, when the file has

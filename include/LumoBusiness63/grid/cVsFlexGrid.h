@@ -25,7 +25,7 @@ class frmGraduallyInputByGoods;
 //!     controller->Attach(grid);
 class cVsFlexGrid : public QObject {
     Q_OBJECT
-public:
+  public:
     //! The four flags true, no excluded columns, a goods look-up window of its own.
     explicit cVsFlexGrid(QObject* parent = nullptr);
     //! Unloads the look-up window, saves the layout (SaveGridInfo, grid still bound), clears and
@@ -60,7 +60,7 @@ public:
     //! Whether the key is one of the excluded columns. Failures: " --> CheckExcludeColumn".
     bool CheckExcludeColumn(const std::string& key) const;
 
-signals:
+  signals:
     // The events, in their published order.
     void AddNewRow();
     void AfterDeleteRow();
@@ -78,7 +78,7 @@ signals:
     void LostFocus();
     void ValidateEdit(const std::string& Key, bool& Cancel);
 
-private:
+  private:
     // The grid's notifications; each shows its own error box.
     void OnAfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
     void OnBeforeEdit(int row, int col, bool& cancel);

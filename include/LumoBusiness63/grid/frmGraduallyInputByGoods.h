@@ -46,7 +46,7 @@ std::string FindGoodsData(const std::string& text);
 //! and the next showing starts afresh from Goods_no.
 class frmGraduallyInputByGoods : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmGraduallyInputByGoods(QWidget* parent = nullptr);
     ~frmGraduallyInputByGoods() override;
 
@@ -70,17 +70,17 @@ public:
     QLineEdit& TxtGoods_No() { return *txtGoodsNo_; }
     FlexGrid& fgGoods() { return *fgGoods_; }
 
-public slots:
+  public slots:
     //! The close box, like Esc, unloads the window.
     void reject() override { Unload(); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     //! At load: re-layout, the first search, the list's look. Failures: " --> SetControls".
     void SetControls();
     void OnSearchTextChanged(const QString& text);

@@ -16,16 +16,16 @@ class Recordset;
 
 //! What the operator chose in the import dialog.
 struct ImportChoice {
-    std::string fileName;                       //!< TxtFileName
+    std::string fileName;                        //!< TxtFileName
     ImportFileKind kind = ImportFileKind::Text;  //!< from the chosen file's name
-    int formatIndex = 0;                        //!< CmbFormat's index; -1 when none is selected
-    std::string splitChar;                      //!< TxtSplitChar
-    std::string sheet = "Sheet1";               //!< TxtSheet
+    int formatIndex = 0;                         //!< CmbFormat's index; -1 when none is selected
+    std::string splitChar;                       //!< TxtSplitChar
+    std::string sheet = "Sheet1";                //!< TxtSheet
 };
 
 //! The dialog as an import run needs it; a test records the calls.
 class ImportView {
-public:
+  public:
     virtual ~ImportView() = default;
     virtual void FocusSplitChar() {}
     virtual void FocusSheet() {}
@@ -39,8 +39,10 @@ namespace ImportText {
 inline constexpr const char* Caption = "数据导入  F2-帮助";
 inline constexpr const char* FileDialogTitle = "选择文件";
 inline constexpr const char* FileFilter =
-    "导入文件格式(*.txt;*.csv;*.xls;*.xlsx;*.dbf)|*.txt;*.csv;*.xls;*.xlsx;*.dbf|文本文档(*.txt)|*.txt|"
-    "CSV文档(*.csv)|*.csv|Excel文档(*.xls;*.xlsx)|*.xls;*.xlsx|DBF文档(*.dbf)|*.dbf|所有文件(*.*)|*.*";
+    "导入文件格式(*.txt;*.csv;*.xls;*.xlsx;*.dbf)|*.txt;*.csv;*.xls;*.xlsx;*.dbf|文本文档(*.txt)|*."
+    "txt|"
+    "CSV文档(*.csv)|*.csv|Excel文档(*.xls;*.xlsx)|*.xls;*.xlsx|DBF文档(*.dbf)|*.dbf|所有文件(*.*)|*"
+    ".*";
 inline constexpr const char* Formats[3] = {"CSV分隔符", "TAB分隔符", "其它分隔符"};
 inline constexpr const char* ChooseFailed = "选择文件失败,请重试!";
 inline constexpr const char* NoSeparator = "请输入分隔符!";
@@ -80,15 +82,15 @@ void AddErrorRow(Recordset& errors, Recordset& source, const std::string& messag
 //! Adds value to [table].field unless it is there. Values are quoted; failures leave with
 //! " --> InsertDict".
 void InsertDict(const std::string& table, const std::string& field, const std::string& value);
-std::string InsertDictSql(const std::string& table, const std::string& field, const std::string& value);
+std::string InsertDictSql(const std::string& table, const std::string& field,
+                          const std::string& value);
 }  // namespace ImportFront
-
 
 //! The bill-line import (frmImportData) without its window: file rows become goods lines and
 //! size-detail rows of the host's record sets. A failed import leaves the host's record sets as
 //! they were; a successful one replaces all their lines.
 class BillImport {
-public:
+  public:
     explicit BillImport(ImportRequest request);
     ~BillImport();
 
@@ -108,7 +110,7 @@ public:
     const std::shared_ptr<Recordset>& Errors() const { return errors_; }
     const ImportRequest& Request() const { return request_; }
 
-private:
+  private:
     struct Merge;
     struct Row;
     //! The refusal of the row by the dictionary checks; nothing when it passes.
@@ -123,7 +125,7 @@ private:
 //! of the file with a measurement per size column; the manual number and size class go to the
 //! header. A failed import leaves the host's record sets as they were.
 class ProcSizeImport {
-public:
+  public:
     //! sizeCount: n, the number of size columns (GetSizeCount with the posted flag).
     ProcSizeImport(ProcSizeImportRequest request, int sizeCount);
     ~ProcSizeImport();
@@ -133,7 +135,8 @@ public:
     static std::string HelpText(int sizeCount);
     //! The required columns the source lacks, in the order of the message; sets hasError when
     //! the source has "误差".
-    static std::vector<std::string> MissingColumns(Recordset& source, int sizeCount, bool& hasError);
+    static std::vector<std::string> MissingColumns(Recordset& source, int sizeCount,
+                                                   bool& hasError);
     //! Shows "文件格式不正确!" with the missing names and gives false when there are any.
     bool JudgeFormat(Recordset& source);
     //! The notes on differing manual numbers and size classes (shown, false), then the question
@@ -143,7 +146,7 @@ public:
     void Import(Recordset& source, ImportView& view);
     const std::shared_ptr<Recordset>& Errors() const { return errors_; }
 
-private:
+  private:
     std::optional<std::string> JudgeInfo(Recordset& source);
 
     ProcSizeImportRequest request_;

@@ -50,7 +50,7 @@ using ImportProgress = std::function<void(std::int64_t done, std::int64_t total)
 //! of those values reads back to exactly the text written ("001" keeps its text type), and a
 //! later value that does not fit the column's type is kept as its text. Empty values are null.
 class ImportReader {
-public:
+  public:
     virtual ~ImportReader() = default;
     //! Throws LumoError: ErrorNumber::SyntaxError for a worksheet that is not there,
     //! ErrorNumber::BadFile for a damaged or unreadable file.

@@ -20,7 +20,7 @@ namespace LumoBusiness63 {
 //! behind RunImport; a completed import closes the dialog.
 class ImportDialog : public QDialog, protected ImportView {
     Q_OBJECT
-public:
+  public:
     explicit ImportDialog(QWidget* owner = nullptr);
     ~ImportDialog() override;
 
@@ -49,7 +49,7 @@ public:
     QPushButton& CancelButton() { return *cmdCancel_; }
     QProgressBar& ProgressBar() { return *progress_; }
 
-protected:
+  protected:
     //! The window's import; true when the dialog is to close.
     virtual bool RunImport(const ImportChoice& choice) = 0;
     virtual std::string HelpText() const = 0;
@@ -61,7 +61,7 @@ protected:
     void Progress(std::int64_t done, std::int64_t total) override;
     void ShowResult(const std::shared_ptr<Recordset>& errors) override;
 
-private:
+  private:
     void FormatChanged(int index);
 
     ImportFileKind kind_ = ImportFileKind::None;
@@ -83,31 +83,31 @@ private:
 //! The bill-line import window of ImportData.
 class frmImportData : public ImportDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmImportData(ImportRequest request, QWidget* owner = nullptr);
     BillImport& Logic() { return import_; }
 
-protected:
+  protected:
     bool RunImport(const ImportChoice& choice) override;
     std::string HelpText() const override;
 
-private:
+  private:
     BillImport import_;
 };
 
 //! The process-size import window of ImportProcSizeData.
 class frmImportProcSizeData : public ImportDialog {
     Q_OBJECT
-public:
+  public:
     //! Reads the number of size columns (GetSizeCount with the posted flag).
     explicit frmImportProcSizeData(ProcSizeImportRequest request, QWidget* owner = nullptr);
     int SizeCount() const { return sizeCount_; }
 
-protected:
+  protected:
     bool RunImport(const ImportChoice& choice) override;
     std::string HelpText() const override;
 
-private:
+  private:
     int sizeCount_;
     std::unique_ptr<ProcSizeImport> import_;
 };

@@ -9,11 +9,11 @@
 
 #include "LumoBusiness63/BillType.h"
 #include "LumoBusiness63/EntryRequests.h"
+#include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/labels/LabelTest.h"
 #include "LumoBusiness63/scanentry/CollectorFile.h"
 #include "LumoBusiness63/scanentry/CollectorRun.h"
 #include "LumoBusiness63/scanentry/ErrorSound.h"
-#include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/labels/LabelTest.h"
 
 namespace LumoBusiness63 {
 
@@ -31,7 +31,7 @@ enum class TakeLabelOutcome {
 //! test, adding labels, the conversion into size columns at OK and the collector run. Failures are
 //! LumoErrors with the trail names of the window's routines; the window shows them.
 class LabelSheet {
-public:
+  public:
     explicit LabelSheet(ScanEntryRequest arguments);
     ~LabelSheet();
 
@@ -108,7 +108,7 @@ public:
     const std::shared_ptr<Recordset>& CollectedLines() const { return collected_; }
     const std::shared_ptr<Recordset>& ErrorLines() const { return errors_; }
 
-private:
+  private:
     bool InWorkTable(const std::string& labelNo);
     void GatherLine();
     void AddErrorLine(const std::string& label, const std::string& goods, const std::string& color,

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
+#include "LumoBusiness63/scanentry/ScanEntryWindow.h"
 
 class QFrame;
 class QLabel;
@@ -24,7 +24,7 @@ namespace LumoBusiness63 {
 //!     form.exec();
 class frmGoodsLabel : public ScanEntryWindow {
     Q_OBJECT
-public:
+  public:
     explicit frmGoodsLabel(ScanEntryRequest arguments, QWidget* parent = nullptr);
     ~frmGoodsLabel() override;
 
@@ -48,11 +48,11 @@ public:
     void CmdGatherData_Click();
     void cmdCancel_Click();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void SetUpGrid();
 

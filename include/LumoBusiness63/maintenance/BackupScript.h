@@ -13,21 +13,21 @@ inline constexpr const char* BackupJobName = "Backup by CorvaneSoft";
 
 //! What the backup window's controls hold, as plain values.
 struct BackupOptions {
-    std::string fileName;     //!< TxtFileName: the backup file as the server sees it
-    bool scheduled = false;   //!< OptBackup(1) "定时备份" rather than OptBackup(0) "立即备份"
-    int backupType = 0;       //!< CmbBackupType: 0 "每天", 1 "每周", 2 "每月"; any other: no selection
-    DateTime startTime;       //!< DTPStartTime: only the time of day counts
-    std::string daily = "1";  //!< TxtDaily
-    std::string weekly = "1"; //!< TxtWeekly
+    std::string fileName;    //!< TxtFileName: the backup file as the server sees it
+    bool scheduled = false;  //!< OptBackup(1) "定时备份" rather than OptBackup(0) "立即备份"
+    int backupType = 0;  //!< CmbBackupType: 0 "每天", 1 "每周", 2 "每月"; any other: no selection
+    DateTime startTime;              //!< DTPStartTime: only the time of day counts
+    std::string daily = "1";         //!< TxtDaily
+    std::string weekly = "1";        //!< TxtWeekly
     std::array<bool, 7> weekDays{};  //!< ChkWeek(0) "星期一" ... ChkWeek(6) "星期日"
-    int monthMode = 0;        //!< OptMonth: 0 on day d, 1 on the k-th weekday
+    int monthMode = 0;               //!< OptMonth: 0 on day d, 1 on the k-th weekday
     std::string months1 = "1";
     std::string daySN = "1";
     std::string months2 = "1";
-    int weekSN = 0;           //!< CmbWeekSN: "第一个" ... "最后一个"
-    int week = 1;             //!< CmbWeek: 0 "星期一" ... 6 "星期日"
-    DateTime startDate;       //!< DTPDate(0)
-    DateTime endDate;         //!< DTPDate(1)
+    int weekSN = 0;               //!< CmbWeekSN: "第一个" ... "最后一个"
+    int week = 1;                 //!< CmbWeek: 0 "星期一" ... 6 "星期日"
+    DateTime startDate;           //!< DTPDate(0)
+    DateTime endDate;             //!< DTPDate(1)
     bool endDateEnabled = false;  //!< ChkEndDate
 
     //! The defaults of a window that has read nothing yet: start time now, dates today.
@@ -75,7 +75,8 @@ std::string BackupJobScript(const BackupOptions& options, const std::string& cat
 
 //! The four commands of the scheduled backup; the last one ("BackupData") is a stored-procedure
 //! call. Empty when no frequency type is selected.
-std::vector<std::string> WriteScriptCommands(const BackupOptions& options, const std::string& catalog,
+std::vector<std::string> WriteScriptCommands(const BackupOptions& options,
+                                             const std::string& catalog,
                                              const std::string& operatorNo);
 
 //! Runs the scheduled backup's commands on the session connection (inside the caller's
@@ -99,6 +100,7 @@ std::string BackupCatalog();
 //! fails), then either runs the direct backup statement outside any transaction (command
 //! time-out 3000 s, the server refuses BACKUP inside one) or, for a scheduled backup, runs
 //! WriteScript inside a transaction of the session connection. Errors reach the caller.
-void RunBackup(const BackupOptions& options, const std::string& catalog, const std::string& settingsFile);
+void RunBackup(const BackupOptions& options, const std::string& catalog,
+               const std::string& settingsFile);
 
 }  // namespace LumoBusiness63

@@ -58,10 +58,12 @@ void BuildClearTree(const std::vector<ClearGroup>& groups, std::vector<ClearNode
 
 //! The data of the initialisation window and the clearing itself, on the session connection.
 class DataClearing {
-public:
+  public:
     struct View {
-        std::function<void(int index, const std::string& caption)> nodeStarted;  //!< a ticked node's turn
-        std::function<void(int value)> progress;  //!< the bar's value: a ticked node's number, from 1
+        std::function<void(int index, const std::string& caption)>
+            nodeStarted;  //!< a ticked node's turn
+        std::function<void(int value)>
+            progress;  //!< the bar's value: a ticked node's number, from 1
         std::function<void()> repaint;
         std::function<void(int milliseconds)> wait;  //!< the pauses around the size columns
     };
@@ -75,9 +77,10 @@ public:
     //! Clears the ticked nodes (ticked[i] for nodes[i]) in one transaction of the session
     //! connection; a failure rolls everything back and reaches the caller. Returns true when the
     //! users and rights were reset.
-    bool Clear(const std::vector<ClearNode>& nodes, const std::vector<bool>& ticked, const View& view = {});
+    bool Clear(const std::vector<ClearNode>& nodes, const std::vector<bool>& ticked,
+               const View& view = {});
 
-private:
+  private:
     void ClearGroupTables(int groupID, bool& rightsReset, bool& dictSize);
 
     std::vector<ClearGroup> groups_;

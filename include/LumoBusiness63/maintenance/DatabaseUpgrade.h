@@ -13,7 +13,8 @@ inline constexpr const char* Caption = "数据库升级";
 inline constexpr const char* Advice = "建议先备份数据库,然后再进行升级!";
 inline constexpr const char* Confirm = "确认升级数据库吗?";
 inline constexpr const char* Warning = "警告";
-inline constexpr const char* PackageMissing = "升级信息文件UpDateDB.MDB不存在,请检查后再升级数据库!";
+inline constexpr const char* PackageMissing =
+    "升级信息文件UpDateDB.MDB不存在,请检查后再升级数据库!";
 inline constexpr const char* PackageMissingTitle = "文件丢失";
 inline constexpr const char* Building = "构造信息...";
 inline constexpr const char* Reading = "正在读取升级信息...";
@@ -79,7 +80,7 @@ struct QueryToolRun {
 //! remembered "OSQL-UpdateParaLen" script after the commit and clears "MustUpdateDatabase" in
 //! "Config.ini". The view's callbacks show the progress.
 class DatabaseUpgrade {
-public:
+  public:
     struct View {
         std::function<void(const std::string&)> message;  //!< the progress text
         std::function<void(int maximum)> startProgress;   //!< bar shown at 0 of maximum
@@ -111,7 +112,7 @@ public:
     //! " --> UpdateByConnection".
     void UpdateByConnection(const std::string& script);
 
-private:
+  private:
     void Message(const std::string& text) const;
     void Repaint() const;
 
@@ -123,7 +124,8 @@ private:
 
 //! The final message of a successful upgrade: "更新成功!", and when the query tool ended scripts
 //! with an error, which ones and where their output is kept.
-std::string UpgradeSucceededText(const std::vector<int>& failedToolScripts, const std::string& appPath);
+std::string UpgradeSucceededText(const std::vector<int>& failedToolScripts,
+                                 const std::string& appPath);
 
 //! The program that runs query-tool scripts: "osql" (or "osql.exe") in the application folder,
 //! else $LUMO_OSQL, else "osql" beside the running program, else "osql" on the PATH.

@@ -26,7 +26,7 @@ namespace LumoBusiness63 {
 //!     form.exec();
 class frmBackup : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmBackup(QWidget* owner = nullptr);
 
     //! Forms the settings path, reads the catalog, fills the lists and applies the stored
@@ -59,7 +59,7 @@ public:
     QPushButton& CmdOK() { return *cmdOK_; }
     QPushButton& CmdCancel() { return *cmdCancel_; }
 
-private:
+  private:
     void SetControls();
     void OnBackupTypeChanged(int index);
     void OnOK();

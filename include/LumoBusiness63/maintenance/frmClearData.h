@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "LumoBusiness63/widgets/clsResize.h"
 #include "LumoBusiness63/maintenance/DataClearing.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 
 class QLabel;
 class QProgressBar;
@@ -19,7 +19,7 @@ namespace LumoBusiness63 {
 //! "&C.初始化" clears the ticked groups (DataClearing.h).
 class frmClearData : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmClearData(QWidget* owner = nullptr);
     ~frmClearData() override;
 
@@ -40,10 +40,10 @@ public:
     QLabel& LblMsgText() { return *lblMsgText_; }
     QProgressBar& PB() { return *pb_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void SetNodeStyle();
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void OnSelectAll(bool down);

@@ -14,7 +14,7 @@ namespace LumoBusiness63 {
 //! the business database over a connection of its own (RestoreDatabase.h).
 class frmRestore : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmRestore(QWidget* owner = nullptr);
 
     //! Starts the warning's blinking (every 500 ms).
@@ -27,7 +27,7 @@ public:
     QPushButton& CmdCancel() { return *cmdCancel_; }
     QTimer& Timer1() { return *timer1_; }
 
-private:
+  private:
     void OnTick();
     void OnSelectFile();
     void OnOK();

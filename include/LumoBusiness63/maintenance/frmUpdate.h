@@ -12,7 +12,7 @@ namespace LumoBusiness63 {
 //! the upgrade (DatabaseUpgrade.h) with its progress on the window.
 class frmUpdate : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmUpdate(QWidget* owner = nullptr);
     void Load() {}
 
@@ -21,7 +21,7 @@ public:
     QLabel& LblMsgText() { return *lblMsgText_; }
     QProgressBar& Pb() { return *pb_; }
 
-private:
+  private:
     void OnUpdate();
 
     QPushButton* cmdUpdate_;

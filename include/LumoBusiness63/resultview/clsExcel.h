@@ -15,7 +15,7 @@ class Workbook;
 //! blue borders, equal title cells merged, columns fitted, zeros hidden. One object serves one
 //! export; a second ExportExcel on the same object writes into the same workbook.
 class clsExcel {
-public:
+  public:
     clsExcel();
     ~clsExcel();
     clsExcel(const clsExcel&) = delete;
@@ -45,7 +45,7 @@ public:
     //! True when the text may name a worksheet: at most 30 characters, none of / ? * [ ].
     static bool CheckSheetName(const std::string& name);
 
-private:
+  private:
     void Finish();
     void Show() const;
 

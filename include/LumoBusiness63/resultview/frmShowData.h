@@ -20,7 +20,7 @@ class Recordset;
 //!     form.ShowModal();
 class frmShowData : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmShowData(QWidget* owner = nullptr);
     ~frmShowData() override;
 
@@ -38,14 +38,14 @@ public:
     //! Writes the grid's record set to a spreadsheet under the window's caption and shows it.
     void Export();
 
-public slots:
+  public slots:
     //! Unbinds the grid before the window closes.
     void done(int result) override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void Relayout();
 
     FlexGrid* grid_;

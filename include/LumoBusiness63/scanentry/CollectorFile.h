@@ -30,13 +30,13 @@ inline constexpr std::int32_t CollectorFormatErrorNumber = ErrorNumber::NotInExp
 //! A line of a collector file that breaks the contract: unbalanced or stray double quotes, more
 //! values than names, bytes that are no text in the file's encoding.
 class CollectorFormatError : public LumoError {
-public:
+  public:
     CollectorFormatError(long line, std::string problem);
     long LineNumber() const { return line_; }
     //! The operator's text, e.g. "第3行的双引号不成对".
     const std::string& Problem() const { return problem_; }
 
-private:
+  private:
     long line_;
     std::string problem_;
 };

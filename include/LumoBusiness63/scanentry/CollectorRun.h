@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "LumoBusiness63/scanentry/CollectorFile.h"
 #include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/scanentry/CollectorFile.h"
 
 namespace LumoBusiness63 {
 
@@ -18,7 +18,7 @@ namespace LumoBusiness63 {
 //! How a collector run shows that it is busy: Begin shows the progress bar (and lets the window
 //! process its pending messages), Step moves it, End hides it.
 class GatherProgress {
-public:
+  public:
     virtual ~GatherProgress() = default;
     virtual void Begin(long lines) = 0;
     virtual void Step(long done) = 0;
@@ -28,7 +28,7 @@ public:
 //! Ends a run's progress and drops its index of the work table's numbers when the run is over,
 //! also when it fails.
 class GatherRunScope {
-public:
+  public:
     GatherRunScope(GatherProgress& progress, std::optional<std::unordered_set<std::string>>& index)
         : progress_(progress), index_(index) {}
     ~GatherRunScope() {
@@ -38,7 +38,7 @@ public:
     GatherRunScope(const GatherRunScope&) = delete;
     GatherRunScope& operator=(const GatherRunScope&) = delete;
 
-private:
+  private:
     GatherProgress& progress_;
     std::optional<std::unordered_set<std::string>>& index_;
 };
@@ -46,7 +46,8 @@ private:
 //! The outcome of opening a collector file.
 struct GatherFileCheck {
     bool accepted = false;  //!< a file was chosen, read and has the required column
-    std::string problem;    //!< why a chosen file could not be read ("" when it just lacks the column)
+    std::string
+        problem;  //!< why a chosen file could not be read ("" when it just lacks the column)
 };
 
 //! Opens a chosen collector file as both entry windows do: a blank path is no choice; otherwise

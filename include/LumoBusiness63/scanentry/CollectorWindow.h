@@ -17,13 +17,13 @@ namespace LumoBusiness63 {
 //! and then so that a long run shows its progress; the operator's input waits until the run is
 //! over.
 class GatherProgressBar : public GatherProgress {
-public:
+  public:
     GatherProgressBar(QWidget& window, QProgressBar& bar) : window_(window), bar_(bar) {}
     void Begin(long lines) override;
     void Step(long done) override;
     void End() noexcept override;
 
-private:
+  private:
     QWidget& window_;
     QProgressBar& bar_;
     QElapsedTimer clock_;

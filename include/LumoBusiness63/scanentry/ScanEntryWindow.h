@@ -9,8 +9,8 @@
 
 #include "LumoBusiness63/BillType.h"
 #include "LumoBusiness63/EntryWindows.h"
-#include "LumoBusiness63/scanentry/CollectorWindow.h"
 #include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/scanentry/CollectorWindow.h"
 #include "LumoBusiness63/widgets/ScanKeyCapture.h"
 #include "LumoBusiness63/widgets/Twips.h"
 #include "LumoBusiness63/widgets/clsResize.h"
@@ -39,7 +39,7 @@ struct GridColumnTitle {
 //! code, message and button the focus is back in the scan box.
 class ScanEntryWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     ~ScanEntryWindow() override;
 
     FlexGrid& fg1() { return *grid_; }
@@ -59,7 +59,7 @@ public:
     //! 请稍候!".
     void CmdOK_Click();
 
-public slots:
+  public slots:
     //! Esc and 取消: leaves without writing and sets OperatorCancel (false when an earlier OK
     //! wrote the lines before it failed); nothing while a collector run is in progress.
     void reject() override;
@@ -67,7 +67,7 @@ public slots:
     //! the grid layout saved.
     void done(int result) override;
 
-protected:
+  protected:
     // The design both windows share, in twips.
     static constexpr long InnerWidth = 10500;
     static constexpr long InnerHeight = 6900;
@@ -123,7 +123,7 @@ protected:
                 *cmdOK_ = nullptr, *cmdCancel_ = nullptr;
     QProgressBar* pb_ = nullptr;
 
-private:
+  private:
     void OnRowColChange();
     //! Takes the scanned code and every code typed while it is being taken, in order.
     void TakeScans(CapturedScan first, unsigned long keyTime);
@@ -141,7 +141,7 @@ private:
 //! shows the window. The window is made at showing so that its loading sees the request.
 template <class Form>
 class ScanEntry : public RequestWindow<ScanEntryRequest> {
-public:
+  public:
     void Take(const ScanEntryRequest& request) override { request_ = request; }
     void ShowModal() override {
         Form form(request_, QApplication::activeWindow());
@@ -149,7 +149,7 @@ public:
         form.exec();
     }
 
-private:
+  private:
     ScanEntryRequest request_;
 };
 

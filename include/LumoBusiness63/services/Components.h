@@ -10,7 +10,7 @@ namespace LumoBusiness63 {
 
 //! A companion component created by programmatic name ("LumoRun63.Utility", ...).
 class Component {
-public:
+  public:
     virtual ~Component() = default;
 };
 
@@ -22,7 +22,7 @@ inline constexpr std::int32_t CannotCreateComponent = ErrorNumber::CannotCreateO
 //!     extern "C" LumoBusiness63::Component* LumoCreateComponent(const char* progId);
 //! The plugin folder is <library folder>/components/ unless set otherwise.
 class Components {
-public:
+  public:
     using Factory = std::function<std::shared_ptr<Component>()>;
     static void Register(const std::string& progId, Factory factory);
     static void Unregister(const std::string& progId);

@@ -12,11 +12,11 @@ namespace LumoBusiness63 {
 //! The statement counter of one procedure: `at(3)` marks that statement 3 is running, so that an
 //! error escaping the procedure names the statement where it reached it.
 class Steps {
-public:
+  public:
     void operator()(int line) noexcept { line_ = line; }
     int Line() const noexcept { return line_; }
 
-private:
+  private:
     int line_ = 0;
 };
 
@@ -50,7 +50,8 @@ std::string ErrorBoxText(const std::string& text, const LumoError& error);
 //! line where the error reached the handler, its own statement `at`. Outside a catch block, or
 //! for an error numbered 0, it shows nothing and returns false.
 //!     Steps at;
-//!     try { at(1); ...; at(2); ... } catch (...) { ShowErrorBox("程序错误,请重试!", "Form_Load", at); }
+//!     try { at(1); ...; at(2); ... } catch (...) { ShowErrorBox("程序错误,请重试!", "Form_Load",
+//!     at); }
 bool ShowErrorBox(const std::string& text, const std::string& title, const Steps& at);
 //! The same for a given error, with the line it carries.
 bool ShowErrorBox(const std::string& text, const std::string& title, const LumoError& error);

@@ -15,7 +15,7 @@ inline constexpr const char* UtilityProgId = "LumoRun63.Utility";
 //! information message titled "提示", after the prompt sound of AppPath "Qorm.INI" [BarCode]
 //! PlaySound0/SoundFile0; a plugin <components folder>/LumoRun63.Utility.so takes its place.
 class UtilityComponent : public Component {
-public:
+  public:
     virtual void SetOperator(const std::string& operatorNo) = 0;
     virtual void SetActiveConnection(std::shared_ptr<Connection> connection) = 0;
     virtual void ShowPrompt(std::string& text) = 0;
@@ -26,7 +26,8 @@ public:
 void RegisterBuiltInUtility();
 
 //! Shows a short operator prompt through "LumoRun63.Utility", handing it the session's operator
-//! and connection. Failures (also a component that cannot be created) leave with " --> ShowMessage".
+//! and connection. Failures (also a component that cannot be created) leave with " -->
+//! ShowMessage".
 void ShowMessage(std::string text);
 
 //! Writes text + CR LF to the file, overwriting it: UTF-16LE with a byte-order mark when unicode

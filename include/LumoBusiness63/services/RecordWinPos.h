@@ -7,7 +7,7 @@ namespace LumoBusiness63 {
 //! What RecordWinPos needs of a window; the windows implement it. Positions and sizes are in
 //! twips; the state is 0 normal, 1 minimised, 2 maximised.
 class WindowPlacement {
-public:
+  public:
     virtual ~WindowPlacement() = default;
     virtual std::string Caption() const = 0;
     virtual long Left() const = 0;
@@ -27,7 +27,7 @@ public:
 //! word of its caption, as "left|top|width|height|state" ("1200|900|8000|6000|0").
 //! Set AppPath, FileName and the window, then Load when it opens and Save when it closes.
 class RecordWinPos {
-public:
+  public:
     RecordWinPos();
 
     void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
@@ -44,7 +44,7 @@ public:
     //! The key of a caption: its text before the first blank.
     static std::string KeyOf(const std::string& caption);
 
-private:
+  private:
     std::string fileName_ = "Corvane.Ini";
     std::string appPath_;
     WindowPlacement* form_ = nullptr;

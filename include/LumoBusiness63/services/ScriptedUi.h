@@ -12,7 +12,7 @@ namespace LumoBusiness63 {
 //! without a screen. Unscripted messages answer with their default button; unscripted file
 //! dialogs are cancelled.
 class ScriptedUi : public UiService {
-public:
+  public:
     struct ShownMessage {
         std::string text;
         MessageIcon icon;
@@ -40,7 +40,7 @@ public:
         ++busyChanges_;
     }
 
-private:
+  private:
     std::deque<MessageResult> answers_;
     std::deque<std::optional<std::string>> files_;
     std::vector<ShownMessage> messages_;

@@ -17,7 +17,7 @@ struct SessionContext {
     std::shared_ptr<Connection> connection;
     std::string connectionString;
     DateTime serverDate;
-    std::string appPath;  //!< used as a plain prefix: carries its trailing "/"
+    std::string appPath;     //!< used as a plain prefix: carries its trailing "/"
     std::string operatorNo;  //!< the operator's user number ("Operator")
     std::string zone;
     std::string customerID;

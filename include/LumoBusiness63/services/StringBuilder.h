@@ -8,7 +8,7 @@ namespace LumoBusiness63 {
 
 //! A string accumulator for statement texts: parts in the order added, joined by ToString.
 class StringBuilder {
-public:
+  public:
     //! Adds value followed by SplitChar as the next part.
     void Append(std::string_view value);
     //! Adds value followed by CR LF as the next part.
@@ -21,7 +21,7 @@ public:
     const std::string& SplitChar() const { return splitChar_; }
     void SplitChar(std::string splitChar) { splitChar_ = std::move(splitChar); }
 
-private:
+  private:
     std::vector<std::string> parts_;
     std::string splitChar_;
 };

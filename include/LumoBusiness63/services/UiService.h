@@ -7,9 +7,21 @@
 
 namespace LumoBusiness63 {
 
-enum class MessageIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
-enum class MessageButtons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4,
-                            RetryCancel = 5 };
+enum class MessageIcon {
+    None = 0,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64
+};
+enum class MessageButtons {
+    OK = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5
+};
 enum class DefaultButton { First = 0, Second = 256, Third = 512 };
 enum class MessageResult { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
@@ -26,7 +38,7 @@ struct FileDialogRequest {
 
 //! Everything the library shows to or asks of the operator outside its windows' own controls.
 class UiService {
-public:
+  public:
     virtual ~UiService() = default;
     //! A modal message box; returns the button pressed.
     virtual MessageResult Message(const std::string& text, MessageIcon icon, MessageButtons buttons,

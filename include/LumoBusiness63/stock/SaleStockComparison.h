@@ -20,7 +20,7 @@ namespace LumoBusiness63 {
 //!     data.CreateTempTable();
 //!     data.GetData([&] { /* bind data.Result() to a grid */ });
 class SaleStockComparison {
-public:
+  public:
     SaleStockComparison() = default;
     SaleStockComparison(std::string customerId, std::string goodsNo);
 
@@ -51,7 +51,7 @@ public:
     const std::shared_ptr<Recordset>& Result() const { return result_; }
     const std::shared_ptr<Recordset>& Title() const { return title_; }
 
-private:
+  private:
     std::string customerId_;
     std::string goodsNo_;
     std::int16_t sizeCount_ = 0;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "LumoBusiness63/widgets/clsResize.h"
 #include "LumoBusiness63/stock/SaleStockComparison.h"
+#include "LumoBusiness63/widgets/clsResize.h"
 
 class QLabel;
 class QPushButton;
@@ -27,7 +27,7 @@ class FlexGrid;
 //!     form.exec();
 class frmSaleStockForSorting : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit frmSaleStockForSorting(QWidget* parent = nullptr);
     ~frmSaleStockForSorting() override;
 
@@ -60,14 +60,14 @@ public:
     QPushButton& CmdExcel() { return *cmdExcel_; }
     QPushButton& CmdExit() { return *cmdExit_; }
 
-public slots:
+  public slots:
     //! Closing lets go of the record sets.
     void done(int result) override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void ShowCaptions();
     void ShowResult();
     //! The heading texts of a result column.

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string>
 
-#include "LumoBusiness63/widgets/WidgetPlacement.h"
 #include "LumoBusiness63/services/RecordWinPos.h"
+#include "LumoBusiness63/widgets/WidgetPlacement.h"
 
 namespace LumoBusiness63 {
 
@@ -14,14 +14,15 @@ class FlexGrid;
 //! The stock window ("仓库库存分布"): one goods item's stock in every warehouse, one line per
 //! warehouse, colour and length, one column per size of the goods item. It is shown without
 //! blocking the host and stays above the other windows; there is one at a time, and a new goods
-//! number reloads it. Its caption names the goods item shown ("仓库库存分布 G001 <name>"). Its place is kept in "QormRules.INI" of the library folder and its column
-//! layout in the layout file "仓库库存分布.DAT".
+//! number reloads it. Its caption names the goods item shown ("仓库库存分布 G001 <name>"). Its
+//! place is kept in "QormRules.INI" of the library folder and its column layout in the layout file
+//! "仓库库存分布.DAT".
 //!     frmStock* form = frmStock::Instance();   // made and loaded when none is open
 //!     form->Goods_no("G001");                  // reads the stock
 //!     form->show();
 class frmStock : public QWidget {
     Q_OBJECT
-public:
+  public:
     //! The open stock window; a new one, loaded, when none is open. It deletes itself when closed.
     static frmStock* Instance();
     //! The open stock window, or nullptr.
@@ -50,12 +51,12 @@ public:
 
     FlexGrid& fg1() { return *grid_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     //! Saves the column layout and the window's place.
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     //! The layout file's name: the window's own caption + ".DAT" (without the goods item).
     std::string LayoutFile() const;
     void ShowGoodsInCaption();

@@ -12,7 +12,9 @@ namespace LumoBusiness63 {
 // Small helpers that the windows share for making their controls.
 
 //! A UTF-8 text as Qt's text.
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 //! A control's place in its parent, in twips.
 struct TwipsRect {
@@ -33,7 +35,8 @@ inline QPushButton* NewButton(QWidget* parent, const char* caption) {
 //! The same, with its name and re-layout tag, placed in twips.
 inline QPushButton* NewButton(QWidget* parent, const char* caption, const char* name,
                               const char* tag, TwipsRect at) {
-    return PlaceInTwips(NewButton(parent, caption), name, tag, at.left, at.top, at.width, at.height);
+    return PlaceInTwips(NewButton(parent, caption), name, tag, at.left, at.top, at.width,
+                        at.height);
 }
 
 //! A label with a UTF-8 caption, its name and re-layout tag, placed in twips.

@@ -12,7 +12,7 @@ namespace LumoBusiness63 {
 //! Chinese), default button and title over the active window; file dialogs; sounds played
 //! without waiting; the busy pointer over the whole application.
 class QtUi : public UiService {
-public:
+  public:
     ~QtUi() override;
     MessageResult Message(const std::string& text, MessageIcon icon, MessageButtons buttons,
                           DefaultButton defaultButton, const std::string& title) override;
@@ -23,7 +23,7 @@ public:
     void PlaySound(const std::string& path) override;
     void SetBusy(bool busy) override;
 
-private:
+  private:
     bool busy_ = false;
 };
 

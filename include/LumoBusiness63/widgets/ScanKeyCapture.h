@@ -32,7 +32,7 @@ struct CapturedScan {
 //!     ScanKeyCapture capture(window, [&](CapturedScan scan) { queue.push_back(scan); });
 //!     TakeCode(...);   // its messages go through QtUi, which calls capture.ShowModal
 class ScanKeyCapture : public QObject {
-public:
+  public:
     using Sink = std::function<void(CapturedScan)>;
     //! Keys pressed sooner than this after the one before are a scanner's (or a double press),
     //! never the operator's answer to a message.
@@ -52,10 +52,10 @@ public:
     //! not blocking the window's keystrokes; returns the dialog's result.
     int ShowModal(QDialog& dialog);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool KeyPress(QObject* watched, const QKeyEvent& key);
     bool KeyRelease(QObject* watched, const QKeyEvent& key);
     bool ForMessage(QObject* watched, const QKeyEvent& key);

@@ -15,7 +15,7 @@ namespace LumoBusiness63 {
 //!     position.SetForm(&placement);
 //!     position.Load();
 class WidgetPlacement : public WindowPlacement {
-public:
+  public:
     explicit WidgetPlacement(QWidget* window) : window_(window) {}
 
     std::string Caption() const override;
@@ -31,7 +31,7 @@ public:
     void SetHeight(long twips) override;
     void SetState(int state) override;
 
-private:
+  private:
     QWidget& Window() const;
     QPointer<QWidget> window_;
 };

@@ -27,14 +27,14 @@ void SetTopMost(QWidget* window);
 //! character instead. The filter belongs to the widget.
 //!     new KeyPressFilter(txtBoxNo, [](int& key) { EnterToTab(key, true); });
 class KeyPressFilter : public QObject {
-public:
+  public:
     using Handler = std::function<void(int& keyAscii)>;
     KeyPressFilter(QWidget* widget, Handler handler);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     Handler handler_;
 };
 

@@ -15,7 +15,7 @@ namespace LumoBusiness63 {
 //!     resize_.SetForm(this);                          // when the window loads
 //!     void resizeEvent(QResizeEvent*) override { resize_.Resize(); }
 class clsResize {
-public:
+  public:
     //! Attaches the window: remembers its inner size as designed and as least, and centres it on
     //! the screen.
     void SetForm(QWidget* form);
@@ -25,7 +25,7 @@ public:
     //! fails: a control that cannot be placed is passed over.
     void Resize() noexcept;
 
-private:
+  private:
     void Follow(QWidget* control, long dW, long dH) const;
     void FollowAll(QWidget* container, long dW, long dH) const;
 

@@ -10,7 +10,7 @@
 namespace {
 
 class PrintedLabelRule : public LumoBusiness63::BoxRulesComponent {
-public:
+  public:
     void ProcessBoxNo(std::string& boxNo) override {
         if (boxNo.size() < 2 || boxNo.front() != '*' || boxNo.back() != '*') return;
         std::string inner = boxNo.substr(1, boxNo.size() - 2);

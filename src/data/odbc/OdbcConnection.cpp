@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 #include "OdbcSqlite.h"
 #include "OdbcSupport.h"
-#include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 #include "sqlite/bridge/SqliteTranslation.h"
 
 namespace LumoBusiness63 {
@@ -37,16 +37,23 @@ enum class ReadAs { Text, Integer, Double, Bit, Decimal, Currency, Timestamp, Da
 ReadAs ReadingOf(const FieldDef& f, OdbcDialect dialect) {
     if (f.type == DataType::Empty || IsTextType(f.type)) return ReadAs::Text;
     if (IsIntegerType(f.type)) return ReadAs::Integer;
-    if (IsDateType(f.type)) return dialect == OdbcDialect::Sqlite ? ReadAs::DateText : ReadAs::Timestamp;
+    if (IsDateType(f.type))
+        return dialect == OdbcDialect::Sqlite ? ReadAs::DateText : ReadAs::Timestamp;
     switch (f.type) {
-        case DataType::Boolean: return ReadAs::Bit;
-        case DataType::Currency: return ReadAs::Currency;
+        case DataType::Boolean:
+            return ReadAs::Bit;
+        case DataType::Currency:
+            return ReadAs::Currency;
         case DataType::Numeric:
-        case DataType::Decimal: return ReadAs::Decimal;
+        case DataType::Decimal:
+            return ReadAs::Decimal;
         case DataType::Single:
-        case DataType::Double: return ReadAs::Double;
-        case DataType::Binary: return ReadAs::Binary;
-        default: return ReadAs::Text;
+        case DataType::Double:
+            return ReadAs::Double;
+        case DataType::Binary:
+            return ReadAs::Binary;
+        default:
+            return ReadAs::Text;
     }
 }
 
@@ -57,26 +64,59 @@ void MapSqlType(FieldDef& f, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digi
     const auto length = static_cast<std::int64_t>(size);
     constexpr std::int64_t Unlimited = 2147483647;
     switch (sqlType) {
-        case SQL_CHAR: f.type = DataType::Char; f.definedSize = length; return;
+        case SQL_CHAR:
+            f.type = DataType::Char;
+            f.definedSize = length;
+            return;
         case SQL_VARCHAR:
             f.type = length == 0 ? DataType::LongVarChar : DataType::VarChar;
             f.definedSize = length == 0 ? Unlimited : length;
             return;
-        case SQL_LONGVARCHAR: f.type = DataType::LongVarChar; f.definedSize = Unlimited; return;
-        case SQL_WCHAR: f.type = DataType::WChar; f.definedSize = length; return;
+        case SQL_LONGVARCHAR:
+            f.type = DataType::LongVarChar;
+            f.definedSize = Unlimited;
+            return;
+        case SQL_WCHAR:
+            f.type = DataType::WChar;
+            f.definedSize = length;
+            return;
         case SQL_WVARCHAR:
             f.type = length == 0 ? DataType::LongVarWChar : DataType::VarWChar;
             f.definedSize = length == 0 ? Unlimited : length;
             return;
-        case SQL_WLONGVARCHAR: f.type = DataType::LongVarWChar; f.definedSize = Unlimited; return;
-        case SQL_BIT: f.type = DataType::Boolean; f.definedSize = 2; return;
-        case SQL_TINYINT: f.type = DataType::UnsignedTinyInt; f.definedSize = 1; return;
-        case SQL_SMALLINT: f.type = DataType::SmallInt; f.definedSize = 2; return;
-        case SQL_INTEGER: f.type = DataType::Integer; f.definedSize = 4; return;
-        case SQL_BIGINT: f.type = DataType::BigInt; f.definedSize = 8; return;
-        case SQL_REAL: f.type = DataType::Single; f.definedSize = 4; return;
+        case SQL_WLONGVARCHAR:
+            f.type = DataType::LongVarWChar;
+            f.definedSize = Unlimited;
+            return;
+        case SQL_BIT:
+            f.type = DataType::Boolean;
+            f.definedSize = 2;
+            return;
+        case SQL_TINYINT:
+            f.type = DataType::UnsignedTinyInt;
+            f.definedSize = 1;
+            return;
+        case SQL_SMALLINT:
+            f.type = DataType::SmallInt;
+            f.definedSize = 2;
+            return;
+        case SQL_INTEGER:
+            f.type = DataType::Integer;
+            f.definedSize = 4;
+            return;
+        case SQL_BIGINT:
+            f.type = DataType::BigInt;
+            f.definedSize = 8;
+            return;
+        case SQL_REAL:
+            f.type = DataType::Single;
+            f.definedSize = 4;
+            return;
         case SQL_FLOAT:
-        case SQL_DOUBLE: f.type = DataType::Double; f.definedSize = 8; return;
+        case SQL_DOUBLE:
+            f.type = DataType::Double;
+            f.definedSize = 8;
+            return;
         case SQL_DECIMAL:
         case SQL_NUMERIC:
             if (name.find("money") != std::string::npos) {
@@ -89,16 +129,25 @@ void MapSqlType(FieldDef& f, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digi
             f.precision = static_cast<int>(size);
             f.numericScale = digits;
             return;
-        case SQL_TYPE_DATE: f.type = DataType::DBDate; f.definedSize = 6; return;
+        case SQL_TYPE_DATE:
+            f.type = DataType::DBDate;
+            f.definedSize = 6;
+            return;
         case SQL_TYPE_TIMESTAMP:
-        case SQL_DATETIME: f.type = DataType::DBTimeStamp; f.definedSize = 16; return;
+        case SQL_DATETIME:
+            f.type = DataType::DBTimeStamp;
+            f.definedSize = 16;
+            return;
         case SQL_BINARY:
         case SQL_VARBINARY:
         case SQL_LONGVARBINARY:
             f.type = DataType::Binary;
             f.definedSize = length == 0 ? Unlimited : length;
             return;
-        case SQL_GUID: f.type = DataType::Char; f.definedSize = 36; return;
+        case SQL_GUID:
+            f.type = DataType::Char;
+            f.definedSize = 36;
+            return;
         default:
             // time, datetimeoffset, xml, sql_variant and the like: their text form
             f.type = DataType::VarWChar;
@@ -111,7 +160,8 @@ void MapSqlType(FieldDef& f, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digi
 void MapSqliteType(FieldDef& f, SQLULEN size, SQLSMALLINT digits, const std::string& typeName) {
     std::string declared = ToLowerAscii(TrimBlanks(typeName));
     if (declared.find('(') == std::string::npos) {
-        if (declared == "varchar" || declared == "nvarchar" || declared == "char" || declared == "nchar")
+        if (declared == "varchar" || declared == "nvarchar" || declared == "char" ||
+            declared == "nchar")
             declared += "(" + std::to_string(size) + ")";
         else if (declared == "decimal" || declared == "numeric")
             declared += "(" + std::to_string(size) + "," + std::to_string(digits) + ")";
@@ -131,7 +181,8 @@ std::optional<Currency> ParseCurrencyText(std::string_view text) {
         whole = whole * 10 + (text[i] - '0');
     bool roundUp = false;
     if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, digits = true) {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+             ++i, digits = true) {
             if (fractionDigits < 4) {
                 fraction = fraction * 10 + (text[i] - '0');
                 ++fractionDigits;
@@ -191,11 +242,14 @@ OdbcStatementText BareMarkers(const std::string& sql, const std::vector<Value>& 
         }
         std::size_t j = i + 1;
         std::size_t number = 0;
-        while (j < sql.size() && std::isdigit(static_cast<unsigned char>(sql[j]))) number = number * 10 + static_cast<std::size_t>(sql[j++] - '0');
+        while (j < sql.size() && std::isdigit(static_cast<unsigned char>(sql[j])))
+            number = number * 10 + static_cast<std::size_t>(sql[j++] - '0');
         const std::size_t index = j > i + 1 ? number - 1 : next;
         next = index + 1;
         if (index >= values.size())
-            throw LumoError(ErrorNumber::InvalidArgument, "No value for parameter " + std::to_string(index + 1) + " " + StatementContext(sql));
+            throw LumoError(ErrorNumber::InvalidArgument, "No value for parameter " +
+                                                              std::to_string(index + 1) + " " +
+                                                              StatementContext(sql));
         out.parameters.push_back(values[index]);
         out.sql += '?';
         i = j - 1;
@@ -203,7 +257,9 @@ OdbcStatementText BareMarkers(const std::string& sql, const std::vector<Value>& 
     return out;
 }
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // Whether a batch may change tables, so that cached keys and column types must be read again.
 bool MayChangeSchema(const std::string& text) {
@@ -217,9 +273,9 @@ bool MayChangeSchema(const std::string& text) {
         std::size_t j = i;
         while (j < lower.size() && IsWordChar(lower[j])) ++j;
         const std::string word = lower.substr(i, j - i);
-        if (word == "create" || word == "drop" || word == "alter" || word == "exec" || word == "execute" ||
-            word == "p_droptable" || word == "p_altersizecol" || word == "sp_rename" ||
-            (word == "into" && previous != "insert"))
+        if (word == "create" || word == "drop" || word == "alter" || word == "exec" ||
+            word == "execute" || word == "p_droptable" || word == "p_altersizecol" ||
+            word == "sp_rename" || (word == "into" && previous != "insert"))
             return true;
         previous = word;
         i = j;
@@ -259,7 +315,8 @@ void PutScalar(ParamBuffer& b, SQLSMALLINT cType, const T& value) {
 
 std::string CurrencyText(Currency c) {
     const std::int64_t s = c.scaled;
-    const std::uint64_t magnitude = s < 0 ? static_cast<std::uint64_t>(-(s + 1)) + 1 : static_cast<std::uint64_t>(s);
+    const std::uint64_t magnitude =
+        s < 0 ? static_cast<std::uint64_t>(-(s + 1)) + 1 : static_cast<std::uint64_t>(s);
     std::string fraction = std::to_string(magnitude % Currency::Scale);
     fraction.insert(0, 4 - fraction.size(), '0');
     return (s < 0 ? "-" : "") + std::to_string(magnitude / Currency::Scale) + "." + fraction;
@@ -335,7 +392,9 @@ void PutValue(ParamBuffer& b, const Value& v, OdbcDialect dialect, SQLSMALLINT s
         }
         case Value::Kind::Text:
             PutText(b, v.AsText());
-            b.sqlType = !server ? SQL_VARCHAR : b.columnSize > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            b.sqlType = !server               ? SQL_VARCHAR
+                        : b.columnSize > 4000 ? SQL_WLONGVARCHAR
+                                              : SQL_WVARCHAR;
             return;
         case Value::Kind::Date:
             if (!server) {
@@ -387,9 +446,10 @@ struct OdbcConnection::Impl {
     int timeout = 30;
     bool inTransaction = false;
     std::string escape;  // of search patterns in catalog functions
-    std::map<std::string, std::vector<std::string>> keys;                      // by lower table name
-    std::map<std::string, std::map<std::string, std::pair<SQLSMALLINT, SQLULEN>>> columns;  // type, size
-    std::map<std::string, std::vector<ProcedureParameter>> procedures;         // by lower name
+    std::map<std::string, std::vector<std::string>> keys;  // by lower table name
+    std::map<std::string, std::map<std::string, std::pair<SQLSMALLINT, SQLULEN>>>
+        columns;                                                        // type, size
+    std::map<std::string, std::vector<ProcedureParameter>> procedures;  // by lower name
 
     void Connect(const std::string& driverManagerString);
 
@@ -403,8 +463,9 @@ struct OdbcConnection::Impl {
 
     SQLHDBC Dbc() const {
         if (!connected)
-            throw LumoError(ErrorNumber::ObjectClosed,
-                            "Operation is not allowed when the object is closed. (ODBC connection)");
+            throw LumoError(
+                ErrorNumber::ObjectClosed,
+                "Operation is not allowed when the object is closed. (ODBC connection)");
         return dbc.Get();
     }
 
@@ -420,7 +481,10 @@ struct OdbcConnection::Impl {
         SQLWCHAR buffer[512] = {};
         SQLSMALLINT length = 0;
         if (!Succeeded(SQLGetInfoW(Dbc(), what, buffer, sizeof buffer, &length))) return {};
-        return Narrow(buffer, std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR), 511));
+        return Narrow(buffer, std::min<std::size_t>(
+                                  static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) /
+                                      sizeof(SQLWCHAR),
+                                  511));
     }
 
     // The SQLite driver does not time statements out: on a busy database it gives up at once
@@ -468,9 +532,13 @@ struct OdbcConnection::Impl {
     std::string ColumnText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT attribute) {
         SQLWCHAR buffer[512] = {};
         SQLSMALLINT length = 0;
-        if (!Succeeded(SQLColAttributeW(stmt, column, attribute, buffer, sizeof buffer, &length, nullptr)))
+        if (!Succeeded(
+                SQLColAttributeW(stmt, column, attribute, buffer, sizeof buffer, &length, nullptr)))
             return {};
-        return Narrow(buffer, std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR), 511));
+        return Narrow(buffer, std::min<std::size_t>(
+                                  static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) /
+                                      sizeof(SQLWCHAR),
+                                  511));
     }
 
     std::vector<Column> Describe(SQLHSTMT stmt, SQLSMALLINT count,
@@ -480,11 +548,14 @@ struct OdbcConnection::Impl {
             SQLWCHAR name[512] = {};
             SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
             SQLULEN size = 0;
-            Check(SQLDescribeColW(stmt, c, name, 512, &nameLength, &sqlType, &size, &digits, &nullable),
+            Check(SQLDescribeColW(stmt, c, name, 512, &nameLength, &sqlType, &size, &digits,
+                                  &nullable),
                   SQL_HANDLE_STMT, stmt, "(describing a result column)");
             Column col;
             FieldDef& f = col.field;
-            f.name = Narrow(name, std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 511));
+            f.name = Narrow(
+                name, std::min<std::size_t>(
+                          static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 511));
             f.nullable = nullable != SQL_NO_NULLS;
             const std::string baseTable = ColumnText(stmt, c, SQL_DESC_BASE_TABLE_NAME);
             const std::string baseColumn = ColumnText(stmt, c, SQL_DESC_BASE_COLUMN_NAME);
@@ -498,7 +569,8 @@ struct OdbcConnection::Impl {
             }
             const std::string* known = nullptr;
             if (declared && baseTable.empty())
-                if (auto it = declared->find(ToLowerAscii(f.name)); it != declared->end()) known = &it->second;
+                if (auto it = declared->find(ToLowerAscii(f.name)); it != declared->end())
+                    known = &it->second;
             if (dialect != OdbcDialect::Sqlite) {
                 MapSqlType(f, sqlType, size, digits, typeName);
             } else if (known) {
@@ -520,15 +592,19 @@ struct OdbcConnection::Impl {
         std::vector<SQLWCHAR> buffer(2048);
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(stmt, c, SQL_C_WCHAR, buffer.data(),
-                                            static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator);
+            const SQLRETURN rc =
+                SQLGetData(stmt, c, SQL_C_WCHAR, buffer.data(),
+                           static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator);
             if (rc == SQL_NO_DATA) break;
             Check(rc, SQL_HANDLE_STMT, stmt, "(reading a text column)");
             if (indicator == SQL_NULL_DATA) return Value::Null();
             const std::size_t room = buffer.size() - 1;
-            const bool more = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > room;
-            const std::size_t got = more ? room : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-            all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+            const bool more = indicator == SQL_NO_TOTAL ||
+                              static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > room;
+            const std::size_t got =
+                more ? room : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+            all.insert(all.end(), buffer.begin(),
+                       buffer.begin() + static_cast<std::ptrdiff_t>(got));
             if (!more) break;
         }
         return Value(Narrow(all.data(), all.size()));
@@ -545,18 +621,20 @@ struct OdbcConnection::Impl {
     Value ReadNarrow(SQLHSTMT stmt, SQLUSMALLINT c) {
         char buffer[128] = {};
         SQLLEN indicator = 0;
-        Check(SQLGetData(stmt, c, SQL_C_CHAR, buffer, sizeof buffer, &indicator), SQL_HANDLE_STMT, stmt,
-              "(reading a number column)");
+        Check(SQLGetData(stmt, c, SQL_C_CHAR, buffer, sizeof buffer, &indicator), SQL_HANDLE_STMT,
+              stmt, "(reading a number column)");
         if (indicator == SQL_NULL_DATA) return Value::Null();
         return Value(std::string(buffer));
     }
 
     Value ReadValue(SQLHSTMT stmt, SQLUSMALLINT c, const Column& col) {
         switch (col.read) {
-            case ReadAs::Text: return ReadText(stmt, c);
+            case ReadAs::Text:
+                return ReadText(stmt, c);
             case ReadAs::Integer: {
                 SQLBIGINT v = 0;
-                return ReadScalar(stmt, c, SQL_C_SBIGINT, v) ? Value(static_cast<long long>(v)) : Value::Null();
+                return ReadScalar(stmt, c, SQL_C_SBIGINT, v) ? Value(static_cast<long long>(v))
+                                                             : Value::Null();
             }
             case ReadAs::Double: {
                 double v = 0;
@@ -583,7 +661,8 @@ struct OdbcConnection::Impl {
                 SQL_TIMESTAMP_STRUCT t{};
                 if (!ReadScalar(stmt, c, SQL_C_TYPE_TIMESTAMP, t)) return Value::Null();
                 try {
-                    return Value(DateTime::FromParts(t.year, t.month, t.day, t.hour, t.minute, t.second,
+                    return Value(DateTime::FromParts(t.year, t.month, t.day, t.hour, t.minute,
+                                                     t.second,
                                                      static_cast<int>(t.fraction / 1000000u)));
                 } catch (const LumoError&) {
                     return Value::Null();
@@ -600,12 +679,15 @@ struct OdbcConnection::Impl {
                 unsigned char buffer[4096];
                 for (;;) {
                     SQLLEN indicator = 0;
-                    const SQLRETURN rc = SQLGetData(stmt, c, SQL_C_BINARY, buffer, sizeof buffer, &indicator);
+                    const SQLRETURN rc =
+                        SQLGetData(stmt, c, SQL_C_BINARY, buffer, sizeof buffer, &indicator);
                     if (rc == SQL_NO_DATA) break;
                     Check(rc, SQL_HANDLE_STMT, stmt, "(reading a binary column)");
                     if (indicator == SQL_NULL_DATA) return Value::Null();
-                    const bool more = indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(sizeof buffer);
-                    const std::size_t got = more ? sizeof buffer : static_cast<std::size_t>(indicator);
+                    const bool more =
+                        indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(sizeof buffer);
+                    const std::size_t got =
+                        more ? sizeof buffer : static_cast<std::size_t>(indicator);
                     all.insert(all.end(), buffer, buffer + got);
                     if (!more) break;
                 }
@@ -635,7 +717,8 @@ struct OdbcConnection::Impl {
                     numbers = false;
                     continue;
                 }
-                if (*n != std::floor(*n) || v.AsText().find_first_of(".eE") != std::string::npos) whole = false;
+                if (*n != std::floor(*n) || v.AsText().find_first_of(".eE") != std::string::npos)
+                    whole = false;
                 if (std::fabs(*n) > 2147483647.0) wide = true;
             }
             if (!numbers) {
@@ -676,12 +759,14 @@ struct OdbcConnection::Impl {
     }
 
     // The results of an executed statement: the first row-returning one with the later ones
-    // following it, the count of the last statement that changed rows. SQL Server sends output parameters after all of them.
+    // following it, the count of the last statement that changed rows. SQL Server sends output
+    // parameters after all of them.
     QueryResult Collect(SQLHSTMT stmt, SQLRETURN rc, const std::string& text,
                         const std::map<std::string, std::string>* declared = nullptr) {
         QueryResult result;
         for (;;) {
-            if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) Fail(SQL_HANDLE_STMT, stmt, StatementContext(text));
+            if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE)
+                Fail(SQL_HANDLE_STMT, stmt, StatementContext(text));
             SQLSMALLINT count = 0;
             if (rc != SQL_NO_DATA) SQLNumResultCols(stmt, &count);
             if (count > 0) {
@@ -694,8 +779,10 @@ struct OdbcConnection::Impl {
                 }
             } else {
                 SQLLEN n = -1;
-                if (Succeeded(SQLRowCount(stmt, &n)) && n >= 0) result.recordsAffected = n;
-                else if (rc == SQL_NO_DATA) result.recordsAffected = std::max<std::int64_t>(result.recordsAffected, 0);
+                if (Succeeded(SQLRowCount(stmt, &n)) && n >= 0)
+                    result.recordsAffected = n;
+                else if (rc == SQL_NO_DATA)
+                    result.recordsAffected = std::max<std::int64_t>(result.recordsAffected, 0);
             }
             rc = SQLMoreResults(stmt);
             if (rc == SQL_NO_DATA) break;
@@ -708,12 +795,14 @@ struct OdbcConnection::Impl {
     void Bind(SQLHSTMT stmt, std::vector<ParamBuffer>& buffers, const std::string& text) {
         for (std::size_t i = 0; i < buffers.size(); ++i) {
             ParamBuffer& b = buffers[i];
-            const SQLLEN length = b.cType == SQL_C_WCHAR || b.cType == SQL_C_CHAR || b.cType == SQL_C_BINARY
-                                      ? static_cast<SQLLEN>(b.data.size())
-                                      : 0;
+            const SQLLEN length =
+                b.cType == SQL_C_WCHAR || b.cType == SQL_C_CHAR || b.cType == SQL_C_BINARY
+                    ? static_cast<SQLLEN>(b.data.size())
+                    : 0;
             Check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), b.io, b.cType, b.sqlType,
                                    b.columnSize, b.digits, b.data.data(), length, &b.indicator),
-                  SQL_HANDLE_STMT, stmt, "(binding parameter " + std::to_string(i + 1) + ") " + StatementContext(text));
+                  SQL_HANDLE_STMT, stmt,
+                  "(binding parameter " + std::to_string(i + 1) + ") " + StatementContext(text));
         }
     }
 
@@ -726,7 +815,8 @@ struct OdbcConnection::Impl {
         return Patiently([&] {
             Handle stmt = NewStatement();
             std::vector<SQLWCHAR> text = Wide(sql);
-            Check(SQLPrepareW(stmt.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(), StatementContext(quoted));
+            Check(SQLPrepareW(stmt.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(),
+                  StatementContext(quoted));
             std::vector<ParamBuffer> buffers(values.size());
             for (std::size_t i = 0; i < values.size(); ++i)
                 PutValue(buffers[i], values[i], dialect, i < hints.size() ? hints[i] : 0);
@@ -753,7 +843,8 @@ struct OdbcConnection::Impl {
         try {
             Handle stmt = NewStatement();
             std::vector<SQLWCHAR> name = Wide(table);
-            const SQLRETURN rc = SQLPrimaryKeysW(stmt.Get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS);
+            const SQLRETURN rc =
+                SQLPrimaryKeysW(stmt.Get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS);
             if (Succeeded(rc)) {
                 SQLSMALLINT count = 0;
                 SQLNumResultCols(stmt.Get(), &count);
@@ -777,26 +868,30 @@ struct OdbcConnection::Impl {
             const std::vector<std::string>& key = PrimaryKey(f.baseTable);
             for (FieldDef& g : r.fields)
                 if (EqualsNoCase(g.baseTable, f.baseTable))
-                    g.keyColumn = std::any_of(key.begin(), key.end(),
-                                              [&](const std::string& k) { return EqualsNoCase(k, g.baseColumn); });
+                    g.keyColumn = std::any_of(key.begin(), key.end(), [&](const std::string& k) {
+                        return EqualsNoCase(k, g.baseColumn);
+                    });
         }
     }
 
-    const std::map<std::string, std::pair<SQLSMALLINT, SQLULEN>>& ColumnsOf(const std::string& table) {
+    const std::map<std::string, std::pair<SQLSMALLINT, SQLULEN>>& ColumnsOf(
+        const std::string& table) {
         const std::string key = ToLowerAscii(table);
         if (auto it = columns.find(key); it != columns.end()) return it->second;
         std::map<std::string, std::pair<SQLSMALLINT, SQLULEN>> found;
         try {
             Handle stmt = NewStatement();
             std::vector<SQLWCHAR> name = Wide(Pattern(table));
-            if (Succeeded(SQLColumnsW(stmt.Get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS, nullptr, 0))) {
+            if (Succeeded(SQLColumnsW(stmt.Get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS,
+                                      nullptr, 0))) {
                 SQLSMALLINT count = 0;
                 SQLNumResultCols(stmt.Get(), &count);
                 QueryResult r = ReadRows(stmt.Get(), count);
                 for (const auto& row : r.rows)
                     if (row.size() >= 7)
-                        found[ToLowerAscii(row[3].Text())] = {static_cast<SQLSMALLINT>(row[4].Whole()),
-                                                              static_cast<SQLULEN>(std::max<std::int64_t>(row[6].Whole(), 0))};
+                        found[ToLowerAscii(row[3].Text())] = {
+                            static_cast<SQLSMALLINT>(row[4].Whole()),
+                            static_cast<SQLULEN>(std::max<std::int64_t>(row[6].Whole(), 0))};
             }
         } catch (const LumoError&) {
             // Without column types, NULL goes as text and every column is compared.
@@ -813,10 +908,12 @@ struct OdbcConnection::Impl {
             if (auto dot = plain.rfind('.'); dot != std::string::npos) {
                 schema = plain.substr(0, dot);
                 plain = plain.substr(dot + 1);
-                if (auto dot2 = schema.rfind('.'); dot2 != std::string::npos) schema = schema.substr(dot2 + 1);
+                if (auto dot2 = schema.rfind('.'); dot2 != std::string::npos)
+                    schema = schema.substr(dot2 + 1);
             }
             auto unbracket = [](std::string s) {
-                if (s.size() > 1 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+                if (s.size() > 1 && s.front() == '[' && s.back() == ']')
+                    s = s.substr(1, s.size() - 2);
                 return s;
             };
             schema = unbracket(schema);
@@ -824,10 +921,9 @@ struct OdbcConnection::Impl {
             Handle stmt = NewStatement();
             std::vector<SQLWCHAR> wideSchema = Wide(Pattern(schema));
             std::vector<SQLWCHAR> wideName = Wide(Pattern(plain));
-            const SQLRETURN rc = SQLProcedureColumnsW(stmt.Get(), nullptr, 0,
-                                                      schema.empty() ? nullptr : wideSchema.data(),
-                                                      schema.empty() ? 0 : SQL_NTS, wideName.data(), SQL_NTS,
-                                                      nullptr, 0);
+            const SQLRETURN rc = SQLProcedureColumnsW(
+                stmt.Get(), nullptr, 0, schema.empty() ? nullptr : wideSchema.data(),
+                schema.empty() ? 0 : SQL_NTS, wideName.data(), SQL_NTS, nullptr, 0);
             Check(rc, SQL_HANDLE_STMT, stmt.Get(), "(describing the procedure " + name + ")");
             SQLSMALLINT count = 0;
             SQLNumResultCols(stmt.Get(), &count);
@@ -837,14 +933,24 @@ struct OdbcConnection::Impl {
                 ProcedureParameter p;
                 const auto columnType = row[4].Whole();
                 switch (columnType) {
-                    case SQL_PARAM_INPUT: p.parameter.direction = ParameterDirection::Input; break;
-                    case SQL_PARAM_INPUT_OUTPUT: p.parameter.direction = ParameterDirection::InputOutput; break;
-                    case SQL_PARAM_OUTPUT: p.parameter.direction = ParameterDirection::Output; break;
-                    case SQL_RETURN_VALUE: p.parameter.direction = ParameterDirection::ReturnValue; break;
-                    default: continue;  // result columns
+                    case SQL_PARAM_INPUT:
+                        p.parameter.direction = ParameterDirection::Input;
+                        break;
+                    case SQL_PARAM_INPUT_OUTPUT:
+                        p.parameter.direction = ParameterDirection::InputOutput;
+                        break;
+                    case SQL_PARAM_OUTPUT:
+                        p.parameter.direction = ParameterDirection::Output;
+                        break;
+                    case SQL_RETURN_VALUE:
+                        p.parameter.direction = ParameterDirection::ReturnValue;
+                        break;
+                    default:
+                        continue;  // result columns
                 }
                 p.parameter.name = row[3].Text();
-                if (p.parameter.direction == ParameterDirection::ReturnValue && p.parameter.name.empty())
+                if (p.parameter.direction == ParameterDirection::ReturnValue &&
+                    p.parameter.name.empty())
                     p.parameter.name = "@RETURN_VALUE";
                 p.sqlType = static_cast<SQLSMALLINT>(row[5].Whole());
                 p.size = static_cast<SQLULEN>(std::max<std::int64_t>(row[7].Whole(), 0));
@@ -867,8 +973,8 @@ std::unique_ptr<DriverConnection> OdbcConnection::Create(const ConnectionStringP
     std::vector<std::string> secrets;
     for (const char* key : {"Password", "PWD"})
         if (const std::string value = parts.Get(key); !value.empty()) secrets.push_back(value);
-    return std::make_unique<OdbcConnection>(DriverManagerString(text), ConnectionStringParts::Masked(text),
-                                            std::move(secrets));
+    return std::make_unique<OdbcConnection>(
+        DriverManagerString(text), ConnectionStringParts::Masked(text), std::move(secrets));
 }
 
 OdbcConnection::OdbcConnection(const std::string& driverManagerString, const std::string& display,
@@ -880,19 +986,24 @@ OdbcConnection::OdbcConnection(const std::string& driverManagerString, const std
     // Before connecting: an SQLite data source opens its database with the dialect in place.
     ProvideSqliteDialect();
     c.env = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-    SQLSetEnvAttr(c.env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLSetEnvAttr(c.env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                  0);
     c.dbc = Handle(SQL_HANDLE_DBC, c.env.Get());
     c.Connect(driverManagerString);
     c.dbms = c.Info(SQL_DBMS_NAME);
-    if (ContainsNoCase(c.dbms, "SQL Server")) c.dialect = OdbcDialect::SqlServer;
-    else if (EqualsNoCase(c.dbms, "SQLite")) c.dialect = OdbcDialect::Sqlite;
+    if (ContainsNoCase(c.dbms, "SQL Server"))
+        c.dialect = OdbcDialect::SqlServer;
+    else if (EqualsNoCase(c.dbms, "SQLite"))
+        c.dialect = OdbcDialect::Sqlite;
     // The SQLite driver waits for a busy database by its own lock time-out (100 seconds unless
     // the string sets "Timeout"): connect again so that it gives up at once and the command
     // time-out decides how long to wait.
-    if (c.dialect == OdbcDialect::Sqlite && !ConnectionStringParts(driverManagerString).Has("Timeout")) {
+    if (c.dialect == OdbcDialect::Sqlite &&
+        !ConnectionStringParts(driverManagerString).Has("Timeout")) {
         SQLDisconnect(c.dbc.Get());
         c.connected = false;
-        c.Connect(driverManagerString + (driverManagerString.ends_with(";") ? "" : ";") + "Timeout=10");
+        c.Connect(driverManagerString + (driverManagerString.ends_with(";") ? "" : ";") +
+                  "Timeout=10");
     }
     c.escape = c.Info(SQL_SEARCH_PATTERN_ESCAPE);
     // Base tables and columns of every result, as record sets written back need them: SQL Server
@@ -903,8 +1014,8 @@ OdbcConnection::OdbcConnection(const std::string& driverManagerString, const std
 void OdbcConnection::Impl::Connect(const std::string& driverManagerString) {
     Impl& c = *this;
     std::vector<SQLWCHAR> text = Wide(driverManagerString);
-    const SQLRETURN rc = SQLDriverConnectW(c.dbc.Get(), nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(c.dbc.Get(), nullptr, text.data(), SQL_NTS, nullptr, 0,
+                                           nullptr, SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), SQLWCHAR{0});
     if (!Succeeded(rc)) {
         const std::vector<Diagnostic> records = Diagnostics(SQL_HANDLE_DBC, c.dbc.Get());
@@ -913,11 +1024,12 @@ void OdbcConnection::Impl::Connect(const std::string& driverManagerString) {
             return d.sqlState == "IM002" || d.sqlState == "IM003" ||
                    d.message.find("Can't open lib") != std::string::npos;
         });
-        throw LumoError(error.Number(),
-                        "Cannot connect through ODBC to \"" + c.display + "\": " + error.Description() +
-                            (missing ? " The ODBC driver or data source is not installed or not registered "
-                                       "(odbcinst.ini, odbc.ini)."
-                                     : ""));
+        throw LumoError(
+            error.Number(),
+            "Cannot connect through ODBC to \"" + c.display + "\": " + error.Description() +
+                (missing ? " The ODBC driver or data source is not installed or not registered "
+                           "(odbcinst.ini, odbc.ini)."
+                         : ""));
     }
     c.connected = true;
 }
@@ -930,8 +1042,12 @@ OdbcConnection::~OdbcConnection() {
     }
 }
 
-OdbcDialect OdbcConnection::Dialect() const { return impl_->dialect; }
-const std::string& OdbcConnection::DbmsName() const { return impl_->dbms; }
+OdbcDialect OdbcConnection::Dialect() const {
+    return impl_->dialect;
+}
+const std::string& OdbcConnection::DbmsName() const {
+    return impl_->dbms;
+}
 
 void OdbcConnection::Close() {
     Impl& c = *impl_;
@@ -955,12 +1071,13 @@ QueryResult OdbcConnection::Execute(const std::string& text) {
         std::vector<SQLWCHAR> wide = Wide(text);
         result = c.Collect(stmt.Get(), SQLExecDirectW(stmt.Get(), wide.data(), SQL_NTS), text);
     } else {
-        const SqliteTranslation translation = TranslateForSqlite(
-            text, [&c](const std::string& schema, const std::string& table) {
-                QueryResult r = schema.empty()
-                                    ? c.Run("SELECT name, type FROM pragma_table_info(?)", {Value(table)})
-                                    : c.Run("SELECT name, type FROM pragma_table_info(?, ?)",
-                                            {Value(table), Value(schema)});
+        const SqliteTranslation translation =
+            TranslateForSqlite(text, [&c](const std::string& schema, const std::string& table) {
+                QueryResult r =
+                    schema.empty()
+                        ? c.Run("SELECT name, type FROM pragma_table_info(?)", {Value(table)})
+                        : c.Run("SELECT name, type FROM pragma_table_info(?, ?)",
+                                {Value(table), Value(schema)});
                 std::vector<std::pair<std::string, std::string>> columns;
                 for (const auto& row : r.rows) columns.emplace_back(row[0].Text(), row[1].Text());
                 return columns;
@@ -1005,26 +1122,31 @@ std::vector<Parameter> OdbcConnection::DescribeProcedure(const std::string& name
     std::vector<Parameter> out;
     for (const ProcedureParameter& p : impl_->DescribeProcedure(name)) out.push_back(p.parameter);
     if (out.empty())
-        throw LumoError(ErrorNumber::SyntaxError, "Could not find stored procedure '" + name + "'.");
+        throw LumoError(ErrorNumber::SyntaxError,
+                        "Could not find stored procedure '" + name + "'.");
     return out;
 }
 
-QueryResult OdbcConnection::CallProcedure(const std::string& name, std::vector<Parameter>& parameters) {
+QueryResult OdbcConnection::CallProcedure(const std::string& name,
+                                          std::vector<Parameter>& parameters) {
     Impl& c = *impl_;
     const std::vector<ProcedureParameter> described = c.DescribeProcedure(name);
     if (described.empty())
-        throw LumoError(ErrorNumber::SyntaxError, "Could not find stored procedure '" + name + "'.");
+        throw LumoError(ErrorNumber::SyntaxError,
+                        "Could not find stored procedure '" + name + "'.");
     auto givenFor = [&](const std::string& parameter) -> Parameter* {
         for (Parameter& p : parameters)
             if (EqualsNoCase(p.name, parameter)) return &p;
         return nullptr;
     };
     for (const Parameter& given : parameters) {
-        const bool known = std::any_of(described.begin(), described.end(), [&](const ProcedureParameter& d) {
-            return EqualsNoCase(d.parameter.name, given.name);
-        });
+        const bool known =
+            std::any_of(described.begin(), described.end(), [&](const ProcedureParameter& d) {
+                return EqualsNoCase(d.parameter.name, given.name);
+            });
         if (!known && given.direction != ParameterDirection::ReturnValue)
-            throw LumoError(ErrorNumber::SyntaxError, given.name + " is not a parameter for procedure " + name + ".");
+            throw LumoError(ErrorNumber::SyntaxError,
+                            given.name + " is not a parameter for procedure " + name + ".");
     }
     // The return value first, then the parameters in the procedure's order.
     std::vector<const ProcedureParameter*> order;
@@ -1042,9 +1164,9 @@ QueryResult OdbcConnection::CallProcedure(const std::string& name, std::vector<P
         const Parameter* given = givenFor(d.parameter.name);
         const Value value = given ? given->value : Value();
         const ParameterDirection direction = d.parameter.direction;
-        b.io = direction == ParameterDirection::Input          ? SQL_PARAM_INPUT
-               : direction == ParameterDirection::Output       ? SQL_PARAM_OUTPUT
-                                                               : SQL_PARAM_INPUT_OUTPUT;
+        b.io = direction == ParameterDirection::Input    ? SQL_PARAM_INPUT
+               : direction == ParameterDirection::Output ? SQL_PARAM_OUTPUT
+                                                         : SQL_PARAM_INPUT_OUTPUT;
         const DataType type = d.parameter.type;
         if (direction == ParameterDirection::Input) {
             PutValue(b, value, c.dialect, d.sqlType);
@@ -1065,11 +1187,13 @@ QueryResult OdbcConnection::CallProcedure(const std::string& name, std::vector<P
             PutScalar<unsigned char>(b, SQL_C_BIT, !isNull && value.Number() != 0 ? 1 : 0);
             b.sqlType = SQL_BIT;
         } else if (IsDateType(type)) {
-            PutScalar(b, SQL_C_TYPE_TIMESTAMP, isNull ? SQL_TIMESTAMP_STRUCT{} : Timestamp(value.ToDate()));
+            PutScalar(b, SQL_C_TYPE_TIMESTAMP,
+                      isNull ? SQL_TIMESTAMP_STRUCT{} : Timestamp(value.ToDate()));
             b.sqlType = SQL_TYPE_TIMESTAMP;
             b.columnSize = 23;
             b.digits = 3;
-        } else if (type == DataType::Currency || type == DataType::Numeric || type == DataType::Decimal) {
+        } else if (type == DataType::Currency || type == DataType::Numeric ||
+                   type == DataType::Decimal) {
             const std::string text = isNull ? std::string("0") : NumberText(value.Number());
             b.cType = SQL_C_CHAR;
             b.data.assign(64, 0);
@@ -1088,7 +1212,8 @@ QueryResult OdbcConnection::CallProcedure(const std::string& name, std::vector<P
     c.Forget();
     Handle stmt = c.NewStatement();
     std::vector<SQLWCHAR> text = Wide(call);
-    c.Check(SQLPrepareW(stmt.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(), StatementContext(call));
+    c.Check(SQLPrepareW(stmt.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(),
+            StatementContext(call));
     c.Bind(stmt.Get(), buffers, call);
     QueryResult result = c.Collect(stmt.Get(), SQLExecute(stmt.Get()), call);
     stmt.Reset();
@@ -1107,7 +1232,8 @@ QueryResult OdbcConnection::CallProcedure(const std::string& name, std::vector<P
                 std::memcpy(&v, b.data.data(), sizeof v);
                 return Value(static_cast<long long>(v));
             }
-            case SQL_C_BIT: return Value(b.data[0] != 0);
+            case SQL_C_BIT:
+                return Value(b.data[0] != 0);
             case SQL_C_DOUBLE: {
                 double v;
                 std::memcpy(&v, b.data.data(), sizeof v);
@@ -1129,15 +1255,18 @@ QueryResult OdbcConnection::CallProcedure(const std::string& name, std::vector<P
             case SQL_C_WCHAR: {
                 const auto* wide = reinterpret_cast<const SQLWCHAR*>(b.data.data());
                 const std::size_t room = b.data.size() / sizeof(SQLWCHAR) - 1;
-                const std::size_t chars = b.indicator == SQL_NO_TOTAL
-                                              ? room
-                                              : std::min(room, static_cast<std::size_t>(b.indicator) / sizeof(SQLWCHAR));
+                const std::size_t chars =
+                    b.indicator == SQL_NO_TOTAL
+                        ? room
+                        : std::min(room, static_cast<std::size_t>(b.indicator) / sizeof(SQLWCHAR));
                 return Value(Narrow(wide, chars));
             }
-            default: return Value::Null();
+            default:
+                return Value::Null();
         }
     };
-    if (Parameter* r = givenFor("@RETURN_VALUE")) r->value = outputOf(buffers[0], DataType::Integer);
+    if (Parameter* r = givenFor("@RETURN_VALUE"))
+        r->value = outputOf(buffers[0], DataType::Integer);
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order[i]->parameter.direction == ParameterDirection::Input) continue;
         if (Parameter* given = givenFor(order[i]->parameter.name))
@@ -1151,7 +1280,8 @@ QueryResult OdbcConnection::CallProcedure(const std::string& name, std::vector<P
 
 void OdbcConnection::BeginTransaction() {
     Impl& c = *impl_;
-    c.Check(SQLSetConnectAttr(c.Dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+    c.Check(SQLSetConnectAttr(c.Dbc(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
             SQL_HANDLE_DBC, c.Dbc(), "(beginning a transaction)");
     c.inTransaction = true;
 }
@@ -1159,10 +1289,12 @@ void OdbcConnection::BeginTransaction() {
 void OdbcConnection::CommitTransaction() {
     Impl& c = *impl_;
     c.Patiently([&] {
-        c.Check(SQLEndTran(SQL_HANDLE_DBC, c.Dbc(), SQL_COMMIT), SQL_HANDLE_DBC, c.Dbc(), "(committing the transaction)");
+        c.Check(SQLEndTran(SQL_HANDLE_DBC, c.Dbc(), SQL_COMMIT), SQL_HANDLE_DBC, c.Dbc(),
+                "(committing the transaction)");
     });
     c.inTransaction = false;
-    c.Check(SQLSetConnectAttr(c.Dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+    c.Check(SQLSetConnectAttr(c.Dbc(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
             SQL_HANDLE_DBC, c.Dbc(), "(after the commit)");
 }
 
@@ -1170,7 +1302,8 @@ void OdbcConnection::RollbackTransaction() {
     Impl& c = *impl_;
     c.inTransaction = false;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, c.Dbc(), SQL_ROLLBACK);
-    SQLSetConnectAttr(c.Dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    SQLSetConnectAttr(c.Dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
     c.Check(rc, SQL_HANDLE_DBC, c.Dbc(), "(rolling the transaction back)");
     c.Forget();  // tables made inside it are gone again
 }
@@ -1187,7 +1320,8 @@ std::string SavepointName(const std::string& name, OdbcDialect dialect) {
 
 void OdbcConnection::Savepoint(const std::string& name) {
     const std::string quoted = SavepointName(name, impl_->dialect);
-    impl_->Direct(impl_->dialect == OdbcDialect::SqlServer ? "SAVE TRANSACTION " + quoted : "SAVEPOINT " + quoted);
+    impl_->Direct(impl_->dialect == OdbcDialect::SqlServer ? "SAVE TRANSACTION " + quoted
+                                                           : "SAVEPOINT " + quoted);
 }
 
 void OdbcConnection::ReleaseSavepoint(const std::string& name) {
@@ -1229,12 +1363,14 @@ std::int64_t OdbcConnection::WriteRow(const RowWrite& write) {
         auto it = columns.find(ToLowerAscii(column));
         return it == columns.end() ? std::pair<SQLSMALLINT, SQLULEN>{0, 0} : it->second;
     };
-    const OdbcStatementText text = RowWriteStatement(write, c.dialect, [&](const std::string& column) {
-        const auto [type, size] = typeOf(column);
-        return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY ||
-               (c.dialect == OdbcDialect::SqlServer && size == 0 &&
-                (type == SQL_VARCHAR || type == SQL_WVARCHAR || type == SQL_VARBINARY));
-    });
+    const OdbcStatementText text =
+        RowWriteStatement(write, c.dialect, [&](const std::string& column) {
+            const auto [type, size] = typeOf(column);
+            return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR ||
+                   type == SQL_LONGVARBINARY ||
+                   (c.dialect == OdbcDialect::SqlServer && size == 0 &&
+                    (type == SQL_VARCHAR || type == SQL_WVARCHAR || type == SQL_VARBINARY));
+        });
     std::vector<SQLSMALLINT> hints;
     for (const std::string& column : write.columns) {
         const SQLSMALLINT type = typeOf(column).first;

@@ -49,7 +49,8 @@ std::string Braced(const std::string& value, bool always = false) {
 // "(local)" and "." name this machine on Windows; ODBC drivers on Linux know it as localhost.
 std::string HostName(std::string host) {
     host = TrimBlanks(host);
-    if (host == "." || EqualsNoCase(host, "(local)") || EqualsNoCase(host, "(localhost)") || host.empty())
+    if (host == "." || EqualsNoCase(host, "(local)") || EqualsNoCase(host, "(localhost)") ||
+        host.empty())
         return "localhost";
     return host;
 }
@@ -66,22 +67,25 @@ std::string OdbcConnection::SqlServerDriver() {
     std::vector<std::string> installed;
     try {
         Odbc::Handle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-        SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      0);
         SQLUSMALLINT direction = SQL_FETCH_FIRST;
         for (;;) {
             SQLWCHAR name[512];
             SQLWCHAR attributes[2048];
             SQLSMALLINT nameLength = 0, attributesLength = 0;
-            const SQLRETURN rc = SQLDriversW(env.Get(), direction, name, 512, &nameLength, attributes,
-                                             2048, &attributesLength);
+            const SQLRETURN rc = SQLDriversW(env.Get(), direction, name, 512, &nameLength,
+                                             attributes, 2048, &attributesLength);
             if (!Odbc::Succeeded(rc)) break;
-            installed.push_back(Odbc::Narrow(name, static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 511))));
+            installed.push_back(Odbc::Narrow(
+                name, static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 511))));
             direction = SQL_FETCH_NEXT;
         }
     } catch (const LumoError&) {
         return {};
     }
-    for (const char* wanted : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"})
+    for (const char* wanted :
+         {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"})
         for (const std::string& name : installed)
             if (EqualsNoCase(name, wanted)) return name;
     return {};
@@ -90,15 +94,17 @@ std::string OdbcConnection::SqlServerDriver() {
 bool OdbcConnection::IsDataSource(const std::string& name) {
     try {
         Odbc::Handle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-        SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      0);
         for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
             SQLWCHAR source[512];
             SQLWCHAR description[1024];
             SQLSMALLINT sourceLength = 0, descriptionLength = 0;
-            if (!Odbc::Succeeded(SQLDataSourcesW(env.Get(), direction, source, 512, &sourceLength, description,
-                                                 1024, &descriptionLength)))
+            if (!Odbc::Succeeded(SQLDataSourcesW(env.Get(), direction, source, 512, &sourceLength,
+                                                 description, 1024, &descriptionLength)))
                 return false;
-            if (EqualsNoCase(Odbc::Narrow(source, static_cast<std::size_t>(std::clamp<SQLSMALLINT>(sourceLength, 0, 511))),
+            if (EqualsNoCase(Odbc::Narrow(source, static_cast<std::size_t>(std::clamp<SQLSMALLINT>(
+                                                      sourceLength, 0, 511))),
                              TrimBlanks(name)))
                 return true;
         }
@@ -107,8 +113,10 @@ bool OdbcConnection::IsDataSource(const std::string& name) {
     }
 }
 
-std::string OdbcConnection::MapOleDbString(const ConnectionStringParts& parts, const std::string& driver) {
-    std::string server = FirstOf(parts, {"Data Source", "Server", "Address", "Addr", "Network Address"});
+std::string OdbcConnection::MapOleDbString(const ConnectionStringParts& parts,
+                                           const std::string& driver) {
+    std::string server =
+        FirstOf(parts, {"Data Source", "Server", "Address", "Addr", "Network Address"});
     if (server.empty())
         throw LumoError(ErrorNumber::DatabaseError,
                         "The connection string names no SQL Server (Data Source): " +
@@ -134,7 +142,8 @@ std::string OdbcConnection::MapOleDbString(const ConnectionStringParts& parts, c
 
     std::string out = "Driver=" + Braced(driver, /*always=*/true) + ";Server=" + Braced(server);
     if (!port.empty() && freeTds) out += ";Port=" + Braced(port);
-    if (const std::string database = FirstOf(parts, {"Initial Catalog", "Database"}); !database.empty())
+    if (const std::string database = FirstOf(parts, {"Initial Catalog", "Database"});
+        !database.empty())
         out += ";Database=" + Braced(database);
     if (IsYes(parts.Get("Integrated Security")) || IsYes(parts.Get("Trusted_Connection"))) {
         out += ";Trusted_Connection=Yes";
@@ -160,14 +169,16 @@ std::string OdbcConnection::DriverManagerString(const std::string& connectionStr
     if (!IsSqlServerProvider(parts.Get("Provider")))
         throw LumoError(ErrorNumber::DatabaseError,
                         "The connection string names no ODBC driver, data source or SQL Server "
-                        "provider: " + ConnectionStringParts::Masked(connectionString));
+                        "provider: " +
+                            ConnectionStringParts::Masked(connectionString));
     const std::string driver = SqlServerDriver();
     if (driver.empty())
-        throw LumoError(ErrorNumber::DatabaseError,
-                        "No ODBC driver for SQL Server is installed: install FreeTDS (tdsodbc) or "
-                        "Microsoft's ODBC Driver for SQL Server, register it in odbcinst.ini, or name "
-                        "it in LUMO_SQLSERVER_ODBC_DRIVER (connection string: " +
-                            ConnectionStringParts::Masked(connectionString) + ")");
+        throw LumoError(
+            ErrorNumber::DatabaseError,
+            "No ODBC driver for SQL Server is installed: install FreeTDS (tdsodbc) or "
+            "Microsoft's ODBC Driver for SQL Server, register it in odbcinst.ini, or name "
+            "it in LUMO_SQLSERVER_ODBC_DRIVER (connection string: " +
+                ConnectionStringParts::Masked(connectionString) + ")");
     return MapOleDbString(parts, driver);
 }
 

@@ -34,7 +34,8 @@ std::string TableName(const std::string& table, OdbcDialect dialect) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = table.find('.', start);
-        out += Bracketed(table.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        out += Bracketed(
+            table.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos) return out;
         out += '.';
         start = dot + 1;
@@ -48,7 +49,8 @@ std::string Column(const std::string& name, OdbcDialect dialect) {
 }  // namespace
 
 OdbcStatementText OdbcConnection::RowWriteStatement(
-    const RowWrite& w, OdbcDialect dialect, const std::function<bool(const std::string&)>& isLongColumn) {
+    const RowWrite& w, OdbcDialect dialect,
+    const std::function<bool(const std::string&)>& isLongColumn) {
     const bool server = dialect == OdbcDialect::SqlServer;
     const std::string table = TableName(w.table, dialect);
     OdbcStatementText out;
@@ -86,8 +88,9 @@ OdbcStatementText OdbcConnection::RowWriteStatement(
         }
     }
     if (where.empty())
-        throw LumoError(ErrorNumber::NotSupported,
-                        "The row of " + w.table + " cannot be found: it has no column to search by");
+        throw LumoError(
+            ErrorNumber::NotSupported,
+            "The row of " + w.table + " cannot be found: it has no column to search by");
     const bool one = !w.byKey;  // without a key, at most one of several equal rows
     if (one && !server)
         where = "rowid = (SELECT rowid FROM " + table + " WHERE " + where + " LIMIT 1)";
@@ -96,8 +99,8 @@ OdbcStatementText OdbcConnection::RowWriteStatement(
         std::string sets;
         for (std::size_t i = 0; i < w.columns.size(); ++i)
             sets += (i ? "," : "") + Column(w.columns[i], dialect) + "=?";
-        out.sql = std::string("UPDATE ") + (one && server ? "TOP (1) " : "") + table + " SET " + sets +
-                  " WHERE " + where;
+        out.sql = std::string("UPDATE ") + (one && server ? "TOP (1) " : "") + table + " SET " +
+                  sets + " WHERE " + where;
         out.parameters = w.values;
     } else {
         out.sql = std::string("DELETE ") + (one && server ? "TOP (1) " : "") + "FROM " + table +

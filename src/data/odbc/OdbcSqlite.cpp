@@ -14,7 +14,7 @@ namespace {
 
 // A data source reached through ODBC has no procedures of the embedded engine.
 class NoProcedures : public Tsql::ProcedureCatalog {
-public:
+  public:
     std::vector<std::string> ProcedureNames() override { return {}; }
 };
 
@@ -28,9 +28,8 @@ extern "C" int LumoSqliteDialect(sqlite3* db, char**, const sqlite3_api_routines
 
 void ProvideSqliteDialect() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&LumoSqliteDialect));
-    });
+    std::call_once(
+        once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&LumoSqliteDialect)); });
 }
 
 }  // namespace LumoBusiness63::Odbc

@@ -101,8 +101,8 @@ std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
         Diagnostic d;
         d.sqlState = Narrow(state, 5);
         d.nativeError = native;
-        const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
-                                                       message.size() - 1);
+        const std::size_t used = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)), message.size() - 1);
         d.message = Narrow(message.data(), used);
         records.push_back(std::move(d));
     }
@@ -113,7 +113,8 @@ namespace {
 
 void MaskAll(std::string& text, const std::string& secret) {
     if (secret.size() < 3) return;
-    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+    for (std::size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + 3))
         text.replace(at, secret.size(), "***");
 }
 
@@ -124,7 +125,8 @@ void MaskPasswordKeys(std::string& text) {
     std::string lower = ToLowerAscii(text);
     for (const char* key : keys) {
         const std::size_t keyLength = std::char_traits<char>::length(key);
-        for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+        for (std::size_t at = lower.find(key); at != std::string::npos;
+             at = lower.find(key, at + 1)) {
             const std::size_t begin = at + keyLength;
             std::size_t end = text.find(';', begin);
             if (end == std::string::npos) end = text.size();
@@ -161,14 +163,16 @@ LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
     std::int32_t number = ErrorNumber::DatabaseError;
     bool first = true;
     // Warnings (01xxx) explain a failure only when nothing else does.
-    const bool anyError = std::any_of(records.begin(), records.end(),
-                                      [](const Diagnostic& d) { return !StartsWith(d.sqlState, "01"); });
+    const bool anyError = std::any_of(records.begin(), records.end(), [](const Diagnostic& d) {
+        return !StartsWith(d.sqlState, "01");
+    });
     std::vector<const Diagnostic*> shown;
     for (const Diagnostic& d : records) {
         if (anyError && StartsWith(d.sqlState, "01")) continue;
         // Some drivers report the same failure twice.
         if (std::any_of(shown.begin(), shown.end(), [&](const Diagnostic* s) {
-                return s->sqlState == d.sqlState && s->nativeError == d.nativeError && s->message == d.message;
+                return s->sqlState == d.sqlState && s->nativeError == d.nativeError &&
+                       s->message == d.message;
             }))
             continue;
         shown.push_back(&d);
@@ -198,7 +202,9 @@ Handle::Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
     }
 }
 
-Handle::~Handle() { Reset(); }
+Handle::~Handle() {
+    Reset();
+}
 
 Handle& Handle::operator=(Handle&& other) noexcept {
     if (this != &other) {

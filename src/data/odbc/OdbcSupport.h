@@ -40,11 +40,13 @@ std::int32_t ErrorNumberOf(const Diagnostic& record, OdbcDialect dialect);
 
 //! An ODBC handle freed when it goes out of scope.
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(SQLSMALLINT type, SQLHANDLE parent);
     ~Handle();
-    Handle(Handle&& other) noexcept : type_(other.type_), handle_(other.handle_) { other.handle_ = SQL_NULL_HANDLE; }
+    Handle(Handle&& other) noexcept : type_(other.type_), handle_(other.handle_) {
+        other.handle_ = SQL_NULL_HANDLE;
+    }
     Handle& operator=(Handle&& other) noexcept;
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -54,11 +56,13 @@ public:
     explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
     void Reset();
 
-private:
+  private:
     SQLSMALLINT type_ = 0;
     SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
 
-inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+inline bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 }  // namespace LumoBusiness63::Odbc

@@ -31,7 +31,7 @@ std::string QuoteIdentifier(const std::string& name) {
 
 // Runs the statements of a text one after another in SQLite's own dialect.
 class NativeRunner : public SqliteBatchRunner {
-public:
+  public:
     QueryResult Run(SqliteConnection& connection, const std::string& text) override {
         return connection.RunNative(text);
     }
@@ -177,8 +177,10 @@ FieldDef SqliteFieldOf(SqliteConnection& connection, sqlite3_stmt* stmt, int col
     const char* name = sqlite3_column_name(stmt, column);
     f.name = name ? name : "";
     const char* declared = sqlite3_column_decltype(stmt, column);
-    if (declared) SqliteMapDeclaredType(declared, f);
-    else f.type = DataType::Empty;  // an expression: typed from its values
+    if (declared)
+        SqliteMapDeclaredType(declared, f);
+    else
+        f.type = DataType::Empty;  // an expression: typed from its values
     const char* table = sqlite3_column_table_name(stmt, column);
     const char* origin = sqlite3_column_origin_name(stmt, column);
     const char* database = sqlite3_column_database_name(stmt, column);
@@ -208,7 +210,8 @@ Value RawColumn(sqlite3_stmt* stmt, int column) {
             return Value(sqlite3_column_double(stmt, column));
         default: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            return Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+            return Value(std::string(text ? text : "",
+                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
         }
     }
 }
@@ -222,13 +225,15 @@ Value SqliteReadColumn(sqlite3_stmt* stmt, int column, const FieldDef& f) {
     if (IsTextType(f.type)) {
         if (storage == SQLITE_FLOAT) return Value(NumberText(sqlite3_column_double(stmt, column)));
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+        return Value(std::string(text ? text : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
     }
     if (IsIntegerType(f.type)) {
         if (storage == SQLITE_INTEGER)
             return Value(static_cast<long long>(sqlite3_column_int64(stmt, column)));
         if (storage == SQLITE_FLOAT)
-            return Value(static_cast<long long>(RoundHalfEven(sqlite3_column_double(stmt, column))));
+            return Value(
+                static_cast<long long>(RoundHalfEven(sqlite3_column_double(stmt, column))));
         return RawColumn(stmt, column);  // text stored in a number column: keep what is there
     }
     switch (f.type) {
@@ -290,7 +295,8 @@ std::unique_ptr<DriverConnection> SqliteConnection::Create(const ConnectionStrin
     return AsLumoError([&] { return CreateConnection(parts); });
 }
 
-std::unique_ptr<DriverConnection> SqliteConnection::CreateConnection(const ConnectionStringParts& parts) {
+std::unique_ptr<DriverConnection> SqliteConnection::CreateConnection(
+    const ConnectionStringParts& parts) {
     const std::string source = parts.Get("Data Source");
     const std::string catalog = parts.Get("Initial Catalog");
     if (source.empty())
@@ -306,9 +312,9 @@ std::unique_ptr<DriverConnection> SqliteConnection::CreateConnection(const Conne
     const std::string create = ToLowerAscii(parts.Get("Create"));
     if (path != ":memory:" && !(create == "yes" || create == "true" || create == "1") &&
         !std::filesystem::exists(path))
-        throw LumoError(ErrorNumber::DatabaseError,
-                        "Cannot open database \"" + (catalog.empty() ? source : catalog) +
-                            "\": the file " + path + " does not exist");
+        throw LumoError(ErrorNumber::DatabaseError, "Cannot open database \"" +
+                                                        (catalog.empty() ? source : catalog) +
+                                                        "\": the file " + path + " does not exist");
     const bool native = EqualsNoCase(parts.Get("Dialect"), "SQLite");
     return std::make_unique<SqliteConnection>(path, source, catalog, native);
 }
@@ -317,11 +323,11 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string serverFo
                                    std::string catalog, bool nativeDialect)
     : path_(path), serverFolder_(std::move(serverFolder)), catalog_(std::move(catalog)) {
     if (!nativeDialect && !BusinessDialect())
-        throw LumoError(ErrorNumber::NotSupported,
-                        "The business dialect is not installed: open " + path + " with Dialect=SQLite");
-    const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+        throw LumoError(ErrorNumber::NotSupported, "The business dialect is not installed: open " +
+                                                       path + " with Dialect=SQLite");
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         if (db_) sqlite3_close_v2(db_);
@@ -365,14 +371,17 @@ void SqliteConnection::Close() {
     db_ = nullptr;
 }
 
-void SqliteConnection::Fail(const std::string& statement) const { throw MakeError(statement); }
+void SqliteConnection::Fail(const std::string& statement) const {
+    throw MakeError(statement);
+}
 
 LumoError SqliteConnection::MakeError(const std::string& statement) const {
     const int code = db_ ? sqlite3_errcode(db_) : SQLITE_MISUSE;
     std::string message = db_ ? sqlite3_errmsg(db_) : "the database is closed";
     const int primary = code & 0xFF;
     if (primary == SQLITE_BUSY || (primary == SQLITE_INTERRUPT && timedOut_))
-        return LumoError(ErrorNumber::Timeout, "Query timeout expired (" + message + ") [statement: " + statement + "]");
+        return LumoError(ErrorNumber::Timeout,
+                         "Query timeout expired (" + message + ") [statement: " + statement + "]");
     if (const std::int32_t server = Tsql::ServerNumberOf(message))
         return Tsql::ServerFailure(server, message + " [statement: " + statement + "]");
     const bool syntax = message.find("syntax error") != std::string::npos ||
@@ -390,7 +399,9 @@ SqliteConnection::CommandClock::CommandClock(SqliteConnection& connection) : c_(
                                           : Clock::time_point::max();
 }
 
-SqliteConnection::CommandClock::~CommandClock() { --c_.clockDepth_; }
+SqliteConnection::CommandClock::~CommandClock() {
+    --c_.clockDepth_;
+}
 
 bool SqliteConnection::PastDeadline() {
     if (clockDepth_ == 0 || Clock::now() < deadline_) return false;
@@ -414,10 +425,12 @@ int SqliteConnection::OnBusy(void* connection, int attempts) {
     if (attempts == 0) c.busySince_ = now;
     Clock::time_point until = c.deadline_;
     if (c.clockDepth_ == 0)
-        until = c.timeoutSeconds_ > 0 ? c.busySince_ + std::chrono::seconds(c.timeoutSeconds_) : Clock::time_point::max();
+        until = c.timeoutSeconds_ > 0 ? c.busySince_ + std::chrono::seconds(c.timeoutSeconds_)
+                                      : Clock::time_point::max();
     if (now >= until) return 0;
     static constexpr int Delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    const auto delay = std::chrono::milliseconds(Delays[std::min<std::size_t>(static_cast<std::size_t>(attempts), std::size(Delays) - 1)]);
+    const auto delay = std::chrono::milliseconds(
+        Delays[std::min<std::size_t>(static_cast<std::size_t>(attempts), std::size(Delays) - 1)]);
     std::this_thread::sleep_for(std::min<Clock::duration>(delay, until - now));
     return 1;
 }
@@ -462,8 +475,10 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, int index, const Value& v) {
             break;
         case Value::Kind::Currency: {
             const std::int64_t s = v.AsCurrency().scaled;
-            if (s % Currency::Scale == 0) sqlite3_bind_int64(stmt, index, s / Currency::Scale);
-            else sqlite3_bind_double(stmt, index, v.AsCurrency().ToDouble());
+            if (s % Currency::Scale == 0)
+                sqlite3_bind_int64(stmt, index, s / Currency::Scale);
+            else
+                sqlite3_bind_double(stmt, index, v.AsCurrency().ToDouble());
             break;
         }
         case Value::Kind::Text:
@@ -576,7 +591,8 @@ QueryResult SqliteConnection::RunNative(const std::string& sql,
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) Fail(text);
-        if (!sqlite3_stmt_readonly(stmt.get())) result.recordsAffected = sqlite3_changes64(Handle());
+        if (!sqlite3_stmt_readonly(stmt.get()))
+            result.recordsAffected = sqlite3_changes64(Handle());
     }
     if (schemaChanged) ForgetSchema();
     return result;
@@ -604,8 +620,9 @@ QueryResult SqliteConnection::Call(const std::string& name, std::vector<Paramete
                         "Could not find stored procedure '" + name + "'.");
     std::vector<Parameter> call = proc->parameters;
     for (const Parameter& given : parameters) {
-        auto it = std::find_if(call.begin(), call.end(),
-                               [&](const Parameter& p) { return EqualsNoCase(p.name, given.name); });
+        auto it = std::find_if(call.begin(), call.end(), [&](const Parameter& p) {
+            return EqualsNoCase(p.name, given.name);
+        });
         if (it == call.end())
             throw LumoError(ErrorNumber::SyntaxError,
                             given.name + " is not a parameter for procedure " + proc->name + ".");
@@ -641,12 +658,16 @@ void SqliteConnection::CommitTransaction() {
     CommandClock clock(*this);
     RunNative("COMMIT");
 }
-bool SqliteConnection::TransactionOpen() { return db_ && !sqlite3_get_autocommit(db_); }
+bool SqliteConnection::TransactionOpen() {
+    return db_ && !sqlite3_get_autocommit(db_);
+}
 void SqliteConnection::RollbackTransaction() {
     if (sqlite3_get_autocommit(Handle())) return;  // already rolled back by the engine
     RunNative("ROLLBACK");
 }
-void SqliteConnection::Savepoint(const std::string& name) { RunNative("SAVEPOINT " + QuoteIdentifier(name)); }
+void SqliteConnection::Savepoint(const std::string& name) {
+    RunNative("SAVEPOINT " + QuoteIdentifier(name));
+}
 void SqliteConnection::ReleaseSavepoint(const std::string& name) {
     RunNative("RELEASE " + QuoteIdentifier(name));
 }
@@ -654,13 +675,16 @@ void SqliteConnection::RollbackToSavepoint(const std::string& name) {
     RunNative("ROLLBACK TO " + QuoteIdentifier(name));
 }
 
-void SqliteConnection::SetCommandTimeout(int seconds) { timeoutSeconds_ = std::max(seconds, 0); }
+void SqliteConnection::SetCommandTimeout(int seconds) {
+    timeoutSeconds_ = std::max(seconds, 0);
+}
 
 QueryResult SqliteConnection::Tables() {
     return RunNative(
         "SELECT NULL AS TABLE_CATALOG, NULL AS TABLE_SCHEMA, name AS TABLE_NAME, "
         "CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END AS TABLE_TYPE "
-        "FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE "
+        "'\\' "
         "UNION ALL SELECT NULL, NULL, name, 'GLOBAL TEMPORARY' FROM sqlite_temp_master "
         "WHERE type = 'table' ORDER BY 3");
 }
@@ -670,7 +694,8 @@ const std::vector<std::string>& SqliteConnection::PrimaryKey(const std::string& 
     auto it = keys_.find(key);
     if (it != keys_.end()) return it->second;
     std::vector<std::pair<int, std::string>> cols;
-    QueryResult info = RunNative("SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0", {Value(table)});
+    QueryResult info =
+        RunNative("SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0", {Value(table)});
     for (auto& row : info.rows) cols.emplace_back(static_cast<int>(row[1].Whole()), row[0].Text());
     std::sort(cols.begin(), cols.end());
     std::vector<std::string> names;
@@ -678,7 +703,8 @@ const std::vector<std::string>& SqliteConnection::PrimaryKey(const std::string& 
     return keys_[key] = std::move(names);
 }
 
-const std::unordered_map<std::string, std::string>& SqliteConnection::DeclaredTypes(const std::string& table) {
+const std::unordered_map<std::string, std::string>& SqliteConnection::DeclaredTypes(
+    const std::string& table) {
     const std::string key = ToLowerAscii(table);
     auto it = declaredTypes_.find(key);
     if (it != declaredTypes_.end()) return it->second;
@@ -707,13 +733,15 @@ std::int64_t SqliteConnection::WriteRow(const RowWrite& w) {
             original = stored(w.whereColumns[i], original);
         } catch (const LumoError&) {
         }
-        where += (i ? " AND " : "") + (w.whereValues[i].IsDate()
-                                           ? "julianday(" + QuoteIdentifier(w.whereColumns[i]) + ") IS julianday(?)"
-                                           : QuoteIdentifier(w.whereColumns[i]) + " IS ?");
+        where += (i ? " AND " : "") +
+                 (w.whereValues[i].IsDate()
+                      ? "julianday(" + QuoteIdentifier(w.whereColumns[i]) + ") IS julianday(?)"
+                      : QuoteIdentifier(w.whereColumns[i]) + " IS ?");
         values.push_back(std::move(original));
     }
     std::vector<Value> written;
-    for (std::size_t i = 0; i < w.columns.size(); ++i) written.push_back(stored(w.columns[i], w.values[i]));
+    for (std::size_t i = 0; i < w.columns.size(); ++i)
+        written.push_back(stored(w.columns[i], w.values[i]));
     const std::string table = QuoteIdentifier(w.table);
     // Without a key the row is found by all its values; rowid keeps it to exactly one row.
     const std::string target =

@@ -28,7 +28,7 @@ struct OdbcStatementText {
 //! source they are translated from the business dialect first. Failures throw LumoError with
 //! the SQLSTATE, the native error and the driver's message; a password never appears in them.
 class OdbcConnection : public DriverConnection {
-public:
+  public:
     //! Connection strings with "Driver=" or "DSN=", or naming an OLE DB provider for SQL Server
     //! (SQLOLEDB, SQLNCLI..., MSOLEDBSQL).
     static bool Accepts(const ConnectionStringParts& parts);
@@ -38,7 +38,8 @@ public:
     //! LumoError when an OLE DB string names no server or no SQL Server driver is installed.
     static std::string DriverManagerString(const std::string& connectionString);
     //! An OLE DB connection string for SQL Server written for the named ODBC driver.
-    static std::string MapOleDbString(const ConnectionStringParts& parts, const std::string& driver);
+    static std::string MapOleDbString(const ConnectionStringParts& parts,
+                                      const std::string& driver);
     //! The ODBC driver that reaches SQL Server: $LUMO_SQLSERVER_ODBC_DRIVER when set, else the
     //! first of "ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server" and "FreeTDS"
     //! that the driver manager lists; "" when there is none.
@@ -83,7 +84,7 @@ public:
     std::int64_t WriteRow(const RowWrite& write) override;
     void Close() override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -30,7 +30,7 @@ struct SqliteProcedure {
 //! Turns a batch of statement text into work on an SQLite connection. The embedded engine runs
 //! the business database's dialect through one of these.
 class SqliteBatchRunner {
-public:
+  public:
     virtual ~SqliteBatchRunner() = default;
     virtual QueryResult Run(SqliteConnection& connection, const std::string& text) = 0;
     //! A procedure the runner keeps itself (created by a statement); nothing when it has none
@@ -42,7 +42,7 @@ public:
 
 //! The procedures every embedded connection knows; names compare without regard to case.
 class SqliteProcedures {
-public:
+  public:
     static void Register(SqliteProcedure procedure);
     //! nullptr when no procedure has that name.
     static const SqliteProcedure* Find(const std::string& name);
@@ -55,7 +55,7 @@ public:
 //! opens <server folder>/<name>.db; without Initial Catalog, Data Source names the file.
 //! "Dialect=SQLite" runs statements as SQLite's own dialect instead of the business dialect.
 class SqliteConnection : public DriverConnection {
-public:
+  public:
     static bool Accepts(const ConnectionStringParts& parts);
     static std::unique_ptr<DriverConnection> Create(const ConnectionStringParts& parts);
 
@@ -117,17 +117,17 @@ public:
     //! committed) may take, from the outermost clock to its end; 0 seconds is no limit. SQLite
     //! statements running past it are interrupted, waits for another connection's lock end with it.
     class CommandClock {
-    public:
+      public:
         explicit CommandClock(SqliteConnection& connection);
         ~CommandClock();
         CommandClock(const CommandClock&) = delete;
         CommandClock& operator=(const CommandClock&) = delete;
 
-    private:
+      private:
         SqliteConnection& c_;
     };
 
-private:
+  private:
     static std::unique_ptr<DriverConnection> CreateConnection(const ConnectionStringParts& parts);
     QueryResult Call(const std::string& name, std::vector<Parameter>& parameters);
     static int OnProgress(void* connection);

@@ -29,16 +29,19 @@ using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 constexpr const char* ManifestTable = "lumo_backup_manifest";
 constexpr int ManifestFormat = 1;
 
-std::string Terminating(const char* verb) { return std::string("\n") + verb + " DATABASE is terminating abnormally."; }
+std::string Terminating(const char* verb) {
+    return std::string("\n") + verb + " DATABASE is terminating abnormally.";
+}
 
 [[noreturn]] void DeviceError(const std::string& file, const std::string& why, const char* verb) {
     throw ServerError(3201, "Cannot open backup device '" + file + "'. " + why + Terminating(verb));
 }
 
 [[noreturn]] void NotOurBackup(const std::string& file) {
-    throw ServerError(3241, "The media family on device '" + file +
-                                "' is incorrectly formed. SQL Server cannot process this media family." +
-                                Terminating("RESTORE"));
+    throw ServerError(3241,
+                      "The media family on device '" + file +
+                          "' is incorrectly formed. SQL Server cannot process this media family." +
+                          Terminating("RESTORE"));
 }
 
 fs::path ServerPath(const SqliteConnection& connection, const std::string& file) {
@@ -49,22 +52,26 @@ fs::path ServerPath(const SqliteConnection& connection, const std::string& file)
 }
 
 bool HasOption(const DeviceOptions& options, const char* name) {
-    return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
+    return std::any_of(options.begin(), options.end(),
+                       [&](const auto& o) { return o.first == name; });
 }
 
-void CheckOptions(const DeviceOptions& options, std::initializer_list<const char*> known, const char* verb) {
+void CheckOptions(const DeviceOptions& options, std::initializer_list<const char*> known,
+                  const char* verb) {
     for (const auto& option : options) {
         const std::string& name = option.first;
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == k; }))
-            throw LumoError(ErrorNumber::NotSupported, std::string("The embedded engine does not support ") +
-                                                           verb + " ... WITH " + name + ".");
+            throw LumoError(ErrorNumber::NotSupported,
+                            std::string("The embedded engine does not support ") + verb +
+                                " ... WITH " + name + ".");
     }
 }
 
 // The business database's text collation: the integrity check reads the indexes built on it.
 int CompareTsql(void*, int n1, const void* p1, int n2, const void* p2) {
-    return CompareTextNoCase(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
-                             std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)));
+    return CompareTextNoCase(
+        std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+        std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)));
 }
 
 Database Open(const fs::path& path, int flags) {
@@ -83,7 +90,9 @@ std::string TextLiteral(const std::string& text) {
     return out + "'";
 }
 
-bool Run(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Run(sqlite3* db, const std::string& sql) {
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // The single text value of a one-row query; nothing when it fails.
 std::optional<std::string> Single(sqlite3* db, const char* sql) {
@@ -111,24 +120,25 @@ int Copy(sqlite3* to, sqlite3* from) {
 
 // A file beside the target that is removed again unless it was moved into place.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const fs::path& beside) {
         static std::atomic<unsigned> counter{0};
-        path_ = beside.parent_path() / ("." + beside.filename().string() + ".tmp-" + std::to_string(getpid()) +
-                                        "-" + std::to_string(counter++));
+        path_ = beside.parent_path() / ("." + beside.filename().string() + ".tmp-" +
+                                        std::to_string(getpid()) + "-" + std::to_string(counter++));
     }
     ~TemporaryFile() {
         std::error_code ignored;
         if (!path_.empty()) {
             fs::remove(path_, ignored);
-            for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ignored);
+            for (const char* suffix : {"-journal", "-wal", "-shm"})
+                fs::remove(path_.string() + suffix, ignored);
         }
     }
     const fs::path& Path() const { return path_; }
     //! The file was moved into place: nothing to remove.
     void Release() { path_.clear(); }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -146,62 +156,78 @@ void CheckIsOurBackup(const fs::path& source, const std::string& file) {
 
 void BackupDatabase(SqliteConnection& connection, const std::string& database,
                     const std::string& file, const DeviceOptions& options) {
-    CheckOptions(options, {"INIT", "NOINIT", "SKIP", "NOSKIP", "FORMAT", "NOFORMAT", "UNLOAD", "NOUNLOAD",
-                           "STATS", "NAME", "DESCRIPTION", "REWIND", "NOREWIND", "CHECKSUM", "NO_CHECKSUM",
-                           "COPY_ONLY", "COMPRESSION"},
+    CheckOptions(options,
+                 {"INIT", "NOINIT", "SKIP", "NOSKIP", "FORMAT", "NOFORMAT", "UNLOAD", "NOUNLOAD",
+                  "STATS", "NAME", "DESCRIPTION", "REWIND", "NOREWIND", "CHECKSUM", "NO_CHECKSUM",
+                  "COPY_ONLY", "COMPRESSION"},
                  "BACKUP");
     Database other(nullptr, sqlite3_close_v2);
     sqlite3* source = connection.Handle();
     if (!EqualsNoCase(database, CatalogOf(connection))) {
         const fs::path path = fs::path(ServerFolderOf(connection)) / (database + ".db");
         if (!fs::exists(path))
-            throw ServerError(911, "Database '" + database + "' does not exist. Make sure that the name is entered correctly.");
+            throw ServerError(
+                911, "Database '" + database +
+                         "' does not exist. Make sure that the name is entered correctly.");
         other = Open(path, SQLITE_OPEN_READONLY);
         source = other.get();
     }
     const fs::path target = ServerPath(connection, file);
     if (!fs::is_directory(target.parent_path()))
-        DeviceError(file, "Operating system error 3(The system cannot find the path specified.).", "BACKUP");
+        DeviceError(file, "Operating system error 3(The system cannot find the path specified.).",
+                    "BACKUP");
     const bool init = HasOption(options, "INIT") || HasOption(options, "FORMAT");
     if (fs::exists(target) && !init)
-        DeviceError(file, "The file holds a backup already; a second backup set cannot be appended (use WITH INIT).",
+        DeviceError(file,
+                    "The file holds a backup already; a second backup set cannot be appended (use "
+                    "WITH INIT).",
                     "BACKUP");
     // The earlier backup stays whole until the new one is complete.
     TemporaryFile written(target);
     {
         Database to = Open(written.Path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (!to) DeviceError(file, "Operating system error 5(Access is denied.).", "BACKUP");
-        if (Copy(to.get(), source) != SQLITE_OK) DeviceError(file, sqlite3_errmsg(to.get()), "BACKUP");
-        const std::string manifest = std::string("PRAGMA journal_mode=DELETE; CREATE TABLE ") + ManifestTable +
-                                     " (format int, database text, written text); INSERT INTO " + ManifestTable +
-                                     " VALUES (" + std::to_string(ManifestFormat) + ", " + TextLiteral(database) +
-                                     ", datetime('now', 'localtime'))";
+        if (Copy(to.get(), source) != SQLITE_OK)
+            DeviceError(file, sqlite3_errmsg(to.get()), "BACKUP");
+        const std::string manifest =
+            std::string("PRAGMA journal_mode=DELETE; CREATE TABLE ") + ManifestTable +
+            " (format int, database text, written text); INSERT INTO " + ManifestTable +
+            " VALUES (" + std::to_string(ManifestFormat) + ", " + TextLiteral(database) +
+            ", datetime('now', 'localtime'))";
         if (!Run(to.get(), manifest)) DeviceError(file, sqlite3_errmsg(to.get()), "BACKUP");
-        if (sqlite3_close(to.release()) != SQLITE_OK) DeviceError(file, "The backup could not be completed.", "BACKUP");
+        if (sqlite3_close(to.release()) != SQLITE_OK)
+            DeviceError(file, "The backup could not be completed.", "BACKUP");
     }
     std::error_code moved;
     fs::rename(written.Path(), target, moved);
-    if (moved) DeviceError(file, "Operating system error " + std::to_string(moved.value()) + "(" + moved.message() + ").",
-                           "BACKUP");
+    if (moved)
+        DeviceError(file,
+                    "Operating system error " + std::to_string(moved.value()) + "(" +
+                        moved.message() + ").",
+                    "BACKUP");
     written.Release();
 }
 
 void RestoreDatabase(SqliteConnection& connection, const std::string& database,
                      const std::string& file, const DeviceOptions& options) {
-    CheckOptions(options, {"FILE", "REPLACE", "RECOVERY", "STATS", "UNLOAD", "NOUNLOAD", "REWIND", "NOREWIND",
-                           "CHECKSUM", "NO_CHECKSUM"},
+    CheckOptions(options,
+                 {"FILE", "REPLACE", "RECOVERY", "STATS", "UNLOAD", "NOUNLOAD", "REWIND",
+                  "NOREWIND", "CHECKSUM", "NO_CHECKSUM"},
                  "RESTORE");
     for (const auto& [name, value] : options)
         if (name == "FILE" && value.Whole() != 1)
             throw ServerError(3246, "The backup set at position " + value.Text() + " of '" + file +
-                                        "' does not exist; each file holds one." + Terminating("RESTORE"));
+                                        "' does not exist; each file holds one." +
+                                        Terminating("RESTORE"));
     const fs::path source = ServerPath(connection, file);
     if (!fs::is_regular_file(source))
-        DeviceError(file, "Operating system error 2(The system cannot find the file specified.).", "RESTORE");
+        DeviceError(file, "Operating system error 2(The system cannot find the file specified.).",
+                    "RESTORE");
     CheckIsOurBackup(source, file);
     const fs::path target = fs::path(ServerFolderOf(connection)) / (database + ".db");
     if (fs::exists(target) && !HasOption(options, "REPLACE"))
-        throw ServerError(3159, "The database '" + database + "' exists already; use WITH REPLACE to overwrite it." +
+        throw ServerError(3159, "The database '" + database +
+                                    "' exists already; use WITH REPLACE to overwrite it." +
                                     Terminating("RESTORE"));
     // The database gets the backup's content without the manifest, in one copy.
     TemporaryFile staging(target);
@@ -211,10 +237,12 @@ void RestoreDatabase(SqliteConnection& connection, const std::string& database,
         !Run(staged.get(), std::string("DROP TABLE ") + ManifestTable))
         NotOurBackup(file);
     Database to = Open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!to) DeviceError(file, "The database file " + target.string() + " cannot be written.", "RESTORE");
+    if (!to)
+        DeviceError(file, "The database file " + target.string() + " cannot be written.",
+                    "RESTORE");
     if (Copy(to.get(), staged.get()) != SQLITE_OK)
-        throw ServerError(3101, "Exclusive access could not be obtained because the database '" + database +
-                                    "' is in use." + Terminating("RESTORE"));
+        throw ServerError(3101, "Exclusive access could not be obtained because the database '" +
+                                    database + "' is in use." + Terminating("RESTORE"));
 }
 
 }  // namespace LumoBusiness63::Tsql

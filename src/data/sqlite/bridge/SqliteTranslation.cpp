@@ -13,22 +13,30 @@ std::string Describe(Tsql::Instruction::Op op) {
     switch (op) {
         case Op::Assign:
         case Op::Declare:
-        case Op::SetVariable: return "variables";
-        case Op::SelectInto: return "SELECT ... INTO statements";
+        case Op::SetVariable:
+            return "variables";
+        case Op::SelectInto:
+            return "SELECT ... INTO statements";
         case Op::JumpIfNot:
         case Op::Jump:
-        case Op::Return: return "control flow (IF, GOTO, RETURN)";
-        case Op::Exec: return "procedure calls";
+        case Op::Return:
+            return "control flow (IF, GOTO, RETURN)";
+        case Op::Exec:
+            return "procedure calls";
         case Op::BeginTransaction:
         case Op::Commit:
-        case Op::Rollback: return "transaction statements";
+        case Op::Rollback:
+            return "transaction statements";
         case Op::CreateProcedure:
-        case Op::DropProcedure: return "procedure definitions";
+        case Op::DropProcedure:
+            return "procedure definitions";
         case Op::Backup:
-        case Op::Restore: return "BACKUP and RESTORE statements";
+        case Op::Restore:
+            return "BACKUP and RESTORE statements";
         case Op::Query:
         case Op::Statements:
-        case Op::Truncate: break;
+        case Op::Truncate:
+            break;
     }
     return "such statements";
 }
@@ -41,8 +49,9 @@ SqliteTranslation TranslateForSqlite(const std::string& batch, const SqliteColum
     const Tsql::Batch parsed = Tsql::Parse(lex);
     Tsql::SchemaCatalog schema(columns);
     std::vector<char> embedded(lex.literals.size(), 0);
-    Tsql::TranslationContext ctx{lex, schema, embedded, {}, "msdb",
-                                 "msdb is not reached through this connection", {}, nullptr};
+    Tsql::TranslationContext ctx{lex, schema, embedded,
+                                 {},  "msdb", "msdb is not reached through this connection",
+                                 {},  nullptr};
     const Tsql::Program program = Tsql::Compile(ctx, parsed.statements);
     const std::vector<const Tsql::Stmt*> flat = Tsql::Flatten(parsed.statements);
 
@@ -56,10 +65,13 @@ SqliteTranslation TranslateForSqlite(const std::string& batch, const SqliteColum
                 s.returnsRows = ins.returnsRows;
                 for (const Tsql::ParamSource& p : ins.sql.params) {
                     if (p.kind != Tsql::ParamSource::Kind::Literal)
-                        throw LumoError(ErrorNumber::NotSupported,
-                                        "An SQLite data source reached through ODBC takes plain statements; "
-                                        "variables need the embedded engine [statement: " +
-                                            Tsql::StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]) + "]");
+                        throw LumoError(
+                            ErrorNumber::NotSupported,
+                            "An SQLite data source reached through ODBC takes plain statements; "
+                            "variables need the embedded engine [statement: " +
+                                Tsql::StatementText(
+                                    lex, *flat[static_cast<std::size_t>(ins.statement)]) +
+                                "]");
                     s.parameters.push_back(lex.literals[static_cast<std::size_t>(p.slot)].value);
                 }
                 for (const auto& [name, type] : ins.sql.columnTypes)
@@ -69,28 +81,37 @@ SqliteTranslation TranslateForSqlite(const std::string& batch, const SqliteColum
                 break;
             }
             case Op::Statements:
-                for (const std::string& sql : ins.statements) out.statements.push_back({sql, {}, false, {}, {}});
+                for (const std::string& sql : ins.statements)
+                    out.statements.push_back({sql, {}, false, {}, {}});
                 break;
             case Op::Truncate: {
                 // Emptying a table also restarts its identity numbering.
                 out.statements.push_back({"DELETE FROM " + ins.targetSql, {}, false, {}, {}});
                 const std::string schemaName = Tsql::Quote(ins.schema);
-                out.statements.push_back({"DELETE FROM " + schemaName + ".sqlite_sequence WHERE name = ?1",
-                                          {Value(ins.tableName)}, false, {},
-                                          "SELECT 1 FROM " + schemaName +
-                                              ".sqlite_master WHERE name = 'sqlite_sequence'"});
+                out.statements.push_back(
+                    {"DELETE FROM " + schemaName + ".sqlite_sequence WHERE name = ?1",
+                     {Value(ins.tableName)},
+                     false,
+                     {},
+                     "SELECT 1 FROM " + schemaName +
+                         ".sqlite_master WHERE name = 'sqlite_sequence'"});
                 break;
             }
             case Op::Exec:
-                throw LumoError(ErrorNumber::SyntaxError,
-                                "Could not find stored procedure '" + ins.procedure.Name() +
-                                    "': an SQLite data source reached through ODBC keeps no procedures [statement: " +
-                                    Tsql::StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]) + "]");
+                throw LumoError(
+                    ErrorNumber::SyntaxError,
+                    "Could not find stored procedure '" + ins.procedure.Name() +
+                        "': an SQLite data source reached through ODBC keeps no procedures "
+                        "[statement: " +
+                        Tsql::StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]) +
+                        "]");
             default:
-                throw LumoError(ErrorNumber::NotSupported,
-                                "An SQLite data source reached through ODBC takes plain statements; " +
-                                    Describe(ins.op) + " need the embedded engine [statement: " +
-                                    Tsql::StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]) + "]");
+                throw LumoError(
+                    ErrorNumber::NotSupported,
+                    "An SQLite data source reached through ODBC takes plain statements; " +
+                        Describe(ins.op) + " need the embedded engine [statement: " +
+                        Tsql::StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]) +
+                        "]");
         }
     }
     return out;

@@ -43,17 +43,17 @@ enum class ExprKind {
     And,
     Or,
     Not,
-    IsNull,      // negated: IS NOT NULL
-    Like,        // args: value, pattern[, escape]
-    InList,      // args: value, items...
-    InQuery,     // args: value; query
-    Between,     // args: value, low, high
-    Exists,      // query
-    Function,    // op = upper-case name; args; distinct; star (COUNT(*))
-    Convert,     // type; args: value[, style]
-    Case,        // args: [operand] when, then, ... [else]
-    Subquery,    // query
-    Identity,    // type; args: seed, increment
+    IsNull,    // negated: IS NOT NULL
+    Like,      // args: value, pattern[, escape]
+    InList,    // args: value, items...
+    InQuery,   // args: value; query
+    Between,   // args: value, low, high
+    Exists,    // query
+    Function,  // op = upper-case name; args; distinct; star (COUNT(*))
+    Convert,   // type; args: value[, style]
+    Case,      // args: [operand] when, then, ... [else]
+    Subquery,  // query
+    Identity,  // type; args: seed, increment
 };
 
 struct Expr {

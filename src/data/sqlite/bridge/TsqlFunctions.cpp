@@ -30,15 +30,21 @@ std::u32string Decode(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        char32_t cp = extra == 0   ? c
+                      : extra == 1 ? (c & 0x1F)
+                      : extra == 2 ? (c & 0x0F)
+                                   : (c & 0x07);
         ++i;
-        for (; extra > 0 && i < s.size(); --extra, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        for (; extra > 0 && i < s.size(); --extra, ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
         out += cp;
     }
     return out;
 }
 
-char32_t Fold(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+char32_t Fold(char32_t c) {
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
 
 std::size_t Utf8Prefix(std::string_view s, std::size_t characters) {
     std::size_t i = 0, n = 0;
@@ -86,7 +92,8 @@ std::vector<PatternToken> CompilePattern(const std::u32string& p, std::optional<
         if (escape && p[i] == *escape && i + 1 < p.size()) {
             out.push_back(CharToken(Fold(p[++i])));
         } else if (p[i] == '%') {
-            if (out.empty() || out.back().kind != PatternToken::Any) out.push_back(Token(PatternToken::Any));
+            if (out.empty() || out.back().kind != PatternToken::Any)
+                out.push_back(Token(PatternToken::Any));
         } else if (p[i] == '_') {
             out.push_back(Token(PatternToken::One));
         } else if (p[i] == '[' && p.find(']', i + 1) == std::u32string::npos) {
@@ -120,14 +127,17 @@ std::vector<PatternToken> CompilePattern(const std::u32string& p, std::optional<
 bool MatchOne(const PatternToken& t, char32_t c) {
     c = Fold(c);
     switch (t.kind) {
-        case PatternToken::One: return true;
-        case PatternToken::Char: return t.c == c;
+        case PatternToken::One:
+            return true;
+        case PatternToken::Char:
+            return t.c == c;
         case PatternToken::Set: {
             bool in = false;
             for (auto [lo, hi] : t.ranges) in = in || (c >= lo && c <= hi);
             return in != t.negate;
         }
-        case PatternToken::Any: return false;
+        case PatternToken::Any:
+            return false;
     }
     return false;
 }
@@ -186,7 +196,9 @@ DateTime FromDays(double days) {
     return DateTime::FromUnixMilliseconds(Epoch1900().UnixMilliseconds() + ms);
 }
 
-std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string Two(int v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
 std::string Four(int v) {
     std::string s = std::to_string(v);
     return std::string(s.size() < 4 ? 4 - s.size() : 0, '0') + s;
@@ -198,8 +210,9 @@ std::string Millis(int ms) {
     return buf;
 }
 
-
-long long FloorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+long long FloorDiv(long long a, long long b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -215,14 +228,18 @@ DateTime AddMonths(const DateTime& d, long long months) {
     return DateTime::FromParts(year, month, day, d.Hour(), d.Minute(), d.Second(), d.Millisecond());
 }
 
-long long WeekIndex(const DateTime& d) { return FloorDiv(d.DayNumber() + 4, 7); }  // weeks start on Sunday
+long long WeekIndex(const DateTime& d) {
+    return FloorDiv(d.DayNumber() + 4, 7);
+}  // weeks start on Sunday
 
 std::optional<long long> DateDiff(const std::string& part, const DateTime& a, const DateTime& b) {
     const long long ma = a.UnixMilliseconds(), mb = b.UnixMilliseconds();
     if (part == "year") return b.Year() - a.Year();
-    if (part == "quarter") return (b.Year() * 4LL + (b.Month() - 1) / 3) - (a.Year() * 4LL + (a.Month() - 1) / 3);
+    if (part == "quarter")
+        return (b.Year() * 4LL + (b.Month() - 1) / 3) - (a.Year() * 4LL + (a.Month() - 1) / 3);
     if (part == "month") return (b.Year() * 12LL + b.Month()) - (a.Year() * 12LL + a.Month());
-    if (part == "day" || part == "dayofyear" || part == "weekday") return b.DayNumber() - a.DayNumber();
+    if (part == "day" || part == "dayofyear" || part == "weekday")
+        return b.DayNumber() - a.DayNumber();
     if (part == "week") return WeekIndex(b) - WeekIndex(a);
     if (part == "hour") return FloorDiv(mb, 3600000) - FloorDiv(ma, 3600000);
     if (part == "minute") return FloorDiv(mb, 60000) - FloorDiv(ma, 60000);
@@ -236,7 +253,8 @@ std::optional<DateTime> DateAdd(const std::string& part, long long n, const Date
     if (part == "year") return AddMonths(d, n * 12);
     if (part == "quarter") return AddMonths(d, n * 3);
     if (part == "month") return AddMonths(d, n);
-    if (part == "day" || part == "dayofyear" || part == "weekday") return DateTime::FromUnixMilliseconds(ms + n * 86400000LL);
+    if (part == "day" || part == "dayofyear" || part == "weekday")
+        return DateTime::FromUnixMilliseconds(ms + n * 86400000LL);
     if (part == "week") return DateTime::FromUnixMilliseconds(ms + n * 7 * 86400000LL);
     if (part == "hour") return DateTime::FromUnixMilliseconds(ms + n * 3600000LL);
     if (part == "minute") return DateTime::FromUnixMilliseconds(ms + n * 60000LL);
@@ -273,36 +291,71 @@ std::optional<std::string> DateStyle(const DateTime& d, long long style) {
             const int h12 = d.Hour() % 12 == 0 ? 12 : d.Hour() % 12;
             const std::string day = (d.Day() < 10 ? " " : "") + std::to_string(d.Day());
             const std::string hour = (h12 < 10 ? " " : "") + std::to_string(h12);
-            return std::string(months[d.Month() - 1]) + " " + day + " " + Four(d.Year()) + " " + hour +
-                   ":" + Two(d.Minute()) + (d.Hour() < 12 ? "AM" : "PM");
+            return std::string(months[d.Month() - 1]) + " " + day + " " + Four(d.Year()) + " " +
+                   hour + ":" + Two(d.Minute()) + (d.Hour() < 12 ? "AM" : "PM");
         }
-        case 1: case 101: return m + "/" + dd + "/" + y;
-        case 2: case 102: return y + "." + m + "." + dd;
-        case 3: case 103: return dd + "/" + m + "/" + y;
-        case 4: case 104: return dd + "." + m + "." + y;
-        case 5: case 105: return dd + "-" + m + "-" + y;
-        case 8: case 108: return time;
-        case 10: case 110: return m + "-" + dd + "-" + y;
-        case 11: case 111: return y + "/" + m + "/" + dd;
-        case 12: case 112: return y + m + dd;
-        case 20: case 120: return Four(d.Year()) + "-" + m + "-" + dd + " " + time;
-        case 21: case 121: return Four(d.Year()) + "-" + m + "-" + dd + " " + time + "." + Millis(d.Millisecond());
-        case 23: return Four(d.Year()) + "-" + m + "-" + dd;
-        default: return std::nullopt;
+        case 1:
+        case 101:
+            return m + "/" + dd + "/" + y;
+        case 2:
+        case 102:
+            return y + "." + m + "." + dd;
+        case 3:
+        case 103:
+            return dd + "/" + m + "/" + y;
+        case 4:
+        case 104:
+            return dd + "." + m + "." + y;
+        case 5:
+        case 105:
+            return dd + "-" + m + "-" + y;
+        case 8:
+        case 108:
+            return time;
+        case 10:
+        case 110:
+            return m + "-" + dd + "-" + y;
+        case 11:
+        case 111:
+            return y + "/" + m + "/" + dd;
+        case 12:
+        case 112:
+            return y + m + dd;
+        case 20:
+        case 120:
+            return Four(d.Year()) + "-" + m + "-" + dd + " " + time;
+        case 21:
+        case 121:
+            return Four(d.Year()) + "-" + m + "-" + dd + " " + time + "." + Millis(d.Millisecond());
+        case 23:
+            return Four(d.Year()) + "-" + m + "-" + dd;
+        default:
+            return std::nullopt;
     }
 }
 
 // ---- storing values as the column's type ---------------------------------------------------
 
 struct StoredType {
-    enum class Kind { Other, Text, Integer, Bit, Decimal, Money, Float, DateTime, SmallDateTime, Date };
+    enum class Kind {
+        Other,
+        Text,
+        Integer,
+        Bit,
+        Decimal,
+        Money,
+        Float,
+        DateTime,
+        SmallDateTime,
+        Date
+    };
     Kind kind = Kind::Other;
-    std::string name;        // the base name, for messages ("int", "numeric")
-    int length = 0;          // texts: characters, -1 for max
-    bool fixed = false;      // char, nchar: blank-padded
-    long long low = 0, high = 0;  // integers: range
+    std::string name;               // the base name, for messages ("int", "numeric")
+    int length = 0;                 // texts: characters, -1 for max
+    bool fixed = false;             // char, nchar: blank-padded
+    long long low = 0, high = 0;    // integers: range
     int precision = 18, scale = 0;  // decimal; scale < 0: no rounding (implicit conversion)
-    double limit = 0;        // money: largest magnitude
+    double limit = 0;               // money: largest magnitude
 };
 
 StoredType StoredTypeOf(std::string_view declared) {
@@ -312,13 +365,16 @@ StoredType StoredTypeOf(std::string_view declared) {
     std::vector<long long> args;
     if (auto open = d.find('('); open != std::string::npos) {
         std::string inside = d.substr(open + 1);
-        args.push_back(inside.compare(0, 3, "max") == 0 ? -1 : std::strtoll(inside.c_str(), nullptr, 10));
+        args.push_back(
+            inside.compare(0, 3, "max") == 0 ? -1 : std::strtoll(inside.c_str(), nullptr, 10));
         if (auto comma = inside.find(','); comma != std::string::npos)
             args.push_back(std::strtoll(inside.c_str() + comma + 1, nullptr, 10));
         d = TrimBlanks(d.substr(0, open));
     }
     t.name = d;
-    auto arg = [&](std::size_t i, long long fallback) { return i < args.size() ? args[i] : fallback; };
+    auto arg = [&](std::size_t i, long long fallback) {
+        return i < args.size() ? args[i] : fallback;
+    };
     if (d == "char" || d == "nchar" || d == "character" || d == "varchar" || d == "nvarchar" ||
         d == "character varying") {
         t.kind = K::Text;
@@ -334,7 +390,12 @@ StoredType StoredTypeOf(std::string_view declared) {
     } else if (d == "tinyint") {
         t = {K::Integer, d, 0, false, 0, 255};
     } else if (d == "bigint") {
-        t = {K::Integer, d, 0, false, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()};
+        t = {K::Integer,
+             d,
+             0,
+             false,
+             std::numeric_limits<long long>::min(),
+             std::numeric_limits<long long>::max()};
     } else if (d == "bit") {
         t.kind = K::Bit;
     } else if (d == "decimal" || d == "numeric") {
@@ -357,20 +418,27 @@ StoredType StoredTypeOf(std::string_view declared) {
     return t;
 }
 
-const char* SourceName(const Value& v) { return v.IsText() ? "varchar" : v.GetKind() == Value::Kind::Integer ? "int" : "float"; }
+const char* SourceName(const Value& v) {
+    return v.IsText() ? "varchar" : v.GetKind() == Value::Kind::Integer ? "int" : "float";
+}
 
 [[noreturn]] void NotConvertible(const StoredType& t, const std::string& text) {
     using K = StoredType::Kind;
-    if (t.kind == K::Money) throw ServerFailure(235, "Cannot convert a char value to money. The char value has incorrect syntax.");
+    if (t.kind == K::Money)
+        throw ServerFailure(
+            235, "Cannot convert a char value to money. The char value has incorrect syntax.");
     if (t.kind == K::Decimal || t.kind == K::Float)
-        throw ServerFailure(8114, "Error converting data type varchar to " + std::string(t.kind == K::Float ? "float" : "numeric") + ".");
-    throw ServerFailure(245, "Conversion failed when converting the varchar value '" + text + "' to data type " + t.name + ".");
+        throw ServerFailure(8114, "Error converting data type varchar to " +
+                                      std::string(t.kind == K::Float ? "float" : "numeric") + ".");
+    throw ServerFailure(245, "Conversion failed when converting the varchar value '" + text +
+                                 "' to data type " + t.name + ".");
 }
 
 [[noreturn]] void Overflow(const StoredType& t, const Value& v) {
-    throw ServerFailure(8115, std::string("Arithmetic overflow error converting ") +
-                                  (v.GetKind() == Value::Kind::Integer ? "expression" : SourceName(v)) +
-                                  " to data type " + t.name + ".");
+    throw ServerFailure(8115,
+                        std::string("Arithmetic overflow error converting ") +
+                            (v.GetKind() == Value::Kind::Integer ? "expression" : SourceName(v)) +
+                            " to data type " + t.name + ".");
 }
 
 // A number written as the server reads it from a text: sign, digits, one point; an exponent
@@ -378,7 +446,8 @@ const char* SourceName(const Value& v) { return v.IsText() ? "varchar" : v.GetKi
 std::optional<double> StrictNumber(std::string_view text, bool exponent) {
     std::string s = TrimBlanks(text);
     if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    if (s.empty() || s.find_first_not_of(exponent ? "0123456789.-eE+" : "0123456789.-") != std::string::npos)
+    if (s.empty() ||
+        s.find_first_not_of(exponent ? "0123456789.-eE+" : "0123456789.-") != std::string::npos)
         return std::nullopt;
     double v = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -394,12 +463,14 @@ Value StoreInteger(const StoredType& t, const Value& v) {
         const std::string text = TrimBlanks(v.AsText());
         std::string digits = text;
         if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.erase(0, 1);
-        if (!text.empty() && (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos))
+        if (!text.empty() &&
+            (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos))
             NotConvertible(t, v.AsText());
         errno = 0;
         n = text.empty() ? 0 : std::strtoll(text.c_str(), nullptr, 10);
         if (errno == ERANGE || n < t.low || n > t.high)
-            throw ServerFailure(248, "The conversion of the varchar value '" + text + "' overflowed an " + t.name + " column.");
+            throw ServerFailure(248, "The conversion of the varchar value '" + text +
+                                         "' overflowed an " + t.name + " column.");
         return Value(n);
     } else if (v.IsBoolean()) {
         n = v.AsBoolean() ? 1 : 0;
@@ -420,7 +491,8 @@ double RoundDecimal(double n, int scale) {
     if (ec != std::errc()) return n;
     std::string digits(buf, end);
     const std::size_t point = digits.find('.');
-    if (point == std::string::npos || digits.size() - point - 1 <= static_cast<std::size_t>(scale)) return n;
+    if (point == std::string::npos || digits.size() - point - 1 <= static_cast<std::size_t>(scale))
+        return n;
     bool up = digits[point + 1 + static_cast<std::size_t>(scale)] >= '5';
     digits.resize(scale == 0 ? point : point + 1 + static_cast<std::size_t>(scale));
     for (std::size_t i = digits.size(); up && i-- > 0;) {
@@ -442,8 +514,9 @@ Value StoreDecimal(const StoredType& t, const Value& v) {
     double n;
     if (v.IsText()) {
         const std::string text = TrimBlanks(v.AsText());
-        auto parsed = text.empty() && t.kind != StoredType::Kind::Decimal ? std::optional<double>(0.0)
-                                                                         : StrictNumber(text, t.kind == StoredType::Kind::Float);
+        auto parsed = text.empty() && t.kind != StoredType::Kind::Decimal
+                          ? std::optional<double>(0.0)
+                          : StrictNumber(text, t.kind == StoredType::Kind::Float);
         if (!parsed) NotConvertible(t, v.AsText());
         n = *parsed;
     } else {
@@ -452,15 +525,18 @@ Value StoreDecimal(const StoredType& t, const Value& v) {
     if (t.kind == StoredType::Kind::Float) return Value(n);
     if (t.scale >= 0) {
         n = RoundDecimal(n, t.scale);
-        const double limit = t.kind == StoredType::Kind::Money ? t.limit : std::pow(10.0, t.precision - t.scale);
-        if (t.kind == StoredType::Kind::Money ? std::fabs(n) > limit : std::fabs(n) >= limit) Overflow(t, v);
+        const double limit =
+            t.kind == StoredType::Kind::Money ? t.limit : std::pow(10.0, t.precision - t.scale);
+        if (t.kind == StoredType::Kind::Money ? std::fabs(n) > limit : std::fabs(n) >= limit)
+            Overflow(t, v);
     }
     if (n == std::trunc(n) && std::fabs(n) < 9.2e18) return Value(static_cast<long long>(n));
     return Value(n);
 }
 
 Value StoreBit(const StoredType& t, const Value& v) {
-    if (!v.IsText()) return Value(static_cast<long long>(v.IsBoolean() ? v.AsBoolean() : v.Number() != 0));
+    if (!v.IsText())
+        return Value(static_cast<long long>(v.IsBoolean() ? v.AsBoolean() : v.Number() != 0));
     const std::string text = ToLowerAscii(TrimBlanks(v.AsText()));
     if (text == "true") return Value(1LL);
     if (text == "false" || text.empty()) return Value(0LL);
@@ -470,8 +546,8 @@ Value StoreBit(const StoredType& t, const Value& v) {
 }
 
 Value StoreText(const StoredType& t, const Value& v) {
-    std::string text = v.IsText() ? v.AsText()
-                       : v.IsDate() ? StoredDateText(v.AsDate())
+    std::string text = v.IsText()                           ? v.AsText()
+                       : v.IsDate()                         ? StoredDateText(v.AsDate())
                        : v.GetKind() == Value::Kind::Double ? NumberText(v.AsDouble())
                                                             : v.Text();
     if (t.length < 0) return Value(std::move(text));
@@ -494,15 +570,20 @@ DateTime DateTimeSteps(const DateTime& d) {
     const long long ms = d.UnixMilliseconds();
     const long long second = FloorDiv(ms, 1000) * 1000;
     const long long ticks = std::llround(static_cast<double>(ms - second) * 0.3);
-    return DateTime::FromUnixMilliseconds(second + std::llround(static_cast<double>(ticks) * 10.0 / 3.0));
+    return DateTime::FromUnixMilliseconds(second +
+                                          std::llround(static_cast<double>(ticks) * 10.0 / 3.0));
 }
 
 Value StoreDate(const StoredType& t, const Value& v) {
     using K = StoredType::Kind;
     std::optional<DateTime> d;
-    if (v.IsText() && TrimBlanks(v.AsText()).empty()) d = Epoch1900();
-    else d = ParseTsqlDate(v.IsBoolean() ? Value(static_cast<long long>(v.AsBoolean())) : v);
-    if (!d) throw ServerFailure(241, "Conversion failed when converting date and/or time from character string.");
+    if (v.IsText() && TrimBlanks(v.AsText()).empty())
+        d = Epoch1900();
+    else
+        d = ParseTsqlDate(v.IsBoolean() ? Value(static_cast<long long>(v.AsBoolean())) : v);
+    if (!d)
+        throw ServerFailure(
+            241, "Conversion failed when converting date and/or time from character string.");
     if (t.kind == K::DateTime) d = DateTimeSteps(*d);
     if (t.kind == K::SmallDateTime) {  // to the minute; 29.998 s rounds down, 29.999 s up
         const long long ms = d->UnixMilliseconds();
@@ -512,10 +593,12 @@ Value StoreDate(const StoredType& t, const Value& v) {
     const int low = t.kind == K::SmallDateTime ? 1900 : t.kind == K::Date ? 1 : 1753;
     const int high = t.kind == K::SmallDateTime ? 2079 : 9999;
     const bool outside = d->Year() < low || d->Year() > high ||
-                         (t.kind == K::SmallDateTime && d->Year() == 2079 && (d->Month() > 6 || (d->Month() == 6 && d->Day() > 6)));
+                         (t.kind == K::SmallDateTime && d->Year() == 2079 &&
+                          (d->Month() > 6 || (d->Month() == 6 && d->Day() > 6)));
     if (outside)
-        throw ServerFailure(242, std::string("The conversion of a ") + (v.IsText() ? "varchar" : SourceName(v)) +
-                                     " data type to a " + t.name + " data type resulted in an out-of-range value.");
+        throw ServerFailure(242, std::string("The conversion of a ") +
+                                     (v.IsText() ? "varchar" : SourceName(v)) + " data type to a " +
+                                     t.name + " data type resulted in an out-of-range value.");
     return Value(t.kind == K::Date ? d->DateText() : StoredDateText(*d));
 }
 
@@ -523,16 +606,22 @@ Value Store(const StoredType& t, const Value& v) {
     using K = StoredType::Kind;
     if (v.IsNullOrEmpty()) return Value::Null();
     switch (t.kind) {
-        case K::Text: return StoreText(t, v);
-        case K::Integer: return StoreInteger(t, v);
-        case K::Bit: return StoreBit(t, v);
+        case K::Text:
+            return StoreText(t, v);
+        case K::Integer:
+            return StoreInteger(t, v);
+        case K::Bit:
+            return StoreBit(t, v);
         case K::Decimal:
         case K::Money:
-        case K::Float: return StoreDecimal(t, v);
+        case K::Float:
+            return StoreDecimal(t, v);
         case K::DateTime:
         case K::SmallDateTime:
-        case K::Date: return StoreDate(t, v);
-        case K::Other: break;
+        case K::Date:
+            return StoreDate(t, v);
+        case K::Other:
+            break;
     }
     return v;
 }
@@ -541,9 +630,12 @@ Value Store(const StoredType& t, const Value& v) {
 
 Value ArgValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-        case SQLITE_NULL: return Value::Null();
-        case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_value_int64(v)));
-        case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
+        case SQLITE_NULL:
+            return Value::Null();
+        case SQLITE_INTEGER:
+            return Value(static_cast<long long>(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT:
+            return Value(sqlite3_value_double(v));
         default: {
             const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
             return Value(std::string(t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
@@ -595,10 +687,14 @@ void ServerFail(sqlite3_context* ctx, std::int32_t number, const std::string& me
 
 void ResultValue(sqlite3_context* ctx, const Value& v) {
     switch (v.GetKind()) {
-        case Value::Kind::Integer: return sqlite3_result_int64(ctx, v.AsInteger());
-        case Value::Kind::Double: return sqlite3_result_double(ctx, v.AsDouble());
-        case Value::Kind::Text: return ResultText(ctx, v.AsText());
-        default: return sqlite3_result_null(ctx);
+        case Value::Kind::Integer:
+            return sqlite3_result_int64(ctx, v.AsInteger());
+        case Value::Kind::Double:
+            return sqlite3_result_double(ctx, v.AsDouble());
+        case Value::Kind::Text:
+            return ResultText(ctx, v.AsText());
+        default:
+            return sqlite3_result_null(ctx);
     }
 }
 
@@ -624,7 +720,8 @@ void StoreFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void NumberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
     StoredType type = StoredTypeOf(ArgText(argv[1]));
-    if (type.kind == StoredType::Kind::Integer) type.low = std::numeric_limits<int>::min(), type.high = std::numeric_limits<int>::max();
+    if (type.kind == StoredType::Kind::Integer)
+        type.low = std::numeric_limits<int>::min(), type.high = std::numeric_limits<int>::max();
     if (type.kind != StoredType::Kind::Money) type.scale = -1;
     try {
         ResultValue(ctx, Store(type, ArgValue(argv[0])));
@@ -636,7 +733,8 @@ void NumberFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // tsql_length(n): the length argument of LEFT or SUBSTRING, which may not be negative.
 void LengthFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNumber(argv[0]) && sqlite3_value_double(argv[0]) < 0)
-        return ServerFail(ctx, 537, "Invalid length parameter passed to the LEFT or SUBSTRING function.");
+        return ServerFail(ctx, 537,
+                          "Invalid length parameter passed to the LEFT or SUBSTRING function.");
     sqlite3_result_value(ctx, argv[0]);
 }
 
@@ -652,7 +750,8 @@ void IntFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNumber(argv[0])) {
         const double n = sqlite3_value_double(argv[0]);
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            return ServerFail(ctx, 8115, "Arithmetic overflow error converting expression to data type int.");
+            return ServerFail(ctx, 8115,
+                              "Arithmetic overflow error converting expression to data type int.");
     }
     sqlite3_result_value(ctx, argv[0]);
 }
@@ -662,7 +761,8 @@ void IntFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // or a fraction kept in an int column) are computed as SQLite computes them, checked the same.
 void IntChainFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const std::string ops = ArgText(argv[0]);
-    if (argc != static_cast<int>(ops.size()) + 2) return Fail(ctx, "tsql_int_chain takes one operand more than operators.");
+    if (argc != static_cast<int>(ops.size()) + 2)
+        return Fail(ctx, "tsql_int_chain takes one operand more than operators.");
     bool whole = true;
     for (int i = 1; i < argc; ++i) {
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -671,20 +771,36 @@ void IntChainFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const auto overflow = [&] {
         ServerFail(ctx, 8115, "Arithmetic overflow error converting expression to data type int.");
     };
-    const auto outside = [](double n) { return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max(); };
+    const auto outside = [](double n) {
+        return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max();
+    };
     if (whole) {
         long long n = sqlite3_value_int64(argv[1]);
         for (std::size_t k = 0; k < ops.size(); ++k) {
             const long long b = sqlite3_value_int64(argv[k + 2]);
-            if ((ops[k] == '/' || ops[k] == '%') && b == 0) return ServerFail(ctx, 8134, "Divide by zero error encountered.");
+            if ((ops[k] == '/' || ops[k] == '%') && b == 0)
+                return ServerFail(ctx, 8134, "Divide by zero error encountered.");
             bool wrapped = false;
             switch (ops[k]) {
-                case '+': wrapped = __builtin_add_overflow(n, b, &n); break;
-                case '-': wrapped = __builtin_sub_overflow(n, b, &n); break;
-                case '*': wrapped = __builtin_mul_overflow(n, b, &n); break;
-                case '/': wrapped = b == -1 && n == std::numeric_limits<long long>::min(); n = wrapped ? n : n / b; break;
-                case '%': n = b == -1 ? 0 : n % b; break;
-                default: return Fail(ctx, "tsql_int_chain does not know the operator " + std::string(1, ops[k]) + ".");
+                case '+':
+                    wrapped = __builtin_add_overflow(n, b, &n);
+                    break;
+                case '-':
+                    wrapped = __builtin_sub_overflow(n, b, &n);
+                    break;
+                case '*':
+                    wrapped = __builtin_mul_overflow(n, b, &n);
+                    break;
+                case '/':
+                    wrapped = b == -1 && n == std::numeric_limits<long long>::min();
+                    n = wrapped ? n : n / b;
+                    break;
+                case '%':
+                    n = b == -1 ? 0 : n % b;
+                    break;
+                default:
+                    return Fail(ctx, "tsql_int_chain does not know the operator " +
+                                         std::string(1, ops[k]) + ".");
             }
             if (wrapped || outside(static_cast<double>(n))) return overflow();
         }
@@ -693,14 +809,27 @@ void IntChainFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     double n = sqlite3_value_double(argv[1]);
     for (std::size_t k = 0; k < ops.size(); ++k) {
         const double b = sqlite3_value_double(argv[k + 2]);
-        if ((ops[k] == '/' || ops[k] == '%') && b == 0) return ServerFail(ctx, 8134, "Divide by zero error encountered.");
+        if ((ops[k] == '/' || ops[k] == '%') && b == 0)
+            return ServerFail(ctx, 8134, "Divide by zero error encountered.");
         switch (ops[k]) {
-            case '+': n += b; break;
-            case '-': n -= b; break;
-            case '*': n *= b; break;
-            case '/': n /= b; break;
-            case '%': n = std::fmod(n, b); break;
-            default: return Fail(ctx, "tsql_int_chain does not know the operator " + std::string(1, ops[k]) + ".");
+            case '+':
+                n += b;
+                break;
+            case '-':
+                n -= b;
+                break;
+            case '*':
+                n *= b;
+                break;
+            case '/':
+                n /= b;
+                break;
+            case '%':
+                n = std::fmod(n, b);
+                break;
+            default:
+                return Fail(ctx, "tsql_int_chain does not know the operator " +
+                                     std::string(1, ops[k]) + ".");
         }
         if (outside(n)) return overflow();
     }
@@ -710,7 +839,8 @@ void IntChainFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // tsql_numeric(x): the result of numeric arithmetic, which must stay within 38 digits.
 void NumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNumber(argv[0]) && !(std::fabs(sqlite3_value_double(argv[0])) < 1e38))
-        return ServerFail(ctx, 8115, "Arithmetic overflow error converting expression to data type numeric.");
+        return ServerFail(ctx, 8115,
+                          "Arithmetic overflow error converting expression to data type numeric.");
     sqlite3_result_value(ctx, argv[0]);
 }
 
@@ -721,12 +851,15 @@ bool IsNumber(sqlite3_value* v) {
 
 void Add(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
-    if (!IsNumber(argv[0]) && !IsNumber(argv[1])) return ResultText(ctx, ArgText(argv[0]) + ArgText(argv[1]));
+    if (!IsNumber(argv[0]) && !IsNumber(argv[1]))
+        return ResultText(ctx, ArgText(argv[0]) + ArgText(argv[1]));
     // A text beside a number becomes a number of the number's kind, or the server's error.
     Value a = ArgValue(argv[0]), b = ArgValue(argv[1]);
     try {
-        if (a.IsText()) a = Store(StoredTypeOf(b.GetKind() == Value::Kind::Integer ? "int" : "float"), a);
-        if (b.IsText()) b = Store(StoredTypeOf(a.GetKind() == Value::Kind::Integer ? "int" : "float"), b);
+        if (a.IsText())
+            a = Store(StoredTypeOf(b.GetKind() == Value::Kind::Integer ? "int" : "float"), a);
+        if (b.IsText())
+            b = Store(StoredTypeOf(a.GetKind() == Value::Kind::Integer ? "int" : "float"), b);
     } catch (const LumoError& e) {
         return Fail(ctx, e);
     }
@@ -762,7 +895,8 @@ void Replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const std::string lower = ToLowerAscii(s), lowerFind = ToLowerAscii(find);
     std::string out;
     std::size_t at = 0;
-    for (std::size_t hit; (hit = lower.find(lowerFind, at)) != std::string::npos; at = hit + find.size())
+    for (std::size_t hit; (hit = lower.find(lowerFind, at)) != std::string::npos;
+         at = hit + find.size())
         out += s.substr(at, hit - at) + with;
     ResultText(ctx, out + s.substr(at));
 }
@@ -771,7 +905,8 @@ void Right(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
     const std::string s = ArgText(argv[0]);
     const long long n = sqlite3_value_int64(argv[1]);
-    if (n < 0) return ServerFail(ctx, 536, "Invalid length parameter passed to the RIGHT function.");
+    if (n < 0)
+        return ServerFail(ctx, 536, "Invalid length parameter passed to the RIGHT function.");
     const std::size_t length = Utf8Length(s);
     if (static_cast<std::size_t>(n) >= length) return ResultText(ctx, s);
     ResultText(ctx, s.substr(Utf8Prefix(s, length - static_cast<std::size_t>(n))));
@@ -783,19 +918,23 @@ void CharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (auto& c : find) c = Fold(c);
     for (auto& c : s) c = Fold(c);
     const long long start = argc > 2 ? std::max<long long>(1, sqlite3_value_int64(argv[2])) : 1;
-    if (find.empty() || static_cast<std::size_t>(start - 1) > s.size()) return sqlite3_result_int(ctx, 0);
+    if (find.empty() || static_cast<std::size_t>(start - 1) > s.size())
+        return sqlite3_result_int(ctx, 0);
     const std::size_t at = s.find(find, static_cast<std::size_t>(start - 1));
     sqlite3_result_int64(ctx, at == std::u32string::npos ? 0 : static_cast<long long>(at) + 1);
 }
 
-void GetDate(sqlite3_context* ctx, int, sqlite3_value**) { ResultText(ctx, DateTime::Now().DateTimeText()); }
+void GetDate(sqlite3_context* ctx, int, sqlite3_value**) {
+    ResultText(ctx, DateTime::Now().DateTimeText());
+}
 
 void NewId(sqlite3_context* ctx, int, sqlite3_value**) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const std::uint64_t a = random(), b = random();
     char buf[40];
     std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
-                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(0x4000 | (a & 0x0FFF)),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF),
+                  static_cast<unsigned>(0x4000 | (a & 0x0FFF)),
                   static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
                   static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
     ResultText(ctx, buf);
@@ -804,7 +943,8 @@ void NewId(sqlite3_context* ctx, int, sqlite3_value**) {
 bool DateArg(sqlite3_context* ctx, sqlite3_value* v, DateTime& out) {
     auto d = ParseTsqlDate(ArgValue(v));
     if (!d) {
-        ServerFail(ctx, 241, "Conversion failed when converting date and/or time from character string.");
+        ServerFail(ctx, 241,
+                   "Conversion failed when converting date and/or time from character string.");
         return false;
     }
     out = *d;
@@ -850,7 +990,8 @@ void AddDaysFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
     }
     const auto ms = static_cast<long long>(std::llround(days.Number() * 86400000.0));
-    ResultText(ctx, StoredDateText(DateTimeSteps(DateTime::FromUnixMilliseconds(d.UnixMilliseconds() + ms))));
+    ResultText(ctx, StoredDateText(
+                        DateTimeSteps(DateTime::FromUnixMilliseconds(d.UnixMilliseconds() + ms))));
 }
 
 void DatePartFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -872,9 +1013,13 @@ void ToText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string text;
     std::optional<DateTime> date = source == 1 ? ParseTsqlDate(ArgValue(argv[0])) : std::nullopt;
     if (date) {
-        const long long style = sqlite3_value_type(argv[3]) == SQLITE_NULL ? 0 : sqlite3_value_int64(argv[3]);
+        const long long style =
+            sqlite3_value_type(argv[3]) == SQLITE_NULL ? 0 : sqlite3_value_int64(argv[3]);
         auto styled = DateStyle(*date, style);
-        if (!styled) return Fail(ctx, std::to_string(style) + " is not a valid style number when converting from datetime to a character string.");
+        if (!styled)
+            return Fail(ctx, std::to_string(style) +
+                                 " is not a valid style number when converting from datetime to a "
+                                 "character string.");
         text = *styled;
     } else if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
         text = NumberText(sqlite3_value_double(argv[0]));
@@ -888,8 +1033,10 @@ void ToText(sqlite3_context* ctx, int, sqlite3_value** argv) {
             // A number never loses digits: an integer shows '*' in a char or varchar, anything
             // else is an overflow.
             if ((flags & 2) || (source != 2 && sqlite3_value_type(argv[0]) != SQLITE_INTEGER))
-                return ServerFail(ctx, 8115, std::string("Arithmetic overflow error converting expression to data type ") +
-                                                  ((flags & 2) ? "nvarchar." : "varchar."));
+                return ServerFail(
+                    ctx, 8115,
+                    std::string("Arithmetic overflow error converting expression to data type ") +
+                        ((flags & 2) ? "nvarchar." : "varchar."));
             text = "*";
         }
         text.resize(Utf8Prefix(text, static_cast<std::size_t>(length)));
@@ -909,7 +1056,9 @@ void ToInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
     if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_result_value(ctx, v);
-    if (sqlite3_value_type(v) == SQLITE_FLOAT) return sqlite3_result_int64(ctx, static_cast<long long>(std::trunc(sqlite3_value_double(v))));
+    if (sqlite3_value_type(v) == SQLITE_FLOAT)
+        return sqlite3_result_int64(ctx,
+                                    static_cast<long long>(std::trunc(sqlite3_value_double(v))));
     try {
         ResultValue(ctx, Store(StoredTypeOf("int"), ArgValue(v)));
     } catch (const LumoError& e) {
@@ -920,7 +1069,9 @@ void ToInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void ToDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     auto n = NumberOf(argv[0]);
-    if (!n) return Fail(ctx, "Error converting data type varchar to numeric: '" + ArgText(argv[0]) + "'.");
+    if (!n)
+        return Fail(ctx,
+                    "Error converting data type varchar to numeric: '" + ArgText(argv[0]) + "'.");
     const double scale = std::pow(10.0, static_cast<double>(sqlite3_value_int(argv[1])));
     const double rounded = std::round(*n * scale) / scale;
     if (rounded == std::trunc(rounded) && std::fabs(rounded) < 9.2e18)
@@ -931,7 +1082,8 @@ void ToDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void ToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     try {
-        ResultValue(ctx, Store(StoredTypeOf(sqlite3_value_int(argv[2]) ? "date" : "datetime"), ArgValue(argv[0])));
+        ResultValue(ctx, Store(StoredTypeOf(sqlite3_value_int(argv[2]) ? "date" : "datetime"),
+                               ArgValue(argv[0])));
     } catch (const LumoError& e) {
         Fail(ctx, e);
     }
@@ -943,7 +1095,9 @@ void ToBit(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (text == "true") return sqlite3_result_int(ctx, 1);
     if (text == "false") return sqlite3_result_int(ctx, 0);
     auto n = NumberOf(argv[0]);
-    if (!n) return Fail(ctx, "Conversion failed when converting the varchar value '" + text + "' to data type bit.");
+    if (!n)
+        return Fail(ctx, "Conversion failed when converting the varchar value '" + text +
+                             "' to data type bit.");
     sqlite3_result_int(ctx, *n != 0 ? 1 : 0);
 }
 
@@ -954,8 +1108,10 @@ std::string PlainObjectName(std::string_view text, std::string& database) {
     char close = 0;
     for (char c : TrimBlanks(text)) {
         if (close) {
-            if (c == close) close = 0;
-            else parts.back() += c;
+            if (c == close)
+                close = 0;
+            else
+                parts.back() += c;
         } else if (c == '[') {
             close = ']';
         } else if (c == '"') {
@@ -979,20 +1135,23 @@ struct ObjectEntry {
 
 std::vector<ObjectEntry> Objects(sqlite3* db, ProcedureCatalog* catalog, bool temporary) {
     std::vector<ObjectEntry> out;
-    const char* sql = temporary ? "SELECT name, type FROM temp.sqlite_master WHERE type IN ('table','view')"
-                                : "SELECT name, type FROM main.sqlite_master WHERE type IN ('table','view') "
-                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+    const char* sql =
+        temporary ? "SELECT name, type FROM temp.sqlite_master WHERE type IN ('table','view')"
+                  : "SELECT name, type FROM main.sqlite_master WHERE type IN ('table','view') "
+                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            out.push_back({name ? name : "", type == "view" ? ObjectKind::View : ObjectKind::Table});
+            out.push_back(
+                {name ? name : "", type == "view" ? ObjectKind::View : ObjectKind::Table});
         }
     }
     sqlite3_finalize(stmt);
     if (!temporary)
-        for (std::string& name : catalog->ProcedureNames()) out.push_back({std::move(name), ObjectKind::Procedure});
+        for (std::string& name : catalog->ProcedureNames())
+            out.push_back({std::move(name), ObjectKind::Procedure});
     return out;
 }
 
@@ -1016,7 +1175,8 @@ void ObjectProperty(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (const ObjectEntry& o : Objects(sqlite3_context_db_handle(ctx), catalog, false))
         if (ObjectIdOf(o.name) == id) kind = o.kind;
     if (kind == ObjectKind::None) return sqlite3_result_null(ctx);
-    if (property == "isusertable" || property == "istable") return sqlite3_result_int(ctx, kind == ObjectKind::Table);
+    if (property == "isusertable" || property == "istable")
+        return sqlite3_result_int(ctx, kind == ObjectKind::Table);
     if (property == "isprocedure") return sqlite3_result_int(ctx, kind == ObjectKind::Procedure);
     if (property == "isview") return sqlite3_result_int(ctx, kind == ObjectKind::View);
     sqlite3_result_null(ctx);
@@ -1035,7 +1195,8 @@ std::string JsonString(std::string_view s) {
 void ProcedureNames(sqlite3_context* ctx, int, sqlite3_value**) {
     auto* catalog = static_cast<ProcedureCatalog*>(sqlite3_user_data(ctx));
     std::string json = "[";
-    for (const std::string& name : catalog->ProcedureNames()) json += (json.size() > 1 ? "," : "") + JsonString(name);
+    for (const std::string& name : catalog->ProcedureNames())
+        json += (json.size() > 1 ? "," : "") + JsonString(name);
     ResultText(ctx, json + "]");
 }
 
@@ -1046,14 +1207,27 @@ std::string StoredDateText(const DateTime& d) {
            Two(d.Minute()) + ":" + Two(d.Second()) + "." + Millis(d.Millisecond());
 }
 
-Value StoreValue(std::string_view declared, const Value& v) { return Store(StoredTypeOf(declared), v); }
+Value StoreValue(std::string_view declared, const Value& v) {
+    return Store(StoredTypeOf(declared), v);
+}
 
 LumoError ServerFailure(std::int32_t serverNumber, const std::string& message) {
     std::int32_t number = ErrorNumber::SyntaxError;
     switch (serverNumber) {
-        case 235: case 241: case 245: case 8114: number = ErrorNumber::CannotConvert; break;
-        case 242: case 248: case 8115: case 8152: number = ErrorNumber::DataOverflow; break;
-        default: break;
+        case 235:
+        case 241:
+        case 245:
+        case 8114:
+            number = ErrorNumber::CannotConvert;
+            break;
+        case 242:
+        case 248:
+        case 8115:
+        case 8152:
+            number = ErrorNumber::DataOverflow;
+            break;
+        default:
+            break;
     }
     return LumoError(number, message).WithServerNumber(serverNumber);
 }
@@ -1068,7 +1242,8 @@ std::optional<DateTime> ParseTsqlDate(const Value& value) {
     if (!value.IsText()) return std::nullopt;
     std::string text = TrimBlanks(value.AsText());
     if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos) {
-        const int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(4, 2)), d = std::stoi(text.substr(6, 2));
+        const int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(4, 2)),
+                  d = std::stoi(text.substr(6, 2));
         if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return std::nullopt;
         return DateTime::FromParts(y, m, d);
     }
@@ -1078,7 +1253,8 @@ std::optional<DateTime> ParseTsqlDate(const Value& value) {
     std::smatch m;
     if (std::regex_search(text, m, shortYear)) {
         const int yy = std::stoi(m[4].str());
-        text = m[1].str() + "/" + m[3].str() + "/" + std::to_string(yy < 50 ? 2000 + yy : 1900 + yy) + m.suffix().str();
+        text = m[1].str() + "/" + m[3].str() + "/" +
+               std::to_string(yy < 50 ? 2000 + yy : 1900 + yy) + m.suffix().str();
     }
     return DateTime::Parse(text);
 }
@@ -1097,8 +1273,9 @@ namespace {
 
 // Business-database text comparison: case-insensitive, trailing blanks ignored.
 int CompareTsql(void*, int n1, const void* p1, int n2, const void* p2) {
-    return CompareTextNoCase(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
-                             std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)));
+    return CompareTextNoCase(
+        std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
+        std::string_view(static_cast<const char*>(p2), static_cast<std::size_t>(n2)));
 }
 
 }  // namespace
@@ -1112,32 +1289,50 @@ void RegisterBusinessFunctions(sqlite3* db) {
         bool deterministic;
     };
     static const Entry entries[] = {
-        {"tsql_add", 2, Add, true},           {"tsql_like", 2, Like, true},
-        {"tsql_like", 3, Like, true},         {"tsql_str", 1, Str, true},
-        {"tsql_str", 2, Str, true},           {"tsql_str", 3, Str, true},
-        {"tsql_replace", 3, Replace, true},   {"tsql_right", 2, Right, true},
-        {"tsql_charindex", 2, CharIndex, true}, {"tsql_charindex", 3, CharIndex, true},
-        {"tsql_getdate", 0, GetDate, false},  {"tsql_newid", 0, NewId, false},
-        {"tsql_date", 1, NormalisedDate, true}, {"tsql_datediff", 3, DateDiffFn, true},
-        {"tsql_dateadd", 3, DateAddFn, true}, {"tsql_datepart", 2, DatePartFn, true},
-        {"tsql_to_text", 5, ToText, true},    {"tsql_to_int", 1, ToInt, true},
-        {"tsql_to_decimal", 2, ToDecimal, true}, {"tsql_to_date", 3, ToDate, true},
-        {"tsql_to_bit", 1, ToBit, true},      {"tsql_store", 2, StoreFn, true},
-        {"tsql_number", 2, NumberFn, true},   {"tsql_divisor", 1, DivisorFn, true},
-        {"tsql_int", 1, IntFn, true},         {"tsql_numeric", 1, NumericFn, true},
-        {"tsql_add_days", 2, AddDaysFn, true}, {"tsql_int_chain", -1, IntChainFn, true},
+        {"tsql_add", 2, Add, true},
+        {"tsql_like", 2, Like, true},
+        {"tsql_like", 3, Like, true},
+        {"tsql_str", 1, Str, true},
+        {"tsql_str", 2, Str, true},
+        {"tsql_str", 3, Str, true},
+        {"tsql_replace", 3, Replace, true},
+        {"tsql_right", 2, Right, true},
+        {"tsql_charindex", 2, CharIndex, true},
+        {"tsql_charindex", 3, CharIndex, true},
+        {"tsql_getdate", 0, GetDate, false},
+        {"tsql_newid", 0, NewId, false},
+        {"tsql_date", 1, NormalisedDate, true},
+        {"tsql_datediff", 3, DateDiffFn, true},
+        {"tsql_dateadd", 3, DateAddFn, true},
+        {"tsql_datepart", 2, DatePartFn, true},
+        {"tsql_to_text", 5, ToText, true},
+        {"tsql_to_int", 1, ToInt, true},
+        {"tsql_to_decimal", 2, ToDecimal, true},
+        {"tsql_to_date", 3, ToDate, true},
+        {"tsql_to_bit", 1, ToBit, true},
+        {"tsql_store", 2, StoreFn, true},
+        {"tsql_number", 2, NumberFn, true},
+        {"tsql_divisor", 1, DivisorFn, true},
+        {"tsql_int", 1, IntFn, true},
+        {"tsql_numeric", 1, NumericFn, true},
+        {"tsql_add_days", 2, AddDaysFn, true},
+        {"tsql_int_chain", -1, IntChainFn, true},
         {"tsql_length", 1, LengthFn, true},
     };
     for (const Entry& e : entries)
-        sqlite3_create_function_v2(db, e.name, e.args,
-                                   SQLITE_UTF8 | SQLITE_INNOCUOUS | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
-                                   nullptr, e.fn, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
+            db, e.name, e.args,
+            SQLITE_UTF8 | SQLITE_INNOCUOUS | (e.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
+            e.fn, nullptr, nullptr, nullptr);
 }
 
 void RegisterCatalogFunctions(sqlite3* db, ProcedureCatalog* catalog) {
-    sqlite3_create_function_v2(db, "tsql_object_id", 1, SQLITE_UTF8, catalog, ObjectId, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, catalog, ObjectProperty, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "tsql_procedure_names", 0, SQLITE_UTF8, catalog, ProcedureNames, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_object_id", 1, SQLITE_UTF8, catalog, ObjectId, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, catalog, ObjectProperty,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_procedure_names", 0, SQLITE_UTF8, catalog, ProcedureNames,
+                               nullptr, nullptr, nullptr);
 }
 
 void RegisterDialectFunctions(sqlite3* db, ProcedureCatalog* catalog) {

@@ -15,7 +15,7 @@ namespace LumoBusiness63::Tsql {
 
 //! What the catalogue functions (OBJECT_ID, OBJECTPROPERTY, sysobjects) ask the runner.
 class ProcedureCatalog {
-public:
+  public:
     virtual ~ProcedureCatalog() = default;
     //! Every procedure the connection can run: the engine's own and those created by statement.
     virtual std::vector<std::string> ProcedureNames() = 0;

@@ -15,27 +15,37 @@ enum : std::uint8_t { Start = 1, Part = 2, Digit = 4, MayOpenLiteral = 8 };
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
     std::array<std::uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 0x80;
+        const bool letter =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 0x80;
         const bool digit = c >= '0' && c <= '9';
-        const bool opens = digit || c == '\'' || c == '"' || c == '[' || c == '-' || c == '/' || c == '.';
-        t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((letter ? Start | Part : 0) | (digit ? Digit | Part : 0) |
-                                                                    (c == '$' || c == '@' ? Part : 0) |
-                                                                    (opens ? MayOpenLiteral : 0));
+        const bool opens =
+            digit || c == '\'' || c == '"' || c == '[' || c == '-' || c == '/' || c == '.';
+        t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(
+            (letter ? Start | Part : 0) | (digit ? Digit | Part : 0) |
+            (c == '$' || c == '@' ? Part : 0) | (opens ? MayOpenLiteral : 0));
     }
     return t;
 }();
 
-inline bool IsDigit(unsigned char c) { return CharClasses[c] & Digit; }
-inline bool StartsName(unsigned char c) { return CharClasses[c] & Start; }
-inline bool ContinuesName(unsigned char c) { return CharClasses[c] & Part; }
-
-[[noreturn]] void Unclosed(std::string_view text, std::size_t at, const char* what) {
-    throw LumoError(ErrorNumber::SyntaxError,
-                    std::string(what) + " near '" + std::string(text.substr(at, 20)) +
-                        "'. [statement: " + std::string(text) + "]");
+inline bool IsDigit(unsigned char c) {
+    return CharClasses[c] & Digit;
+}
+inline bool StartsName(unsigned char c) {
+    return CharClasses[c] & Start;
+}
+inline bool ContinuesName(unsigned char c) {
+    return CharClasses[c] & Part;
 }
 
-char MarkerOf(LiteralKind kind) { return static_cast<char>(1 + static_cast<int>(kind)); }
+[[noreturn]] void Unclosed(std::string_view text, std::size_t at, const char* what) {
+    throw LumoError(ErrorNumber::SyntaxError, std::string(what) + " near '" +
+                                                  std::string(text.substr(at, 20)) +
+                                                  "'. [statement: " + std::string(text) + "]");
+}
+
+char MarkerOf(LiteralKind kind) {
+    return static_cast<char>(1 + static_cast<int>(kind));
+}
 
 std::string Unescape(std::string_view body, char quote) {
     std::string out;
@@ -59,7 +69,7 @@ Value NumberValue(std::string_view digits, LiteralKind& kind) {
 
 // One pass over the text; tokens are kept only when asked for.
 class Scanner {
-public:
+  public:
     Scanner(std::string_view text, std::vector<Token>* tokens, std::vector<Literal>& literals,
             std::string& skeleton)
         : s_(text), tokens_(tokens), literals_(literals), skeleton_(skeleton) {}
@@ -89,7 +99,7 @@ public:
         if (tokens_) tokens_->push_back({TokenKind::End, Pos(s_.size()), Pos(s_.size()), -1});
     }
 
-private:
+  private:
     static std::uint32_t Pos(std::size_t p) { return static_cast<std::uint32_t>(p); }
 
     bool NameCharAt(std::size_t p) const {
@@ -114,14 +124,18 @@ private:
                     Number(i_);
                 }
             } else if (c == '.') {
-                if (i_ + 1 < n && IsDigit(static_cast<unsigned char>(s_[i_ + 1]))) Number(i_);
-                else ++i_;
+                if (i_ + 1 < n && IsDigit(static_cast<unsigned char>(s_[i_ + 1])))
+                    Number(i_);
+                else
+                    ++i_;
             } else if (c == '\'') {
-                const bool unicode = i_ > 0 && (s_[i_ - 1] == 'N' || s_[i_ - 1] == 'n') && !(i_ > 1 && NameCharAt(i_ - 2));
+                const bool unicode = i_ > 0 && (s_[i_ - 1] == 'N' || s_[i_ - 1] == 'n') &&
+                                     !(i_ > 1 && NameCharAt(i_ - 2));
                 String(unicode ? i_ - 1 : i_, i_, unicode);
             } else if (c == '"' || c == '[') {
                 i_ = Closing(i_ + 1, c == '[' ? ']' : '"', "Unclosed quoted name") + 1;
-            } else if ((c == '-' && i_ + 1 < n && s_[i_ + 1] == '-') || (c == '/' && i_ + 1 < n && s_[i_ + 1] == '*')) {
+            } else if ((c == '-' && i_ + 1 < n && s_[i_ + 1] == '-') ||
+                       (c == '/' && i_ + 1 < n && s_[i_ + 1] == '*')) {
                 Comment();
             } else {
                 ++i_;
@@ -254,9 +268,13 @@ private:
 
 }  // namespace
 
-bool IsIdentifierStart(unsigned char c) { return StartsName(c); }
+bool IsIdentifierStart(unsigned char c) {
+    return StartsName(c);
+}
 
-bool IsIdentifierPart(unsigned char c) { return ContinuesName(c); }
+bool IsIdentifierPart(unsigned char c) {
+    return ContinuesName(c);
+}
 
 LexResult Lex(std::string_view text) {
     LexResult result;

@@ -27,34 +27,68 @@ std::string TypeName::Text() const {
 namespace {
 
 constexpr std::string_view ReservedWords[] = {
-    "ADD",      "ALL",         "ALTER",      "AND",       "ANY",       "AS",
-    "ASC",      "BACKUP",      "BEGIN",      "BETWEEN",   "BREAK",     "BY",
-    "CASCADE",  "CASE",        "CHECK",      "CLOSE",     "CLUSTERED", "COLLATE",
-    "COLUMN",   "COMMIT",      "COMPUTE",    "CONSTRAINT", "CONTINUE", "CREATE",
-    "CROSS",    "CURRENT_TIMESTAMP", "CURSOR", "DEALLOCATE", "DECLARE", "DEFAULT",
-    "DELETE",   "DESC",        "DISTINCT",   "DROP",      "ELSE",      "END",
-    "ESCAPE",   "EXCEPT",      "EXEC",       "EXECUTE",   "EXISTS",    "FETCH",
-    "FOR",      "FOREIGN",     "FROM",       "FULL",      "GOTO",      "GRANT",
-    "GROUP",    "HAVING",      "IDENTITY",   "IF",        "IN",        "INDEX",
-    "INNER",    "INSERT",      "INTERSECT",  "INTO",      "IS",        "JOIN",
-    "KEY",      "LEFT",        "LIKE",       "MERGE",     "NOT",       "NULL",
-    "OF",       "OFF",         "ON",         "OPEN",      "OPTION",    "OR",
-    "ORDER",    "OUTER",       "PERCENT",    "PRIMARY",   "PRINT",     "PROC",
-    "PROCEDURE", "RAISERROR",  "REFERENCES", "RESTORE",   "RETURN",    "RIGHT",
-    "ROLLBACK", "SELECT",      "SET",        "TABLE",     "THEN",      "TOP",
-    "TRAN",     "TRANSACTION", "TRUNCATE",   "UNION",     "UNIQUE",    "UPDATE",
-    "USE",      "VALUES",      "VIEW",       "WHEN",      "WHERE",     "WHILE",
+    "ADD",        "ALL",
+    "ALTER",      "AND",
+    "ANY",        "AS",
+    "ASC",        "BACKUP",
+    "BEGIN",      "BETWEEN",
+    "BREAK",      "BY",
+    "CASCADE",    "CASE",
+    "CHECK",      "CLOSE",
+    "CLUSTERED",  "COLLATE",
+    "COLUMN",     "COMMIT",
+    "COMPUTE",    "CONSTRAINT",
+    "CONTINUE",   "CREATE",
+    "CROSS",      "CURRENT_TIMESTAMP",
+    "CURSOR",     "DEALLOCATE",
+    "DECLARE",    "DEFAULT",
+    "DELETE",     "DESC",
+    "DISTINCT",   "DROP",
+    "ELSE",       "END",
+    "ESCAPE",     "EXCEPT",
+    "EXEC",       "EXECUTE",
+    "EXISTS",     "FETCH",
+    "FOR",        "FOREIGN",
+    "FROM",       "FULL",
+    "GOTO",       "GRANT",
+    "GROUP",      "HAVING",
+    "IDENTITY",   "IF",
+    "IN",         "INDEX",
+    "INNER",      "INSERT",
+    "INTERSECT",  "INTO",
+    "IS",         "JOIN",
+    "KEY",        "LEFT",
+    "LIKE",       "MERGE",
+    "NOT",        "NULL",
+    "OF",         "OFF",
+    "ON",         "OPEN",
+    "OPTION",     "OR",
+    "ORDER",      "OUTER",
+    "PERCENT",    "PRIMARY",
+    "PRINT",      "PROC",
+    "PROCEDURE",  "RAISERROR",
+    "REFERENCES", "RESTORE",
+    "RETURN",     "RIGHT",
+    "ROLLBACK",   "SELECT",
+    "SET",        "TABLE",
+    "THEN",       "TOP",
+    "TRAN",       "TRANSACTION",
+    "TRUNCATE",   "UNION",
+    "UNIQUE",     "UPDATE",
+    "USE",        "VALUES",
+    "VIEW",       "WHEN",
+    "WHERE",      "WHILE",
 };
 
 constexpr std::string_view StatementWords[] = {
-    "SELECT", "INSERT",   "UPDATE",  "DELETE",  "TRUNCATE", "CREATE", "DROP",   "ALTER",
-    "IF",     "ELSE",     "BEGIN",   "END",     "DECLARE",  "SET",    "EXEC",   "EXECUTE",
-    "GOTO",   "RETURN",   "COMMIT",  "ROLLBACK", "BACKUP",  "RESTORE", "PRINT", "WHILE",
+    "SELECT", "INSERT", "UPDATE", "DELETE",   "TRUNCATE", "CREATE",  "DROP",  "ALTER",
+    "IF",     "ELSE",   "BEGIN",  "END",      "DECLARE",  "SET",     "EXEC",  "EXECUTE",
+    "GOTO",   "RETURN", "COMMIT", "ROLLBACK", "BACKUP",   "RESTORE", "PRINT", "WHILE",
 };
 
 constexpr std::string_view TableHints[] = {
-    "NOLOCK", "READUNCOMMITTED", "UPDLOCK", "HOLDLOCK", "ROWLOCK", "TABLOCK",
-    "TABLOCKX", "PAGLOCK", "READPAST", "XLOCK", "NOWAIT", "READCOMMITTED",
+    "NOLOCK",   "READUNCOMMITTED", "UPDLOCK",  "HOLDLOCK", "ROWLOCK", "TABLOCK",
+    "TABLOCKX", "PAGLOCK",         "READPAST", "XLOCK",    "NOWAIT",  "READCOMMITTED",
 };
 
 bool InList(std::string_view word, const auto& list) {
@@ -62,7 +96,9 @@ bool InList(std::string_view word, const auto& list) {
                        [&](std::string_view w) { return EqualsNoCase(w, word); });
 }
 
-std::string Lower(std::string_view s) { return ToLowerAscii(s); }
+std::string Lower(std::string_view s) {
+    return ToLowerAscii(s);
+}
 
 // Expressions and queries nested deeper than this are refused, and statements (IF, ELSE IF,
 // BEGIN ... END) nested deeper than the second: the parser, the translation and SQLite all work
@@ -74,7 +110,7 @@ constexpr int MaxStatementNesting = 256;
 constexpr int MaxChain = 1000;
 
 class Parser {
-public:
+  public:
     explicit Parser(const LexResult& lex) : lx_(lex), src_(lex.source) {}
 
     Batch ParseBatch() {
@@ -90,7 +126,7 @@ public:
         return batch;
     }
 
-private:
+  private:
     // ---- tokens ---------------------------------------------------------------------------
 
     const Token& Peek(std::size_t ahead = 0) const {
@@ -106,7 +142,9 @@ private:
     bool IsWord(const Token& t, std::string_view kw) const {
         return t.kind == TokenKind::Word && EqualsNoCase(Text(t), kw);
     }
-    bool AtWord(std::string_view kw, std::size_t ahead = 0) const { return IsWord(Peek(ahead), kw); }
+    bool AtWord(std::string_view kw, std::size_t ahead = 0) const {
+        return IsWord(Peek(ahead), kw);
+    }
     bool AcceptWord(std::string_view kw) {
         if (!AtWord(kw)) return false;
         Next();
@@ -142,29 +180,32 @@ private:
 
     std::string StatementSoFar() const {
         std::string_view rest = src_.substr(stmtBegin_);
-        while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= ' ') rest.remove_suffix(1);
+        while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= ' ')
+            rest.remove_suffix(1);
         return std::string(rest);
     }
 
     [[noreturn]] void Fail(const Token& at) const {
-        const std::string near = at.kind == TokenKind::End ? "the end of the batch"
-                                                            : "'" + std::string(Text(at)) + "'";
+        const std::string near =
+            at.kind == TokenKind::End ? "the end of the batch" : "'" + std::string(Text(at)) + "'";
         std::string_view batch = src_;
-        while (!batch.empty() && static_cast<unsigned char>(batch.back()) <= ' ') batch.remove_suffix(1);
-        throw LumoError(ErrorNumber::SyntaxError,
-                        "Incorrect syntax near " + near + ". [statement: " + std::string(batch) + "]");
+        while (!batch.empty() && static_cast<unsigned char>(batch.back()) <= ' ')
+            batch.remove_suffix(1);
+        throw LumoError(ErrorNumber::SyntaxError, "Incorrect syntax near " + near +
+                                                      ". [statement: " + std::string(batch) + "]");
     }
 
     [[noreturn]] void Unsupported(const std::string& what) const {
-        throw LumoError(ErrorNumber::NotSupported,
-                        "The embedded engine does not support " + what + ". [statement: " +
-                            StatementSoFar() + "]");
+        throw LumoError(ErrorNumber::NotSupported, "The embedded engine does not support " + what +
+                                                       ". [statement: " + StatementSoFar() + "]");
     }
 
     [[noreturn]] void TooDeep() const {
         std::string_view batch = src_.substr(0, std::min<std::size_t>(src_.size(), 200));
-        const LumoError error = ServerError(191, "Some part of your SQL statement is nested too deeply. Rewrite the "
-                                                 "query or break it up into smaller queries.");
+        const LumoError error =
+            ServerError(191,
+                        "Some part of your SQL statement is nested too deeply. Rewrite the "
+                        "query or break it up into smaller queries.");
         throw LumoError(error.Number(), error.Description() + " [statement: " + std::string(batch) +
                                             (batch.size() < src_.size() ? " ...]" : "]"));
     }
@@ -346,7 +387,8 @@ private:
         bool unique = AcceptWord("UNIQUE");
         if (!AcceptWord("CLUSTERED")) AcceptWord("NONCLUSTERED");
         if (AcceptWord("INDEX")) return CreateIndex(unique);
-        if (AtWord("FUNCTION") || AtWord("TRIGGER")) Unsupported("CREATE " + std::string(Text(Peek())));
+        if (AtWord("FUNCTION") || AtWord("TRIGGER"))
+            Unsupported("CREATE " + std::string(Text(Peek())));
         Fail(Peek());
     }
 
@@ -386,7 +428,8 @@ private:
             table.uniques.push_back(ColumnList());
             return;
         }
-        if (AtWord("FOREIGN") || AtWord("CHECK")) Unsupported("table constraints other than PRIMARY KEY and UNIQUE");
+        if (AtWord("FOREIGN") || AtWord("CHECK"))
+            Unsupported("table constraints other than PRIMARY KEY and UNIQUE");
         table.columns.push_back(Column());
     }
 
@@ -437,7 +480,9 @@ private:
             }
             if (AcceptWord("ROWGUIDCOL")) continue;
             if (AtWord("REFERENCES") || AtWord("CHECK") || AtWord("FOREIGN"))
-                Unsupported("column constraints other than NULL, DEFAULT, IDENTITY, PRIMARY KEY and UNIQUE");
+                Unsupported(
+                    "column constraints other than NULL, DEFAULT, IDENTITY, PRIMARY KEY and "
+                    "UNIQUE");
             return c;
         }
     }
@@ -445,7 +490,8 @@ private:
     long long WholeNumber() {
         const bool negative = AcceptSymbol("-");
         const Token& t = Next();
-        if (t.kind != TokenKind::Number || lx_.literals[static_cast<std::size_t>(t.literal)].kind != LiteralKind::Integer)
+        if (t.kind != TokenKind::Number ||
+            lx_.literals[static_cast<std::size_t>(t.literal)].kind != LiteralKind::Integer)
             Fail(t);
         const long long v = lx_.literals[static_cast<std::size_t>(t.literal)].value.AsInteger();
         return negative ? -v : v;
@@ -459,8 +505,10 @@ private:
         if (type.base == "double" && AcceptWord("PRECISION")) type.base = "float";
         if (AcceptSymbol("(")) {
             do {
-                if (AcceptWord("MAX")) type.args.push_back(-1);
-                else type.args.push_back(static_cast<int>(WholeNumber()));
+                if (AcceptWord("MAX"))
+                    type.args.push_back(-1);
+                else
+                    type.args.push_back(static_cast<int>(WholeNumber()));
             } while (AcceptSymbol(","));
             ExpectSymbol(")");
         }
@@ -535,11 +583,16 @@ private:
     StmtPtr Drop() {
         Next();
         auto s = std::make_unique<DropStmt>();
-        if (AcceptWord("TABLE")) s->what = DropStmt::What::Table;
-        else if (AcceptWord("VIEW")) s->what = DropStmt::What::View;
-        else if (AcceptWord("PROC") || AcceptWord("PROCEDURE")) s->what = DropStmt::What::Procedure;
-        else if (AcceptWord("INDEX")) s->what = DropStmt::What::Index;
-        else Fail(Peek());
+        if (AcceptWord("TABLE"))
+            s->what = DropStmt::What::Table;
+        else if (AcceptWord("VIEW"))
+            s->what = DropStmt::What::View;
+        else if (AcceptWord("PROC") || AcceptWord("PROCEDURE"))
+            s->what = DropStmt::What::Procedure;
+        else if (AcceptWord("INDEX"))
+            s->what = DropStmt::What::Index;
+        else
+            Fail(Peek());
         if (AtWord("IF") && AtWord("EXISTS", 1)) {
             Next();
             Next();
@@ -667,8 +720,9 @@ private:
             const Token& option = Next();
             if (option.kind != TokenKind::Word) Fail(option);
             const std::string name = ToUpperAscii(Text(option));
-            if (name == "ROWCOUNT" && !(Peek().kind == TokenKind::Number &&
-                                        lx_.literals[static_cast<std::size_t>(Peek().literal)].value.Number() == 0))
+            if (name == "ROWCOUNT" &&
+                !(Peek().kind == TokenKind::Number &&
+                  lx_.literals[static_cast<std::size_t>(Peek().literal)].value.Number() == 0))
                 Unsupported("SET ROWCOUNT other than 0");
             if (name == "DATEFORMAT" && !AtWord("ymd") && !AtWord("mdy"))
                 Unsupported("SET DATEFORMAT other than ymd and mdy");
@@ -684,7 +738,8 @@ private:
                 s->returnVariable = Lower(Text(Next()));
                 Next();
             }
-            if (Peek().kind == TokenKind::Variable) Unsupported("EXECUTE of a procedure named by a variable");
+            if (Peek().kind == TokenKind::Variable)
+                Unsupported("EXECUTE of a procedure named by a variable");
         }
         s->procedure = Name();
         if (!AtArgumentStart()) return s;
@@ -777,7 +832,8 @@ private:
     StmtPtr Device(bool backup) {
         Next();
         auto s = std::make_unique<DeviceStmt>(backup ? StmtKind::Backup : StmtKind::Restore);
-        if (!AcceptWord("DATABASE")) Unsupported(std::string(backup ? "BACKUP " : "RESTORE ") + std::string(Text(Peek())));
+        if (!AcceptWord("DATABASE"))
+            Unsupported(std::string(backup ? "BACKUP " : "RESTORE ") + std::string(Text(Peek())));
         s->database = NameToken();
         if (!AcceptWord(backup ? "TO" : "FROM")) Fail(Peek());
         if (!AcceptWord("DISK")) Unsupported("devices other than DISK");
@@ -835,10 +891,14 @@ private:
         SelectPtr select = SelectCore(allowInto);
         for (;;) {
             std::string op;
-            if (AcceptWord("UNION")) op = AcceptWord("ALL") ? "UNION ALL" : "UNION";
-            else if (AcceptWord("EXCEPT")) op = "EXCEPT";
-            else if (AcceptWord("INTERSECT")) op = "INTERSECT";
-            else break;
+            if (AcceptWord("UNION"))
+                op = AcceptWord("ALL") ? "UNION ALL" : "UNION";
+            else if (AcceptWord("EXCEPT"))
+                op = "EXCEPT";
+            else if (AcceptWord("INTERSECT"))
+                op = "INTERSECT";
+            else
+                break;
             select->compounds.emplace_back(op, SelectCore(false));
         }
         if (AtWord("ORDER") && AtWord("BY", 1)) {
@@ -847,20 +907,25 @@ private:
             do {
                 OrderItem item;
                 item.expr = Expression();
-                if (AcceptWord("DESC")) item.descending = true;
-                else AcceptWord("ASC");
+                if (AcceptWord("DESC"))
+                    item.descending = true;
+                else
+                    AcceptWord("ASC");
                 select->orderBy.push_back(std::move(item));
             } while (AcceptSymbol(","));
         }
-        if (AtWord("FOR") || AtWord("OPTION")) Unsupported("SELECT ... " + std::string(Text(Peek())));
+        if (AtWord("FOR") || AtWord("OPTION"))
+            Unsupported("SELECT ... " + std::string(Text(Peek())));
         return select;
     }
 
     SelectPtr SelectCore(bool allowInto) {
         ExpectWord("SELECT");
         auto s = std::make_unique<Select>();
-        if (AcceptWord("DISTINCT")) s->distinct = true;
-        else AcceptWord("ALL");
+        if (AcceptWord("DISTINCT"))
+            s->distinct = true;
+        else
+            AcceptWord("ALL");
         if (AcceptWord("TOP")) {
             if (AcceptSymbol("(")) {
                 s->top = Expression();
@@ -985,8 +1050,9 @@ private:
         if (AtWord("CROSS") && AtWord("APPLY", 1)) Unsupported("CROSS APPLY");
         if (AtWord("OUTER") && AtWord("APPLY", 1)) Unsupported("OUTER APPLY");
         if (AtWord("CROSS")) return take(1, JoinType::Cross);
-        for (auto [word, type] : {std::pair{"LEFT", JoinType::Left}, std::pair{"RIGHT", JoinType::Right},
-                                  std::pair{"FULL", JoinType::Full}}) {
+        for (auto [word, type] :
+             {std::pair{"LEFT", JoinType::Left}, std::pair{"RIGHT", JoinType::Right},
+              std::pair{"FULL", JoinType::Full}}) {
             if (!AtWord(word)) continue;
             return take(AtWord("OUTER", 1) ? 2 : 1, type);
         }
@@ -1004,8 +1070,10 @@ private:
             source.name = Name();
         }
         SkipTableHints();
-        if (AcceptWord("AS")) source.alias = NameToken();
-        else if (AtName()) source.alias = TokenName(src_, Next());
+        if (AcceptWord("AS"))
+            source.alias = NameToken();
+        else if (AtName())
+            source.alias = TokenName(src_, Next());
         SkipTableHints();
         if (source.derived && source.alias.empty()) Fail(Peek());
         return source;
@@ -1057,7 +1125,8 @@ private:
     std::optional<std::string> ComparisonAhead() const {
         if (Peek().kind != TokenKind::Symbol) return std::nullopt;
         const std::string_view s = Text(Peek());
-        if (s == "=" || s == "<>" || s == "<" || s == ">" || s == "<=" || s == ">=") return std::string(s);
+        if (s == "=" || s == "<>" || s == "<" || s == ">" || s == "<=" || s == ">=")
+            return std::string(s);
         if (s == "!=") return "<>";
         if (s == "!<") return ">=";
         if (s == "!>") return "<=";
@@ -1077,7 +1146,8 @@ private:
             e->args.push_back(std::move(left));
             return e;
         }
-        const bool negated = AtWord("NOT") && (AtWord("LIKE", 1) || AtWord("IN", 1) || AtWord("BETWEEN", 1));
+        const bool negated =
+            AtWord("NOT") && (AtWord("LIKE", 1) || AtWord("IN", 1) || AtWord("BETWEEN", 1));
         if (negated) Next();
         if (AcceptWord("LIKE")) {
             ExprPtr e = Binary(ExprKind::Like, "LIKE", std::move(left), Additive());
@@ -1164,7 +1234,8 @@ private:
             }
             case TokenKind::Variable:
             case TokenKind::SystemVariable: {
-                ExprPtr e = Make(t.kind == TokenKind::Variable ? ExprKind::Variable : ExprKind::SystemVariable);
+                ExprPtr e = Make(t.kind == TokenKind::Variable ? ExprKind::Variable
+                                                               : ExprKind::SystemVariable);
                 e->name = {Lower(Text(Next()))};
                 return e;
             }
@@ -1223,7 +1294,8 @@ private:
     ExprPtr ColumnRef() {
         ExprPtr e = Make(ExprKind::Column);
         e->name.push_back(TokenName(src_, Next()));
-        while (AtSymbol(".") && (Peek(1).kind == TokenKind::Word || Peek(1).kind == TokenKind::QuotedName)) {
+        while (AtSymbol(".") &&
+               (Peek(1).kind == TokenKind::Word || Peek(1).kind == TokenKind::QuotedName)) {
             Next();
             e->name.push_back(TokenName(src_, Next()));
         }
@@ -1278,7 +1350,8 @@ private:
     ExprPtr Function() {
         ExprPtr e = Make(ExprKind::Function, ToUpperAscii(Text(Next())));
         Next();  // (
-        if (e->op == "DATEDIFF" || e->op == "DATEADD" || e->op == "DATEPART" || e->op == "DATENAME") {
+        if (e->op == "DATEDIFF" || e->op == "DATEADD" || e->op == "DATEPART" ||
+            e->op == "DATENAME") {
             if (Peek().kind != TokenKind::Word) Fail(Peek());
             ExprPtr part = Make(ExprKind::Column);
             part->name = {Lower(Text(Next()))};
@@ -1288,8 +1361,10 @@ private:
         if (AcceptSymbol("*")) {
             e->star = true;
         } else if (!AtSymbol(")")) {
-            if (AcceptWord("DISTINCT")) e->distinct = true;
-            else AcceptWord("ALL");
+            if (AcceptWord("DISTINCT"))
+                e->distinct = true;
+            else
+                AcceptWord("ALL");
             do e->args.push_back(Expression());
             while (AcceptSymbol(","));
         }
@@ -1307,9 +1382,13 @@ private:
 
 }  // namespace
 
-bool IsReservedWord(std::string_view word) { return InList(word, ReservedWords); }
+bool IsReservedWord(std::string_view word) {
+    return InList(word, ReservedWords);
+}
 
-Batch Parse(const LexResult& lex) { return Parser(lex).ParseBatch(); }
+Batch Parse(const LexResult& lex) {
+    return Parser(lex).ParseBatch();
+}
 
 std::string StatementText(const LexResult& lex, const Stmt& stmt) {
     return std::string(lex.source.substr(stmt.begin, stmt.end - stmt.begin));

@@ -29,11 +29,12 @@ void FlattenInto(const Stmt& s, std::vector<const Stmt*>& out) {
 }
 
 bool IsAgentProcedure(const ObjectName& name) {
-    return EqualsNoCase(name.Database(), "msdb") && AgentProcedureParameters(name.Name()) != nullptr;
+    return EqualsNoCase(name.Database(), "msdb") &&
+           AgentProcedureParameters(name.Name()) != nullptr;
 }
 
 class Compiler {
-public:
+  public:
     Compiler(TranslationContext& ctx, const std::vector<StmtPtr>& statements, bool procedureBody)
         : ctx_(ctx), translator_(ctx), procedureBody_(procedureBody) {
         const std::vector<const Stmt*> flat = Flatten(statements);
@@ -45,7 +46,8 @@ public:
         for (auto [at, label] : gotos_) {
             auto it = labels_.find(label);
             if (it == labels_.end())
-                Fail("A GOTO statement references the label '" + label + "' but the label has not been declared.");
+                Fail("A GOTO statement references the label '" + label +
+                     "' but the label has not been declared.");
             program_.code[static_cast<std::size_t>(at)].target = it->second;
         }
         program_.atomic = IsAtomic();
@@ -53,9 +55,10 @@ public:
         return std::move(program_);
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& message) const {
-        const std::string text = ctx_.statement ? StatementText(ctx_.lex, *ctx_.statement) : std::string(ctx_.lex.source);
+        const std::string text = ctx_.statement ? StatementText(ctx_.lex, *ctx_.statement)
+                                                : std::string(ctx_.lex.source);
         throw LumoError(ErrorNumber::SyntaxError, message + " [statement: " + text + "]");
     }
 
@@ -109,47 +112,68 @@ private:
 
     void StatementBody(const Stmt& s) {
         switch (s.kind) {
-            case StmtKind::Select: return Select(s);
+            case StmtKind::Select:
+                return Select(s);
             case StmtKind::Insert:
                 return Change(s, translator_.Insert(static_cast<const InsertStmt&>(s)));
             case StmtKind::Update:
                 return Change(s, translator_.Update(static_cast<const UpdateStmt&>(s)));
             case StmtKind::Delete:
                 return Change(s, translator_.Delete(static_cast<const DeleteStmt&>(s)));
-            case StmtKind::Truncate: return Truncate(s);
+            case StmtKind::Truncate:
+                return Truncate(s);
             case StmtKind::CreateTable:
-                return Definitions(s, translator_.CreateTable(static_cast<const CreateTableStmt&>(s)));
+                return Definitions(s,
+                                   translator_.CreateTable(static_cast<const CreateTableStmt&>(s)));
             case StmtKind::CreateView:
-                return Definitions(s, {translator_.CreateView(static_cast<const CreateViewStmt&>(s))});
+                return Definitions(s,
+                                   {translator_.CreateView(static_cast<const CreateViewStmt&>(s))});
             case StmtKind::CreateIndex:
-                return Definitions(s, {translator_.CreateIndex(static_cast<const CreateIndexStmt&>(s))});
+                return Definitions(
+                    s, {translator_.CreateIndex(static_cast<const CreateIndexStmt&>(s))});
             case StmtKind::AlterAdd:
                 return Definitions(s, translator_.AlterAdd(static_cast<const AlterAddStmt&>(s)));
             case StmtKind::AlterDropColumn:
-                return Definitions(s, translator_.AlterDropColumn(static_cast<const AlterDropColumnStmt&>(s)));
-            case StmtKind::Drop: return Drop(s);
-            case StmtKind::CreateProcedure: return CreateProcedure(s);
-            case StmtKind::If: return If(s);
+                return Definitions(
+                    s, translator_.AlterDropColumn(static_cast<const AlterDropColumnStmt&>(s)));
+            case StmtKind::Drop:
+                return Drop(s);
+            case StmtKind::CreateProcedure:
+                return CreateProcedure(s);
+            case StmtKind::If:
+                return If(s);
             case StmtKind::Block:
                 for (const StmtPtr& b : static_cast<const BlockStmt&>(s).body) Statement(*b);
                 return;
-            case StmtKind::Declare: return Declare(s);
-            case StmtKind::SetVariable: return SetVariable(s);
+            case StmtKind::Declare:
+                return Declare(s);
+            case StmtKind::SetVariable:
+                return SetVariable(s);
             case StmtKind::SetOption:
             case StmtKind::Print:
                 return;
-            case StmtKind::Exec: return Exec(s);
+            case StmtKind::Exec:
+                return Exec(s);
             case StmtKind::Goto:
                 gotos_.emplace_back(Here(), static_cast<const GotoStmt&>(s).label);
                 Emit(Instruction::Op::Jump, s);
                 return;
-            case StmtKind::Label: return Label(s);
-            case StmtKind::Return: return Return(s);
-            case StmtKind::BeginTransaction: Emit(Instruction::Op::BeginTransaction, s); return;
-            case StmtKind::Commit: Emit(Instruction::Op::Commit, s); return;
-            case StmtKind::Rollback: Emit(Instruction::Op::Rollback, s); return;
+            case StmtKind::Label:
+                return Label(s);
+            case StmtKind::Return:
+                return Return(s);
+            case StmtKind::BeginTransaction:
+                Emit(Instruction::Op::BeginTransaction, s);
+                return;
+            case StmtKind::Commit:
+                Emit(Instruction::Op::Commit, s);
+                return;
+            case StmtKind::Rollback:
+                Emit(Instruction::Op::Rollback, s);
+                return;
             case StmtKind::Backup:
-            case StmtKind::Restore: return Device(s);
+            case StmtKind::Restore:
+                return Device(s);
         }
     }
 
@@ -214,8 +238,9 @@ private:
 
     void CreateProcedure(const Stmt& s) {
         const auto& create = static_cast<const CreateProcedureStmt&>(s);
-        TranslationContext body{ctx_.lex, ctx_.schema, ctx_.embedded, ctx_.catalog, ctx_.msdbSchema,
-                                ctx_.msdbProblem, {}, nullptr};
+        TranslationContext body{ctx_.lex,     ctx_.schema,     ctx_.embedded,
+                                ctx_.catalog, ctx_.msdbSchema, ctx_.msdbProblem,
+                                {},           nullptr};
         for (const ProcedureParameter& p : create.parameters)
             body.variables[ToLowerAscii(p.name)] = SqlType::FromDeclared(p.type.Text());
         Compile(body, create.body, true);  // reports errors now, as the server does
@@ -281,7 +306,8 @@ private:
             arg.output = a.output;
             if (a.value) arg.value = Ref(*a.value);
             if (a.output && arg.value.kind != ValueRef::Kind::Variable)
-                Fail("The formal parameter \"" + a.name + "\" was declared as OUTPUT but the actual parameter is not a variable.");
+                Fail("The formal parameter \"" + a.name +
+                     "\" was declared as OUTPUT but the actual parameter is not a variable.");
             i.args.push_back(std::move(arg));
         }
     }
@@ -303,7 +329,8 @@ private:
 
     void Device(const Stmt& s) {
         const auto& stmt = static_cast<const DeviceStmt&>(s);
-        Instruction& i = Emit(s.kind == StmtKind::Backup ? Instruction::Op::Backup : Instruction::Op::Restore, s);
+        Instruction& i = Emit(
+            s.kind == StmtKind::Backup ? Instruction::Op::Backup : Instruction::Op::Restore, s);
         i.database = stmt.database;
         i.file = Ref(*stmt.file);
         for (const MaintenanceOption& o : stmt.options)
@@ -314,14 +341,24 @@ private:
         int writes = 0;
         for (const Instruction& i : program_.code) {
             switch (i.op) {
-                case Instruction::Op::Query: writes += i.returnsRows ? 0 : 1; break;
+                case Instruction::Op::Query:
+                    writes += i.returnsRows ? 0 : 1;
+                    break;
                 case Instruction::Op::SelectInto:
-                case Instruction::Op::Truncate: writes += 2; break;
-                case Instruction::Op::Statements: writes += static_cast<int>(i.statements.size()); break;
+                case Instruction::Op::Truncate:
+                    writes += 2;
+                    break;
+                case Instruction::Op::Statements:
+                    writes += static_cast<int>(i.statements.size());
+                    break;
                 case Instruction::Op::CreateProcedure:
-                case Instruction::Op::DropProcedure: writes += 1; break;
+                case Instruction::Op::DropProcedure:
+                    writes += 1;
+                    break;
                 case Instruction::Op::Exec:
-                    if (!IsAgentProcedure(i.procedure) && !SqliteProcedures::Find(i.procedure.Name())) return false;
+                    if (!IsAgentProcedure(i.procedure) &&
+                        !SqliteProcedures::Find(i.procedure.Name()))
+                        return false;
                     writes += 2;
                     break;
                 case Instruction::Op::BeginTransaction:
@@ -355,7 +392,8 @@ std::vector<const Stmt*> Flatten(const std::vector<StmtPtr>& statements) {
     return out;
 }
 
-Program Compile(TranslationContext& context, const std::vector<StmtPtr>& statements, bool procedureBody) {
+Program Compile(TranslationContext& context, const std::vector<StmtPtr>& statements,
+                bool procedureBody) {
     struct Compilation {
         SchemaCatalog& schema;
         explicit Compilation(SchemaCatalog& s) : schema(s) { schema.BeginCompilation(); }
@@ -372,7 +410,8 @@ ProcedurePlan CompileProcedure(const std::string& definition, SchemaCatalog& sch
     const LexResult lex = Lex(plan.definition);
     const Batch batch = Parse(lex);
     if (batch.statements.size() != 1 || batch.statements[0]->kind != StmtKind::CreateProcedure)
-        throw LumoError(ErrorNumber::DatabaseError, "The stored definition of a procedure is damaged: " + definition);
+        throw LumoError(ErrorNumber::DatabaseError,
+                        "The stored definition of a procedure is damaged: " + definition);
     auto& create = static_cast<CreateProcedureStmt&>(*batch.statements[0]);
     std::vector<char> embedded(lex.literals.size(), 0);
     TranslationContext ctx{lex, schema, embedded, catalog, msdbSchema, msdbProblem, {}, nullptr};

@@ -15,9 +15,9 @@ namespace LumoBusiness63::Tsql {
 struct ValueRef {
     enum class Kind : std::uint8_t { Null, Literal, Variable, Text, Expression };
     Kind kind = Kind::Null;
-    int slot = -1;         //!< Literal
-    std::string text;      //!< Variable name ("@x") or the bare word of Text
-    BoundSql expression;   //!< Expression: SELECT value
+    int slot = -1;        //!< Literal
+    std::string text;     //!< Variable name ("@x") or the bare word of Text
+    BoundSql expression;  //!< Expression: SELECT value
 };
 
 struct ExecArg {
@@ -30,16 +30,16 @@ struct ExecArg {
 //! One step of a compiled batch.
 struct Instruction {
     enum class Op {
-        Query,            // sql; returnsRows
-        Assign,           // sql; variables receive the columns of each row
-        SelectInto,       // sql; target, temporary, identity*
-        Statements,       // statements (definitions), run in order
-        Truncate,         // target, schema
-        JumpIfNot,        // sql (condition); target
-        Jump,             // target
-        Declare,          // variables, types, initial
-        SetVariable,      // variables[0]; sql (value)
-        Exec,             // procedure, args, returnVariable
+        Query,        // sql; returnsRows
+        Assign,       // sql; variables receive the columns of each row
+        SelectInto,   // sql; target, temporary, identity*
+        Statements,   // statements (definitions), run in order
+        Truncate,     // target, schema
+        JumpIfNot,    // sql (condition); target
+        Jump,         // target
+        Declare,      // variables, types, initial
+        SetVariable,  // variables[0]; sql (value)
+        Exec,         // procedure, args, returnVariable
         BeginTransaction,
         Commit,
         Rollback,

@@ -26,7 +26,9 @@ std::string ValuesKey(std::string_view text, const std::vector<Literal>& literal
                       const std::vector<char>& embedded) {
     std::string key;
     for (std::size_t k = 0; k < literals.size() && k < embedded.size(); ++k)
-        if (embedded[k]) key.append(text.substr(literals[k].begin, literals[k].end - literals[k].begin)) += '\x1f';
+        if (embedded[k])
+            key.append(text.substr(literals[k].begin, literals[k].end - literals[k].begin)) +=
+                '\x1f';
     return key;
 }
 
@@ -35,7 +37,7 @@ std::string ValuesKey(std::string_view text, const std::vector<Literal>& literal
 // words after it in parentheses. Failures the server has no counterpart for keep SQLite's text.
 struct ServerWords {
     std::string message;
-    std::int32_t number = 0;    //!< the server's error number, 0 when none matches
+    std::int32_t number = 0;     //!< the server's error number, 0 when none matches
     bool failedCommand = false;  //!< the server refuses the statement (0x80040E14)
 };
 
@@ -44,7 +46,9 @@ ServerWords ServerMessage(std::string message) {
     auto after = [&](const char* prefix) -> std::optional<std::string> {
         if (message.rfind(prefix, 0) != 0) return std::nullopt;
         std::string name = message.substr(std::string(prefix).size());
-        if (auto dot = name.rfind('.'); dot != std::string::npos && name.compare(0, 5, "main.") == 0) name.erase(0, dot + 1);
+        if (auto dot = name.rfind('.');
+            dot != std::string::npos && name.compare(0, 5, "main.") == 0)
+            name.erase(0, dot + 1);
         return name;
     };
     auto unquoted = [](std::string name) {
@@ -55,35 +59,47 @@ ServerWords ServerMessage(std::string message) {
     };
     if (auto n = after("no such table: ")) return said("Invalid object name '" + *n + "'", 208);
     if (auto n = after("no such column: ")) return said("Invalid column name '" + *n + "'", 207);
-    if (auto n = after("ambiguous column name: ")) return said("Ambiguous column name '" + *n + "'", 209);
+    if (auto n = after("ambiguous column name: "))
+        return said("Ambiguous column name '" + *n + "'", 209);
     if (message.rfind("table ", 0) == 0 && message.find(" already exists") != std::string::npos)
-        return said("There is already an object named '" + unquoted(message.substr(6, message.find(" already exists") - 6)) +
+        return said("There is already an object named '" +
+                        unquoted(message.substr(6, message.find(" already exists") - 6)) +
                         "' in the database",
                     2714);
     if (message.find("do not have the same number of result columns") != std::string::npos)
-        return said("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of "
-                    "expressions in their target lists",
-                    205);
-    if (message.rfind("table ", 0) == 0 && message.find(" values were supplied") != std::string::npos)
-        return said("Column name or number of supplied values does not match table definition", 213);
+        return said(
+            "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal "
+            "number of "
+            "expressions in their target lists",
+            205);
+    if (message.rfind("table ", 0) == 0 &&
+        message.find(" values were supplied") != std::string::npos)
+        return said("Column name or number of supplied values does not match table definition",
+                    213);
     if (long long values = 0, columns = 0;
         std::sscanf(message.c_str(), "%lld values for %lld columns", &values, &columns) == 2)
-        return values > columns ? said("There are fewer columns in the INSERT statement than values specified in the "
-                                       "VALUES clause",
-                                       110)
-                                : said("There are more columns in the INSERT statement than values specified in the "
-                                       "VALUES clause",
-                                       109);
+        return values > columns ? said(
+                                      "There are fewer columns in the INSERT statement than values "
+                                      "specified in the "
+                                      "VALUES clause",
+                                      110)
+                                : said(
+                                      "There are more columns in the INSERT statement than values "
+                                      "specified in the "
+                                      "VALUES clause",
+                                      109);
     if (auto n = after("NOT NULL constraint failed: ")) {
         const std::size_t dot = n->find('.');
-        return said("Cannot insert the value NULL into column '" + n->substr(dot + 1) + "', table '" + n->substr(0, dot) +
-                        "'; column does not allow nulls",
+        return said("Cannot insert the value NULL into column '" + n->substr(dot + 1) +
+                        "', table '" + n->substr(0, dot) + "'; column does not allow nulls",
                     515, false);
     }
     if (auto n = after("UNIQUE constraint failed: "))
-        return said("Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate key in object '" +
-                        n->substr(0, n->find('.')) + "'",
-                    2627, false);
+        return said(
+            "Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate key in "
+            "object '" +
+                n->substr(0, n->find('.')) + "'",
+            2627, false);
     return {message};
 }
 
@@ -103,16 +119,23 @@ std::string DeclarationFromValues(const ValueCopies& copies, int column) {
         sqlite3_value* v = row[static_cast<std::size_t>(column)];
         const int t = sqlite3_value_type(v);
         if (t == SQLITE_NULL) continue;
-        if (type == SQLITE_NULL || t == SQLITE_TEXT || (t == SQLITE_FLOAT && type == SQLITE_INTEGER)) type = t;
+        if (type == SQLITE_NULL || t == SQLITE_TEXT ||
+            (t == SQLITE_FLOAT && type == SQLITE_INTEGER))
+            type = t;
         if (t == SQLITE_TEXT) longest = std::max<long long>(longest, sqlite3_value_bytes(v));
         if (t == SQLITE_INTEGER) wide = wide || std::llabs(sqlite3_value_int64(v)) > 2147483647LL;
     }
     switch (type) {
-        case SQLITE_INTEGER: return wide ? "bigint" : "int";
-        case SQLITE_FLOAT: return "float";
-        case SQLITE_TEXT: return "varchar(" + std::to_string(longest) + ")";
-        case SQLITE_BLOB: return "varbinary(max)";
-        default: return "int";
+        case SQLITE_INTEGER:
+            return wide ? "bigint" : "int";
+        case SQLITE_FLOAT:
+            return "float";
+        case SQLITE_TEXT:
+            return "varchar(" + std::to_string(longest) + ")";
+        case SQLITE_BLOB:
+            return "varbinary(max)";
+        default:
+            return "int";
     }
 }
 
@@ -120,8 +143,9 @@ std::string DeclarationFromValues(const ValueCopies& copies, int column) {
 std::size_t Footprint(const Program& program, std::size_t keyBytes) {
     std::size_t bytes = sizeof(Program) + program.embedded.size() + keyBytes;
     for (const Instruction& ins : program.code) {
-        bytes += sizeof(Instruction) + ins.sql.sql.size() + ins.sql.params.size() * sizeof(ParamSource) +
-                 ins.targetSql.size() + ins.definition.size();
+        bytes += sizeof(Instruction) + ins.sql.sql.size() +
+                 ins.sql.params.size() * sizeof(ParamSource) + ins.targetSql.size() +
+                 ins.definition.size();
         for (const std::string& s : ins.statements) bytes += s.size();
     }
     return bytes;
@@ -131,14 +155,16 @@ std::size_t Footprint(const Program& program, std::size_t keyBytes) {
 bool SameLiterals(const std::vector<Literal>& a, const std::vector<Literal>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].kind != b[i].kind || a[i].begin != b[i].begin || a[i].end != b[i].end) return false;
+        if (a[i].kind != b[i].kind || a[i].begin != b[i].begin || a[i].end != b[i].end)
+            return false;
     return true;
 }
 
 std::string PlainProcedureName(const std::string& text) {
     std::string name = TrimBlanks(text);
     if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
-    if (name.size() > 1 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    if (name.size() > 1 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
     return name;
 }
 
@@ -147,7 +173,9 @@ void ApplyTypes(QueryResult& result, const std::map<std::string, SqlType>& types
         FieldDef& f = result.fields[c];
         if (!f.baseTable.empty()) continue;
         auto it = types.find(ToLowerAscii(f.name));
-        if (it == types.end() || (it->second.cls != TypeClass::DateTime && it->second.cls != TypeClass::Money)) continue;
+        if (it == types.end() ||
+            (it->second.cls != TypeClass::DateTime && it->second.cls != TypeClass::Money))
+            continue;
         SqliteMapDeclaredType(it->second.Declaration(), f);
         for (auto& row : result.rows) {
             Value& v = row[c];
@@ -170,7 +198,9 @@ Value Converted(const Value& value, const SqlType& type) {
         std::string text = value.Text();
         std::size_t i = 0, n = 0;
         for (; i < text.size(); ++i)
-            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == static_cast<std::size_t>(type.length)) break;
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 &&
+                n++ == static_cast<std::size_t>(type.length))
+                break;
         text.resize(i);
         return StoreValue(type.decl, Value(std::move(text)));
     }
@@ -197,17 +227,22 @@ void TsqlRunner::Invalidate() {
 }
 
 namespace {
-bool Same(const std::string& known, const char* now) { return known == (now ? now : ""); }
+bool Same(const std::string& known, const char* now) {
+    return known == (now ? now : "");
+}
 }  // namespace
 
 bool TsqlRunner::StillDescribes(const KnownFields& known, sqlite3_stmt* stmt) const {
     const int columns = sqlite3_column_count(stmt);
-    if (static_cast<std::size_t>(columns) != known.columns.size() || known.fields.size() != known.columns.size())
+    if (static_cast<std::size_t>(columns) != known.columns.size() ||
+        known.fields.size() != known.columns.size())
         return false;
     for (int c = 0; c < columns; ++c) {
         const ColumnSignature& k = known.columns[static_cast<std::size_t>(c)];
-        if (!Same(k.name, sqlite3_column_name(stmt, c)) || !Same(k.declared, sqlite3_column_decltype(stmt, c)) ||
-            !Same(k.table, sqlite3_column_table_name(stmt, c)) || !Same(k.origin, sqlite3_column_origin_name(stmt, c)))
+        if (!Same(k.name, sqlite3_column_name(stmt, c)) ||
+            !Same(k.declared, sqlite3_column_decltype(stmt, c)) ||
+            !Same(k.table, sqlite3_column_table_name(stmt, c)) ||
+            !Same(k.origin, sqlite3_column_origin_name(stmt, c)))
             return false;
     }
     return true;
@@ -220,8 +255,9 @@ std::vector<FieldDef> TsqlRunner::Fields(sqlite3_stmt* stmt, const std::string& 
     known = {};
     auto text = [](const char* p) { return std::string(p ? p : ""); };
     for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        known.columns.push_back({text(sqlite3_column_name(stmt, c)), text(sqlite3_column_decltype(stmt, c)),
-                                 text(sqlite3_column_table_name(stmt, c)), text(sqlite3_column_origin_name(stmt, c))});
+        known.columns.push_back(
+            {text(sqlite3_column_name(stmt, c)), text(sqlite3_column_decltype(stmt, c)),
+             text(sqlite3_column_table_name(stmt, c)), text(sqlite3_column_origin_name(stmt, c))});
         known.fields.push_back(SqliteFieldOf(c_, stmt, c));
     }
     return known.fields;
@@ -244,7 +280,8 @@ QueryResult TsqlRunner::Read(sqlite3_stmt* stmt, const BoundSql& sql) {
 
 // ---- translation cache -----------------------------------------------------------------------
 
-std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text, std::vector<Literal>& literals) {
+std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text,
+                                                  std::vector<Literal>& literals) {
     std::string skeleton;
     LexLiterals(text, literals, skeleton);
     if (auto it = cache_.find(skeleton); it != cache_.end()) {
@@ -258,8 +295,10 @@ std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text, std::
         literals = lex.literals;  // a form the quick scan reads otherwise: compiled each time
         return program;
     }
-    const bool plain = std::none_of(program->embedded.begin(), program->embedded.end(), [](char e) { return e != 0; });
-    const std::string valuesKey = plain ? std::string() : ValuesKey(text, literals, program->embedded);
+    const bool plain = std::none_of(program->embedded.begin(), program->embedded.end(),
+                                    [](char e) { return e != 0; });
+    const std::string valuesKey =
+        plain ? std::string() : ValuesKey(text, literals, program->embedded);
     const std::size_t bytes = Footprint(*program, skeleton.size() + valuesKey.size());
     if (bytes > LargestCachedBytes) return program;
     if (cache_.size() >= CacheLimit || cacheBytes_ + bytes > CacheBudgetBytes) {
@@ -269,15 +308,18 @@ std::shared_ptr<const Program> TsqlRunner::Lookup(const std::string& text, std::
     cacheBytes_ += bytes;
     CacheEntry& entry = cache_[skeleton];
     entry.embedded = program->embedded;
-    if (plain) entry.plain = program;
-    else entry.byValues[valuesKey] = program;
+    if (plain)
+        entry.plain = program;
+    else
+        entry.byValues[valuesKey] = program;
     return program;
 }
 
 std::shared_ptr<const Program> TsqlRunner::CompileBatch(const LexResult& lex) {
     const Batch batch = Parse(lex);
     std::vector<char> embedded(lex.literals.size(), 0);
-    TranslationContext ctx{lex, schema_, embedded, catalog_, msdbSchema_, msdbProblem_, {}, nullptr};
+    TranslationContext ctx{lex,         schema_,      embedded, catalog_,
+                           msdbSchema_, msdbProblem_, {},       nullptr};
     return std::make_shared<const Program>(Compile(ctx, batch.statements));
 }
 
@@ -343,7 +385,8 @@ void TsqlRunner::Unwind(const TransactionMark& mark) noexcept {
 // for it), so that no later statement of the batch finds the lock taken.
 void TsqlRunner::BeginAtomic() {
     atomicOwnsTransaction_ = sqlite3_get_autocommit(c_.Handle()) != 0;
-    c_.RunNative(atomicOwnsTransaction_ ? "BEGIN IMMEDIATE; SAVEPOINT lumo_batch" : "SAVEPOINT lumo_batch");
+    c_.RunNative(atomicOwnsTransaction_ ? "BEGIN IMMEDIATE; SAVEPOINT lumo_batch"
+                                        : "SAVEPOINT lumo_batch");
     atomicActive_ = true;
 }
 
@@ -371,7 +414,8 @@ void TsqlRunner::AbandonAtomic() {
 void TsqlRunner::Execute(Frame& frame) {
     if (++depth_ > NestingLimit) {
         --depth_;
-        throw LumoError(ErrorNumber::SyntaxError, "Maximum stored procedure nesting level exceeded (limit 32).");
+        throw LumoError(ErrorNumber::SyntaxError,
+                        "Maximum stored procedure nesting level exceeded (limit 32).");
     }
     struct Leave {
         int& depth;
@@ -390,13 +434,15 @@ void TsqlRunner::Execute(Frame& frame) {
     }
 }
 
-LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame, const Instruction& ins) const {
+LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame,
+                              const Instruction& ins) const {
     std::string statement(frame.source);
     try {
         const LexResult lex = Lex(frame.source);
         const Batch batch = Parse(lex);
         const std::vector<StmtPtr>* body = &batch.statements;
-        if (frame.procedure) body = &static_cast<const CreateProcedureStmt&>(*batch.statements.at(0)).body;
+        if (frame.procedure)
+            body = &static_cast<const CreateProcedureStmt&>(*batch.statements.at(0)).body;
         const std::vector<const Stmt*> flat = Flatten(*body);
         if (ins.statement >= 0 && static_cast<std::size_t>(ins.statement) < flat.size())
             statement = StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]);
@@ -412,9 +458,12 @@ LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame, const 
 std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t pc) {
     using Op = Instruction::Op;
     switch (ins.op) {
-        case Op::Query: return Query(ins, frame, pc);
-        case Op::Assign: return AssignRows(ins, frame, pc);
-        case Op::SelectInto: return SelectInto(ins, frame, pc);
+        case Op::Query:
+            return Query(ins, frame, pc);
+        case Op::Assign:
+            return AssignRows(ins, frame, pc);
+        case Op::SelectInto:
+            return SelectInto(ins, frame, pc);
         case Op::Statements:
             for (const std::string& sql : ins.statements) {
                 if (frame.procedure) CreateLocalTable(frame, sql);
@@ -423,13 +472,15 @@ std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t p
             Invalidate();
             frame.lastError = 0;
             return pc + 1;
-        case Op::Truncate: return Truncate(ins, frame, pc);
+        case Op::Truncate:
+            return Truncate(ins, frame, pc);
         case Op::JumpIfNot: {
             const bool holds = Scalar(ins.sql, frame).Number() != 0;
             frame.lastError = 0;
             return holds ? pc + 1 : static_cast<std::size_t>(ins.target);
         }
-        case Op::Jump: return static_cast<std::size_t>(ins.target);
+        case Op::Jump:
+            return static_cast<std::size_t>(ins.target);
         case Op::Declare:
             for (std::size_t i = 0; i < ins.variables.size(); ++i) {
                 frame.variables[ins.variables[i]] = {Value::Null(), ins.types[i]};
@@ -440,17 +491,21 @@ std::size_t TsqlRunner::Step(const Instruction& ins, Frame& frame, std::size_t p
             Assign(frame, ins.variables[0], Scalar(ins.sql, frame));
             frame.lastError = 0;
             return pc + 1;
-        case Op::Exec: return Exec(ins, frame, pc);
+        case Op::Exec:
+            return Exec(ins, frame, pc);
         case Op::BeginTransaction:
         case Op::Commit:
-        case Op::Rollback: return Transaction(ins, frame, pc);
+        case Op::Rollback:
+            return Transaction(ins, frame, pc);
         case Op::Return:
             if (ins.hasValue) frame.returnCode = static_cast<int>(Scalar(ins.sql, frame).Whole());
             return frame.program.code.size();
         case Op::CreateProcedure:
-        case Op::DropProcedure: return ProcedureDefinition(ins, frame, pc);
+        case Op::DropProcedure:
+            return ProcedureDefinition(ins, frame, pc);
         case Op::Backup:
-        case Op::Restore: return Device(ins, frame, pc);
+        case Op::Restore:
+            return Device(ins, frame, pc);
     }
     return pc + 1;
 }
@@ -461,12 +516,15 @@ Value TsqlRunner::VariableValue(const Frame& frame, const std::string& name) con
     if (name == "@@error") return Value(frame.lastError);
     if (name == "@@trancount") return Value(TransactionCount());
     if (name == "@@rowcount") return Value(static_cast<long long>(frame.rowCount));
-    if (name == "@@identity") return Value(static_cast<long long>(sqlite3_last_insert_rowid(c_.Handle())));
+    if (name == "@@identity")
+        return Value(static_cast<long long>(sqlite3_last_insert_rowid(c_.Handle())));
     if (name == "@@servername") return Value("(local)");
-    if (name == "@@version") return Value(std::string("LumoBusiness63 embedded engine, SQLite ") + sqlite3_libversion());
+    if (name == "@@version")
+        return Value(std::string("LumoBusiness63 embedded engine, SQLite ") + sqlite3_libversion());
     auto it = frame.variables.find(name);
     if (it == frame.variables.end())
-        throw LumoError(ErrorNumber::SyntaxError, "Must declare the scalar variable \"" + name + "\".");
+        throw LumoError(ErrorNumber::SyntaxError,
+                        "Must declare the scalar variable \"" + name + "\".");
     return it->second.value;
 }
 
@@ -481,7 +539,8 @@ sqlite3_stmt* TsqlRunner::Prepare(const BoundSql& sql, Frame& frame) {
         const ParamSource& p = sql.params[i];
         const int index = static_cast<int>(i + 1);
         if (p.kind == ParamSource::Kind::Literal)
-            SqliteConnection::Bind(stmt, index, frame.literals[static_cast<std::size_t>(p.slot)].value);
+            SqliteConnection::Bind(stmt, index,
+                                   frame.literals[static_cast<std::size_t>(p.slot)].value);
         else
             SqliteConnection::Bind(stmt, index, VariableValue(frame, p.variable));
     }
@@ -496,11 +555,16 @@ Value TsqlRunner::Scalar(const BoundSql& sql, Frame& frame) {
 
 Value TsqlRunner::Resolve(const ValueRef& ref, Frame& frame) {
     switch (ref.kind) {
-        case ValueRef::Kind::Null: return Value::Null();
-        case ValueRef::Kind::Literal: return frame.literals[static_cast<std::size_t>(ref.slot)].value;
-        case ValueRef::Kind::Variable: return VariableValue(frame, ref.text);
-        case ValueRef::Kind::Text: return Value(ref.text);
-        case ValueRef::Kind::Expression: return Scalar(ref.expression, frame);
+        case ValueRef::Kind::Null:
+            return Value::Null();
+        case ValueRef::Kind::Literal:
+            return frame.literals[static_cast<std::size_t>(ref.slot)].value;
+        case ValueRef::Kind::Variable:
+            return VariableValue(frame, ref.text);
+        case ValueRef::Kind::Text:
+            return Value(ref.text);
+        case ValueRef::Kind::Expression:
+            return Scalar(ref.expression, frame);
     }
     return Value::Null();
 }
@@ -546,7 +610,8 @@ std::size_t TsqlRunner::Query(const Instruction& ins, Frame& frame, std::size_t 
 std::size_t TsqlRunner::AssignRows(const Instruction& ins, Frame& frame, std::size_t pc) {
     QueryResult r = Read(Prepare(ins.sql, frame), ins.sql);
     for (const auto& row : r.rows)  // as the server does: the last row's values stay
-        for (std::size_t i = 0; i < ins.variables.size() && i < row.size(); ++i) Assign(frame, ins.variables[i], row[i]);
+        for (std::size_t i = 0; i < ins.variables.size() && i < row.size(); ++i)
+            Assign(frame, ins.variables[i], row[i]);
     frame.rowCount = static_cast<std::int64_t>(r.rows.size());
     frame.lastError = 0;
     return pc + 1;
@@ -565,7 +630,8 @@ std::size_t TsqlRunner::SelectInto(const Instruction& ins, Frame& frame, std::si
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<sqlite3_value*> row;
-        for (int i = 0; i < columns; ++i) row.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, i)));
+        for (int i = 0; i < columns; ++i)
+            row.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, i)));
         copies.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
@@ -580,30 +646,36 @@ std::size_t TsqlRunner::SelectInto(const Instruction& ins, Frame& frame, std::si
     for (int i = 0; i < columns; ++i) {
         if (names[static_cast<std::size_t>(i)].empty())
             throw LumoError(ErrorNumber::SyntaxError,
-                            "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name.");
+                            "An object or column name is missing or empty. For SELECT INTO "
+                            "statements, verify each column has a name.");
         std::string decl = declared[static_cast<std::size_t>(i)];
-        if (identity < 0 && !ins.identityName.empty() && EqualsNoCase(names[static_cast<std::size_t>(i)], ins.identityName)) {
+        if (identity < 0 && !ins.identityName.empty() &&
+            EqualsNoCase(names[static_cast<std::size_t>(i)], ins.identityName)) {
             identity = i;
             decl = ins.identityDecl + " NOT NULL";
         } else if (decl.empty()) {
             auto known = ins.sql.columnTypes.find(ToLowerAscii(names[static_cast<std::size_t>(i)]));
-            decl = known != ins.sql.columnTypes.end() && known->second.IsKnown() ? known->second.Declaration()
-                                                                                  : DeclarationFromValues(copies, i);
+            decl = known != ins.sql.columnTypes.end() && known->second.IsKnown()
+                       ? known->second.Declaration()
+                       : DeclarationFromValues(copies, i);
         }
         // Each value is stored as its new column keeps it (dates in their one form).
-        marks += std::string(i ? "," : "") + (i == identity ? "?" : "tsql_store(?, '" + ToLowerAscii(decl) + "')");
+        marks += std::string(i ? "," : "") +
+                 (i == identity ? "?" : "tsql_store(?, '" + ToLowerAscii(decl) + "')");
         if (SqlType::FromDeclared(decl).IsText()) decl += " COLLATE TSQL";
         definition += (i ? ", " : "") + Quote(names[static_cast<std::size_t>(i)]) + " " + decl;
     }
-    c_.RunNative(std::string("CREATE ") + (ins.temporary ? "TEMP " : "") + "TABLE " + ins.targetSql + " (" +
-                 definition + ")");
+    c_.RunNative(std::string("CREATE ") + (ins.temporary ? "TEMP " : "") + "TABLE " +
+                 ins.targetSql + " (" + definition + ")");
     Invalidate();
     sqlite3_stmt* insert = c_.Prepared("INSERT INTO " + ins.targetSql + " VALUES (" + marks + ")");
     long long number = ins.seed;
     for (const auto& row : copies.rows) {
         for (int i = 0; i < columns; ++i) {
-            if (i == identity) sqlite3_bind_int64(insert, i + 1, number);
-            else sqlite3_bind_value(insert, i + 1, row[static_cast<std::size_t>(i)]);
+            if (i == identity)
+                sqlite3_bind_int64(insert, i + 1, number);
+            else
+                sqlite3_bind_value(insert, i + 1, row[static_cast<std::size_t>(i)]);
         }
         number += ins.increment;
         if (sqlite3_step(insert) != SQLITE_DONE) {
@@ -624,7 +696,8 @@ std::size_t TsqlRunner::Truncate(const Instruction& ins, Frame& frame, std::size
     QueryResult sequence = c_.RunNative("SELECT 1 FROM " + Quote(ins.schema) +
                                         ".sqlite_master WHERE name = 'sqlite_sequence'");
     if (!sequence.rows.empty())
-        c_.RunNative("DELETE FROM " + Quote(ins.schema) + ".sqlite_sequence WHERE name = ?", {Value(ins.tableName)});
+        c_.RunNative("DELETE FROM " + Quote(ins.schema) + ".sqlite_sequence WHERE name = ?",
+                     {Value(ins.tableName)});
     frame.rowCount = 0;
     frame.lastError = 0;
     return pc + 1;
@@ -637,7 +710,9 @@ std::size_t TsqlRunner::Exec(const Instruction& ins, Frame& frame, std::size_t p
     const std::string& name = ins.procedure.Name();
     frame.returnCode = 0;
     if (!db.empty() && !EqualsNoCase(db, catalog_) && !EqualsNoCase(db, "msdb"))
-        throw Located(LumoError(ErrorNumber::NotSupported, "The embedded engine reaches no database '" + db + "'."), frame, ins);
+        throw Located(LumoError(ErrorNumber::NotSupported,
+                                "The embedded engine reaches no database '" + db + "'."),
+                      frame, ins);
     try {
         if (EqualsNoCase(db, "msdb") && !EqualsNoCase(catalog_, "msdb")) {
             ExecAgent(ins, frame);
@@ -646,7 +721,8 @@ std::size_t TsqlRunner::Exec(const Instruction& ins, Frame& frame, std::size_t p
         } else if (auto plan = Procedure(name)) {
             ExecCreatedProcedure(ins, frame, *plan);
         } else {
-            throw LumoError(ErrorNumber::SyntaxError, "Could not find stored procedure '" + ins.procedure.Text() + "'.");
+            throw LumoError(ErrorNumber::SyntaxError,
+                            "Could not find stored procedure '" + ins.procedure.Text() + "'.");
         }
     } catch (const LumoError& e) {
         if (e.Description().find("[statement: ") != std::string::npos) throw;
@@ -659,32 +735,39 @@ std::size_t TsqlRunner::Exec(const Instruction& ins, Frame& frame, std::size_t p
 void TsqlRunner::ExecAgent(const Instruction& ins, Frame& frame) {
     const std::vector<std::string>* parameters = AgentProcedureParameters(ins.procedure.Name());
     if (!parameters)
-        throw LumoError(ErrorNumber::SyntaxError, "Could not find stored procedure '" + ins.procedure.Text() + "'.");
-    if (!msdbProblem_.empty()) throw LumoError(ErrorNumber::DatabaseError, "msdb is not available: " + msdbProblem_);
+        throw LumoError(ErrorNumber::SyntaxError,
+                        "Could not find stored procedure '" + ins.procedure.Text() + "'.");
+    if (!msdbProblem_.empty())
+        throw LumoError(ErrorNumber::DatabaseError, "msdb is not available: " + msdbProblem_);
     std::map<std::string, Value> arguments;
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < ins.args.size(); ++i) {
         const ExecArg& a = ins.args[i];
         if (a.name.empty() && i >= parameters->size())
-            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " + ins.procedure.Name() + " has too many arguments specified.");
+            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " +
+                                                          ins.procedure.Name() +
+                                                          " has too many arguments specified.");
         keys.push_back(a.name.empty() ? (*parameters)[i] : ToLowerAscii(a.name));
         if (!a.isDefault) arguments[keys.back()] = Resolve(a.value, frame);
     }
     AgentOutcome outcome = RunAgentProcedure(c_, msdbSchema_, ins.procedure.Name(), arguments);
     for (std::size_t i = 0; i < ins.args.size(); ++i)
-        if (ins.args[i].output && arguments.count(keys[i])) Assign(frame, ins.args[i].value.text, arguments[keys[i]]);
+        if (ins.args[i].output && arguments.count(keys[i]))
+            Assign(frame, ins.args[i].value.text, arguments[keys[i]]);
     frame.returnCode = outcome.returnCode;
     frame.lastError = outcome.errorNumber;
     if (outcome.error) frame.softErrors.push_back(*outcome.error);
     if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(outcome.returnCode));
 }
 
-void TsqlRunner::ExecEngineProcedure(const Instruction& ins, Frame& frame, const SqliteProcedure& proc) {
+void TsqlRunner::ExecEngineProcedure(const Instruction& ins, Frame& frame,
+                                     const SqliteProcedure& proc) {
     std::vector<Parameter> parameters;
     for (std::size_t i = 0; i < ins.args.size(); ++i) {
         const ExecArg& a = ins.args[i];
         if (a.name.empty() && i >= proc.parameters.size())
-            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " + proc.name + " has too many arguments specified.");
+            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " + proc.name +
+                                                          " has too many arguments specified.");
         if (a.isDefault) continue;
         Parameter p;
         p.name = a.name.empty() ? proc.parameters[i].name : a.name;
@@ -708,11 +791,13 @@ void TsqlRunner::ExecEngineProcedure(const Instruction& ins, Frame& frame, const
     if (!ins.returnVariable.empty()) Assign(frame, ins.returnVariable, Value(0));
 }
 
-void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, const ProcedurePlan& plan) {
+void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame,
+                                      const ProcedurePlan& plan) {
     Frame child{plan.program, plan.literals, plan.definition, true};
     for (std::size_t i = 0; i < plan.parameters.size(); ++i) {
         const ProcedureParameter& p = plan.parameters[i];
-        child.variables[ToLowerAscii(p.name)] = {Value::Null(), SqlType::FromDeclared(p.type.Text())};
+        child.variables[ToLowerAscii(p.name)] = {Value::Null(),
+                                                 SqlType::FromDeclared(p.type.Text())};
         if (plan.defaults[i].kind != ValueRef::Kind::Null)
             Assign(child, ToLowerAscii(p.name), Resolve(plan.defaults[i], child));
     }
@@ -720,16 +805,22 @@ void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, cons
     for (std::size_t i = 0; i < ins.args.size(); ++i) {
         const ExecArg& a = ins.args[i];
         if (a.name.empty() && i >= plan.parameters.size())
-            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " + ins.procedure.Name() + " has too many arguments specified.");
+            throw LumoError(ErrorNumber::SyntaxError, "Procedure or function " +
+                                                          ins.procedure.Name() +
+                                                          " has too many arguments specified.");
         targets[i] = ToLowerAscii(a.name.empty() ? plan.parameters[i].name : a.name);
         if (!child.variables.count(targets[i]))
-            throw LumoError(ErrorNumber::SyntaxError, a.name + " is not a parameter for procedure " + ins.procedure.Name() + ".");
+            throw LumoError(
+                ErrorNumber::SyntaxError,
+                a.name + " is not a parameter for procedure " + ins.procedure.Name() + ".");
         if (!a.isDefault) Assign(child, targets[i], Resolve(a.value, frame));
     }
     ExecuteProcedure(child);
     for (std::size_t i = 0; i < ins.args.size(); ++i)
-        if (ins.args[i].output) Assign(frame, ins.args[i].value.text, child.variables[targets[i]].value);
-    frame.softErrors.insert(frame.softErrors.end(), child.softErrors.begin(), child.softErrors.end());
+        if (ins.args[i].output)
+            Assign(frame, ins.args[i].value.text, child.variables[targets[i]].value);
+    frame.softErrors.insert(frame.softErrors.end(), child.softErrors.begin(),
+                            child.softErrors.end());
     frame.lastError = child.softErrors.empty() ? 0 : child.lastError;
     if (child.hasResult) KeepResult(frame, std::move(child.result));
     if (child.affected >= 0) frame.affected = child.affected;
@@ -740,8 +831,10 @@ void TsqlRunner::ExecCreatedProcedure(const Instruction& ins, Frame& frame, cons
 
 std::vector<std::string> TsqlRunner::LocalTemporaryTables() {
     std::vector<std::string> names;
-    for (const auto& row : c_.RunNative("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND name LIKE '#%' "
-                                        "AND name NOT LIKE '##%'").rows)
+    for (const auto& row :
+         c_.RunNative("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND name LIKE '#%' "
+                      "AND name NOT LIKE '##%'")
+             .rows)
         names.push_back(row[0].Text());
     return names;
 }
@@ -750,12 +843,16 @@ std::vector<std::string> TsqlRunner::LocalTemporaryTables() {
 // hidden name until the procedure ends.
 void TsqlRunner::CreateLocalTable(Frame& frame, const std::string& sql) {
     static const std::string create = "CREATE TEMP TABLE \"#";
-    if (sql.compare(0, create.size(), create) != 0 || sql.compare(create.size(), 1, "#") == 0) return;
+    if (sql.compare(0, create.size(), create) != 0 || sql.compare(create.size(), 1, "#") == 0)
+        return;
     const std::size_t end = sql.find('"', create.size());
     if (end == std::string::npos) return;
     const std::string name = sql.substr(create.size() - 1, end - create.size() + 1);
-    auto named = [](const std::string& n) { return [&n](const std::string& t) { return EqualsNoCase(t, n); }; };
-    const bool callers = std::any_of(frame.callerTables.begin(), frame.callerTables.end(), named(name));
+    auto named = [](const std::string& n) {
+        return [&n](const std::string& t) { return EqualsNoCase(t, n); };
+    };
+    const bool callers =
+        std::any_of(frame.callerTables.begin(), frame.callerTables.end(), named(name));
     const bool aside = std::any_of(frame.setAside.begin(), frame.setAside.end(),
                                    [&](const auto& s) { return EqualsNoCase(s.second, name); });
     if (!callers || aside) return;
@@ -775,19 +872,25 @@ void TsqlRunner::ExecuteProcedure(Frame& frame) {
             // may have done part of that already.
             try {
                 for (const std::string& t : r.LocalTemporaryTables()) {
-                    const auto same = [&](const std::string& known) { return EqualsNoCase(known, t); };
+                    const auto same = [&](const std::string& known) {
+                        return EqualsNoCase(known, t);
+                    };
                     const bool hidden = std::any_of(f.setAside.begin(), f.setAside.end(),
                                                     [&](const auto& s) { return same(s.first); });
-                    const bool ownOfACallersName = std::any_of(f.setAside.begin(), f.setAside.end(),
-                                                               [&](const auto& s) { return same(s.second); });
-                    if (!hidden && (ownOfACallersName || std::none_of(f.callerTables.begin(), f.callerTables.end(), same)))
+                    const bool ownOfACallersName =
+                        std::any_of(f.setAside.begin(), f.setAside.end(),
+                                    [&](const auto& s) { return same(s.second); });
+                    if (!hidden && (ownOfACallersName || std::none_of(f.callerTables.begin(),
+                                                                      f.callerTables.end(), same)))
                         r.c_.RunNative("DROP TABLE IF EXISTS temp." + Quote(t));
                 }
                 const std::vector<std::string> now = r.LocalTemporaryTables();
                 for (const auto& aside : f.setAside) {
                     const std::string& hidden = aside.first;
-                    if (std::any_of(now.begin(), now.end(), [&](const std::string& t) { return EqualsNoCase(t, hidden); }))
-                        r.c_.RunNative("ALTER TABLE temp." + Quote(hidden) + " RENAME TO " + Quote(aside.second));
+                    if (std::any_of(now.begin(), now.end(),
+                                    [&](const std::string& t) { return EqualsNoCase(t, hidden); }))
+                        r.c_.RunNative("ALTER TABLE temp." + Quote(hidden) + " RENAME TO " +
+                                       Quote(aside.second));
                 }
             } catch (const LumoError&) {
                 // The connection reports its own failure on the next statement.
@@ -798,16 +901,20 @@ void TsqlRunner::ExecuteProcedure(Frame& frame) {
     Execute(frame);
 }
 
-QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Parameter>& parameters) {
+QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan,
+                                     std::vector<Parameter>& parameters) {
     Frame frame{plan.program, plan.literals, plan.definition, true};
     for (std::size_t i = 0; i < plan.parameters.size(); ++i) {
         const std::string name = ToLowerAscii(plan.parameters[i].name);
-        frame.variables[name] = {Value::Null(), SqlType::FromDeclared(plan.parameters[i].type.Text())};
+        frame.variables[name] = {Value::Null(),
+                                 SqlType::FromDeclared(plan.parameters[i].type.Text())};
         const Parameter* given = nullptr;
         for (const Parameter& p : parameters)
             if (EqualsNoCase(p.name, name)) given = &p;
-        if (given && !given->value.IsEmpty()) Assign(frame, name, given->value);
-        else if (plan.defaults[i].kind != ValueRef::Kind::Null) Assign(frame, name, Resolve(plan.defaults[i], frame));
+        if (given && !given->value.IsEmpty())
+            Assign(frame, name, given->value);
+        else if (plan.defaults[i].kind != ValueRef::Kind::Null)
+            Assign(frame, name, Resolve(plan.defaults[i], frame));
     }
     if (sqlite3_get_autocommit(c_.Handle())) transactions_.clear();
     const TransactionMark mark = Mark();
@@ -819,14 +926,16 @@ QueryResult TsqlRunner::RunProcedure(const ProcedurePlan& plan, std::vector<Para
         throw;
     }
     for (Parameter& p : parameters)
-        if (p.direction != ParameterDirection::Input) p.value = frame.variables[ToLowerAscii(p.name)].value;
+        if (p.direction != ParameterDirection::Input)
+            p.value = frame.variables[ToLowerAscii(p.name)].value;
     QueryResult out = frame.hasResult ? std::move(frame.result) : QueryResult{};
     out.recordsAffected = frame.affected;
     Invalidate();
     return out;
 }
 
-std::optional<SqliteProcedure> TsqlRunner::DefinedProcedure(SqliteConnection&, const std::string& name) {
+std::optional<SqliteProcedure> TsqlRunner::DefinedProcedure(SqliteConnection&,
+                                                            const std::string& name) {
     std::shared_ptr<const ProcedurePlan> plan = Procedure(PlainProcedureName(name));
     if (!plan) return std::nullopt;
     SqliteProcedure proc;
@@ -834,8 +943,12 @@ std::optional<SqliteProcedure> TsqlRunner::DefinedProcedure(SqliteConnection&, c
     for (const ProcedureParameter& p : plan->parameters) {
         FieldDef f;
         SqliteMapDeclaredType(p.type.Text(), f);
-        proc.parameters.push_back({p.name, f.type, p.output ? ParameterDirection::InputOutput : ParameterDirection::Input,
-                                   f.definedSize, {}});
+        proc.parameters.push_back(
+            {p.name,
+             f.type,
+             p.output ? ParameterDirection::InputOutput : ParameterDirection::Input,
+             f.definedSize,
+             {}});
     }
     proc.body = [this, plan](SqliteConnection&, std::vector<Parameter>& parameters) {
         return RunProcedure(*plan, parameters);
@@ -846,21 +959,29 @@ std::optional<SqliteProcedure> TsqlRunner::DefinedProcedure(SqliteConnection&, c
 std::vector<std::string> TsqlRunner::ProcedureNames() {
     std::vector<std::string> names = SqliteProcedures::Names();
     if (msdbProblem_.empty())
-        for (std::string& n : StoredProcedureNames(c_, msdbSchema_, catalog_)) names.push_back(std::move(n));
+        for (std::string& n : StoredProcedureNames(c_, msdbSchema_, catalog_))
+            names.push_back(std::move(n));
     return names;
 }
 
 std::size_t TsqlRunner::ProcedureDefinition(const Instruction& ins, Frame& frame, std::size_t pc) {
-    if (!msdbProblem_.empty()) throw LumoError(ErrorNumber::DatabaseError, "msdb is not available: " + msdbProblem_);
+    if (!msdbProblem_.empty())
+        throw LumoError(ErrorNumber::DatabaseError, "msdb is not available: " + msdbProblem_);
     const bool engine = SqliteProcedures::Find(ins.procedureName) != nullptr;
     if (ins.op == Instruction::Op::CreateProcedure) {
         if (engine && !ins.replace)
-            throw LumoError(ErrorNumber::SyntaxError, "There is already an object named '" + ins.procedureName + "' in the database.");
-        if (engine) throw LumoError(ErrorNumber::NotSupported, "The procedure " + ins.procedureName + " is part of the engine and cannot be altered.");
+            throw LumoError(ErrorNumber::SyntaxError, "There is already an object named '" +
+                                                          ins.procedureName + "' in the database.");
+        if (engine)
+            throw LumoError(ErrorNumber::NotSupported,
+                            "The procedure " + ins.procedureName +
+                                " is part of the engine and cannot be altered.");
         StoreProcedure(c_, msdbSchema_, catalog_, ins.procedureName, ins.definition, ins.replace);
-    } else if (engine || (!DropStoredProcedure(c_, msdbSchema_, catalog_, ins.procedureName) && !ins.ifExists)) {
-        throw LumoError(ErrorNumber::SyntaxError, "Cannot drop the procedure '" + ins.procedureName +
-                                                      "', because it does not exist or you do not have permission.");
+    } else if (engine || (!DropStoredProcedure(c_, msdbSchema_, catalog_, ins.procedureName) &&
+                          !ins.ifExists)) {
+        throw LumoError(ErrorNumber::SyntaxError,
+                        "Cannot drop the procedure '" + ins.procedureName +
+                            "', because it does not exist or you do not have permission.");
     }
     frame.lastError = 0;
     return pc + 1;
@@ -870,7 +991,8 @@ std::size_t TsqlRunner::ProcedureDefinition(const Instruction& ins, Frame& frame
 
 int TsqlRunner::TransactionCount() const {
     const bool open = sqlite3_get_autocommit(c_.Handle()) == 0;
-    bool underneath = open && (transactions_.empty() || transactions_.front() == Nesting::Savepoint);
+    bool underneath =
+        open && (transactions_.empty() || transactions_.front() == Nesting::Savepoint);
     if (atomicActive_ && atomicOwnsTransaction_ && transactions_.empty()) underneath = false;
     return static_cast<int>(transactions_.size()) + (underneath ? 1 : 0);
 }
@@ -889,20 +1011,25 @@ std::size_t TsqlRunner::Transaction(const Instruction& ins, Frame& frame, std::s
             break;
         case Instruction::Op::Commit:
             if (!open)
-                throw LumoError(ErrorNumber::SyntaxError, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+                throw LumoError(
+                    ErrorNumber::SyntaxError,
+                    "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
             if (transactions_.empty()) {
                 c_.RunNative("COMMIT");
             } else {
                 const Nesting kind = transactions_.back();
                 transactions_.pop_back();
-                c_.RunNative(kind == Nesting::Begin ? std::string("COMMIT")
-                                                    : "RELEASE tsql_" + std::to_string(transactions_.size()));
+                c_.RunNative(kind == Nesting::Begin
+                                 ? std::string("COMMIT")
+                                 : "RELEASE tsql_" + std::to_string(transactions_.size()));
             }
             break;
         default:
             // As on the server, ROLLBACK undoes the whole transaction, however deeply nested.
             if (!open)
-                throw LumoError(ErrorNumber::SyntaxError, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+                throw LumoError(
+                    ErrorNumber::SyntaxError,
+                    "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
             c_.RunNative("ROLLBACK");
             transactions_.clear();
             break;
@@ -916,18 +1043,23 @@ std::size_t TsqlRunner::Transaction(const Instruction& ins, Frame& frame, std::s
 std::size_t TsqlRunner::Device(const Instruction& ins, Frame& frame, std::size_t pc) {
     const char* verb = ins.op == Instruction::Op::Backup ? "BACKUP" : "RESTORE";
     if (!sqlite3_get_autocommit(c_.Handle()))
-        throw ServerError(3021, std::string("Cannot perform a backup or restore operation within a transaction.\n") +
-                                    verb + " DATABASE is terminating abnormally.");
+        throw ServerError(
+            3021,
+            std::string("Cannot perform a backup or restore operation within a transaction.\n") +
+                verb + " DATABASE is terminating abnormally.");
     const std::string file = Resolve(ins.file, frame).Text();
     DeviceOptions options;
     for (const auto& [name, ref] : ins.options) options.emplace_back(name, Resolve(ref, frame));
     try {
-        if (ins.op == Instruction::Op::Backup) BackupDatabase(c_, ins.database, file, options);
-        else RestoreDatabase(c_, ins.database, file, options);
+        if (ins.op == Instruction::Op::Backup)
+            BackupDatabase(c_, ins.database, file, options);
+        else
+            RestoreDatabase(c_, ins.database, file, options);
     } catch (const std::filesystem::filesystem_error& e) {
-        throw ServerError(3201, "Cannot open backup device '" + file + "'. Operating system error " +
-                                    std::to_string(e.code().value()) + "(" + e.code().message() + ").\n" + verb +
-                                    " DATABASE is terminating abnormally.");
+        throw ServerError(3201, "Cannot open backup device '" + file +
+                                    "'. Operating system error " +
+                                    std::to_string(e.code().value()) + "(" + e.code().message() +
+                                    ").\n" + verb + " DATABASE is terminating abnormally.");
     }
     frame.lastError = 0;
     return pc + 1;

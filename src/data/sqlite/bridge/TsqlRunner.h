@@ -16,7 +16,7 @@ namespace LumoBusiness63::Tsql {
 //! per text (literals that can be parameters do not count), keeps the translation, and
 //! interprets the control flow, variables, procedures and maintenance statements.
 class TsqlRunner final : public SqliteBatchRunner, public ProcedureCatalog {
-public:
+  public:
     explicit TsqlRunner(SqliteConnection& connection);
 
     QueryResult Run(SqliteConnection& connection, const std::string& text) override;
@@ -24,7 +24,7 @@ public:
                                                     const std::string& name) override;
     std::vector<std::string> ProcedureNames() override;
 
-private:
+  private:
     struct ColumnSignature {
         std::string name, declared, table, origin;
     };
@@ -39,7 +39,8 @@ private:
     };
 
     struct Frame {
-        Frame(const Program& p, const std::vector<Literal>& l, std::string_view s, bool inProcedure = false)
+        Frame(const Program& p, const std::vector<Literal>& l, std::string_view s,
+              bool inProcedure = false)
             : program(p), literals(l), source(s), procedure(inProcedure) {}
         const Program& program;
         const std::vector<Literal>& literals;

@@ -62,9 +62,13 @@ int CharacterCount(std::string_view s) {
     return n;
 }
 
-std::string Collated(const std::string& sql) { return "(" + sql + ") COLLATE TSQL"; }
+std::string Collated(const std::string& sql) {
+    return "(" + sql + ") COLLATE TSQL";
+}
 
-bool IsColumn(const Expr& e) { return e.kind == ExprKind::Column; }
+bool IsColumn(const Expr& e) {
+    return e.kind == ExprKind::Column;
+}
 
 // Compared as text (with the business database's collation) unless a side is a number.
 bool ComparesAsText(const Expr& a, const SqlType& ta, const Expr& b, const SqlType& tb) {
@@ -79,11 +83,16 @@ bool IsDateComparison(const SqlType& a, const SqlType& b) {
 
 std::string JoinWord(JoinType type) {
     switch (type) {
-        case JoinType::Inner: return " INNER JOIN ";
-        case JoinType::Left: return " LEFT JOIN ";
-        case JoinType::Right: return " RIGHT JOIN ";
-        case JoinType::Full: return " FULL JOIN ";
-        case JoinType::Cross: return " CROSS JOIN ";
+        case JoinType::Inner:
+            return " INNER JOIN ";
+        case JoinType::Left:
+            return " LEFT JOIN ";
+        case JoinType::Right:
+            return " RIGHT JOIN ";
+        case JoinType::Full:
+            return " FULL JOIN ";
+        case JoinType::Cross:
+            return " CROSS JOIN ";
     }
     return " JOIN ";
 }
@@ -117,9 +126,9 @@ bool IsIntArithmetic(const SqlType& a, const SqlType& b) {
 std::string NumberFor(const std::string& sql, const SqlType& text, const SqlType& other) {
     if (!text.IsText() || !other.IsNumeric()) return sql;
     const char* kind = other.cls == TypeClass::Integer || other.cls == TypeClass::Bit ? "int"
-                       : other.cls == TypeClass::Money                               ? "money"
-                       : other.cls == TypeClass::Float                               ? "float"
-                                                                                     : "numeric";
+                       : other.cls == TypeClass::Money                                ? "money"
+                       : other.cls == TypeClass::Float                                ? "float"
+                                                                                      : "numeric";
     return std::string("tsql_number(") + sql + ", '" + kind + "')";
 }
 
@@ -136,14 +145,36 @@ std::string Quote(std::string_view name) {
 
 std::string CanonicalDatePart(std::string_view part) {
     static const std::pair<const char*, const char*> parts[] = {
-        {"year", "year"},     {"yy", "year"},        {"yyyy", "year"},   {"quarter", "quarter"},
-        {"qq", "quarter"},    {"q", "quarter"},      {"month", "month"}, {"mm", "month"},
-        {"m", "month"},       {"dayofyear", "dayofyear"}, {"dy", "dayofyear"}, {"y", "dayofyear"},
-        {"day", "day"},       {"dd", "day"},         {"d", "day"},       {"week", "week"},
-        {"wk", "week"},       {"ww", "week"},        {"weekday", "weekday"}, {"dw", "weekday"},
-        {"hour", "hour"},     {"hh", "hour"},        {"minute", "minute"}, {"mi", "minute"},
-        {"n", "minute"},      {"second", "second"},  {"ss", "second"},   {"s", "second"},
-        {"millisecond", "millisecond"}, {"ms", "millisecond"},
+        {"year", "year"},
+        {"yy", "year"},
+        {"yyyy", "year"},
+        {"quarter", "quarter"},
+        {"qq", "quarter"},
+        {"q", "quarter"},
+        {"month", "month"},
+        {"mm", "month"},
+        {"m", "month"},
+        {"dayofyear", "dayofyear"},
+        {"dy", "dayofyear"},
+        {"y", "dayofyear"},
+        {"day", "day"},
+        {"dd", "day"},
+        {"d", "day"},
+        {"week", "week"},
+        {"wk", "week"},
+        {"ww", "week"},
+        {"weekday", "weekday"},
+        {"dw", "weekday"},
+        {"hour", "hour"},
+        {"hh", "hour"},
+        {"minute", "minute"},
+        {"mi", "minute"},
+        {"n", "minute"},
+        {"second", "second"},
+        {"ss", "second"},
+        {"s", "second"},
+        {"millisecond", "millisecond"},
+        {"ms", "millisecond"},
     };
     for (auto [name, canonical] : parts)
         if (EqualsNoCase(part, name)) return canonical;
@@ -153,8 +184,8 @@ std::string CanonicalDatePart(std::string_view part) {
 void Translator::Unsupported(const std::string& what) const {
     const std::string text =
         ctx_.statement ? StatementText(ctx_.lex, *ctx_.statement) : std::string(ctx_.lex.source);
-    throw LumoError(ErrorNumber::NotSupported, "The embedded engine does not support " + what +
-                                                   ". [statement: " + text + "]");
+    throw LumoError(ErrorNumber::NotSupported,
+                    "The embedded engine does not support " + what + ". [statement: " + text + "]");
 }
 
 int Translator::AddParam(ParamSource source) {
@@ -180,7 +211,8 @@ std::string Translator::SchemaOf(const ObjectName& name) {
         return ctx_.msdbSchema;
     }
     if (EqualsNoCase(db, "tempdb")) return "temp";
-    Unsupported("the database '" + db + "' (only the connection's own database and msdb are reachable)");
+    Unsupported("the database '" + db +
+                "' (only the connection's own database and msdb are reachable)");
 }
 
 std::string Translator::TableName(const ObjectName& name) {
@@ -262,8 +294,7 @@ std::string Translator::Member(const Select& s, const Scope* outer, std::vector<
         (item.kind == SelectItem::Kind::Assign ? assigns : results) = true;
         items += (items.empty() ? "" : ", ") + Item(item, scope, types, named, intoMode);
     }
-    if (assigns && results)
-        Unsupported("a SELECT that both assigns variables and returns columns");
+    if (assigns && results) Unsupported("a SELECT that both assigns variables and returns columns");
     std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items + from;
     SqlType t;
     if (s.where) sql += " WHERE " + Expression(*s.where, scope, t);
@@ -368,9 +399,11 @@ std::string Translator::Source(const TableSource& source, Scope& scope, const Sc
     }
     for (const ScopeEntry& other : scope.entries)
         if (EqualsNoCase(other.key, entry.key))
-            throw ServerFailure(1013, "The objects \"" + other.key + "\" and \"" + entry.key +
-                                          "\" in the FROM clause have the same exposed names. Use correlation "
-                                          "names to distinguish them. [statement: " + StatementQuoted() + "]");
+            throw ServerFailure(
+                1013, "The objects \"" + other.key + "\" and \"" + entry.key +
+                          "\" in the FROM clause have the same exposed names. Use correlation "
+                          "names to distinguish them. [statement: " +
+                          StatementQuoted() + "]");
     scope.entries.push_back(std::move(entry));
     return sql;
 }
@@ -432,7 +465,8 @@ std::string Translator::Expression(const Expr& e, const Scope& scope, SqlType& t
             // nested parentheses, and the chain may be long.
             std::vector<const Expr*> operands;
             const Expr* first = &e;
-            for (; first->kind == e.kind; first = first->args[0].get()) operands.push_back(first->args[1].get());
+            for (; first->kind == e.kind; first = first->args[0].get())
+                operands.push_back(first->args[1].get());
             std::string sql = "(" + Expression(*first, scope, a);
             for (auto it = operands.rbegin(); it != operands.rend(); ++it)
                 sql += " " + e.op + " " + Expression(**it, scope, b);
@@ -444,7 +478,8 @@ std::string Translator::Expression(const Expr& e, const Scope& scope, SqlType& t
             return "(NOT " + Expression(*e.args[0], scope, a) + ")";
         case ExprKind::IsNull:
             type = SqlType::Of(TypeClass::Bit);
-            return "(" + Expression(*e.args[0], scope, a) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+            return "(" + Expression(*e.args[0], scope, a) +
+                   (e.negated ? " IS NOT NULL)" : " IS NULL)");
         case ExprKind::Like:
             return Like(e, scope, type);
         case ExprKind::InList:
@@ -490,7 +525,7 @@ std::string Translator::Literal(const Expr& e, SqlType& type, bool asParameter) 
         case LiteralKind::Integer: {
             const long long v = lit.value.AsInteger();
             type = v > 2147483647LL || v < -2147483648LL ? SqlType::FromDeclared("bigint")
-                                                        : SqlType::Of(TypeClass::Integer);
+                                                         : SqlType::Of(TypeClass::Integer);
             break;
         }
         case LiteralKind::Decimal:
@@ -505,12 +540,16 @@ std::string Translator::Literal(const Expr& e, SqlType& type, bool asParameter) 
         const std::string_view text = ctx_.lex.source.substr(lit.begin, lit.end - lit.begin);
         const std::size_t first = text.find_first_not_of("0");
         std::size_t digits = 0;
-        for (std::size_t i = first == std::string_view::npos ? text.size() : first; i < text.size(); ++i)
+        for (std::size_t i = first == std::string_view::npos ? text.size() : first; i < text.size();
+             ++i)
             digits += text[i] >= '0' && text[i] <= '9' ? 1 : 0;
         if (digits > 38)
-            throw ServerFailure(1007, "The number '" + std::string(text) +
-                                          "' is out of the range for numeric representation (maximum precision 38). "
-                                          "[statement: " + StatementQuoted() + "]");
+            throw ServerFailure(
+                1007,
+                "The number '" + std::string(text) +
+                    "' is out of the range for numeric representation (maximum precision 38). "
+                    "[statement: " +
+                    StatementQuoted() + "]");
     }
     if (asParameter && !inlineOnly_)
         return "?" + std::to_string(AddParam({ParamSource::Kind::Literal, e.literal, {}}));
@@ -526,8 +565,9 @@ std::string Translator::Column(const Expr& e, const Scope& scope, SqlType& type)
     if (n >= 2 && !Bound(scope, e.name[n - 2])) {
         std::string name;
         for (const std::string& part : e.name) name += (name.empty() ? "" : ".") + part;
-        throw ServerFailure(4104, "The multi-part identifier \"" + name + "\" could not be bound. [statement: " +
-                                      StatementQuoted() + "]");
+        throw ServerFailure(4104, "The multi-part identifier \"" + name +
+                                      "\" could not be bound. [statement: " + StatementQuoted() +
+                                      "]");
     }
     if (n == 1) return Quote(e.name[0]);
     return Quote(e.name[n - 2]) + "." + Quote(e.name[n - 1]);
@@ -547,17 +587,22 @@ std::string Translator::Variable(const Expr& e, SqlType& type) {
 
 std::string Translator::SystemVariable(const Expr& e, SqlType& type) {
     const std::string& name = e.name[0];
-    if (name == "@@servername" || name == "@@version") type = SqlType::Text(128);
-    else if (name == "@@error" || name == "@@trancount" || name == "@@rowcount" || name == "@@identity")
+    if (name == "@@servername" || name == "@@version")
+        type = SqlType::Text(128);
+    else if (name == "@@error" || name == "@@trancount" || name == "@@rowcount" ||
+             name == "@@identity")
         type = SqlType::Of(TypeClass::Integer);
-    else Unsupported("the system variable " + name);
+    else
+        Unsupported("the system variable " + name);
     if (inlineOnly_) Unsupported("variables in a view or a default value");
     return "?" + std::to_string(AddParam({ParamSource::Kind::Variable, -1, name}));
 }
 
 namespace {
 
-bool IsAdditive(const std::string& op) { return op == "+" || op == "-" || op == "&" || op == "|" || op == "^"; }
+bool IsAdditive(const std::string& op) {
+    return op == "+" || op == "-" || op == "&" || op == "|" || op == "^";
+}
 
 }  // namespace
 
@@ -567,7 +612,8 @@ bool IsAdditive(const std::string& op) { return op == "+" || op == "-" || op == 
 std::string Translator::Chain(const Expr& e, const Scope& scope, SqlType& type) {
     std::vector<const Expr*> links;
     const Expr* first = &e;
-    for (; first->kind == ExprKind::Binary && IsAdditive(first->op) == IsAdditive(e.op); first = first->args[0].get())
+    for (; first->kind == ExprKind::Binary && IsAdditive(first->op) == IsAdditive(e.op);
+         first = first->args[0].get())
         links.push_back(first);
     std::string sql = Expression(*first, scope, type);
     Run run;
@@ -603,8 +649,8 @@ std::string Translator::Closed(std::string sql, Run& run) {
     return sql;
 }
 
-std::string Translator::Combine(const std::string& op, std::string l, Run& run, SqlType& a, const std::string& r,
-                                const SqlType& b) {
+std::string Translator::Combine(const std::string& op, std::string l, Run& run, SqlType& a,
+                                const std::string& r, const SqlType& b) {
     auto extend = [&](Open kind, const char* sqlOp, Range check, const std::string& right) {
         // "||" binds tighter than "+" in SQLite: a sum becomes its left operand in parentheses.
         // Runs of arithmetic of different types are checked apart.
@@ -625,7 +671,8 @@ std::string Translator::Combine(const std::string& op, std::string l, Run& run, 
     }
     // A date and a number of days, fractions being part of a day.
     if ((op == "+" || op == "-") && a.cls == TypeClass::DateTime && (b.IsNumeric() || b.IsText()))
-        return "tsql_add_days(" + Closed(std::move(l), run) + ", " + (op == "+" ? r : "-(" + r + ")") + ")";
+        return "tsql_add_days(" + Closed(std::move(l), run) + ", " +
+               (op == "+" ? r : "-(" + r + ")") + ")";
     if (op == "+" && b.cls == TypeClass::DateTime && (a.IsNumeric() || a.IsText())) {
         a = b;
         return "tsql_add_days(" + r + ", " + Closed(std::move(l), run) + ")";
@@ -641,13 +688,16 @@ std::string Translator::Combine(const std::string& op, std::string l, Run& run, 
                            (b.IsText() && IsIntArithmetic(a, a));
     a = Dominant(a, b);
     if (!a.IsKnown()) a = SqlType::Of(TypeClass::Integer);
-    const Range check = intResult ? Range::Int : a.cls == TypeClass::Decimal ? Range::Numeric : Range::None;
+    const Range check = intResult                     ? Range::Int
+                        : a.cls == TypeClass::Decimal ? Range::Numeric
+                                                      : Range::None;
     if (op == "+" || op == "-") return extend(Open::Sum, op.c_str(), check, right);
     if (op == "/" || op == "%") right = "tsql_divisor(" + right + ")";
     if (op == "*" || op == "/" || op == "%") return extend(Open::Product, op.c_str(), check, right);
     const std::string left = Closed(std::move(l), run);
     if (op == "^") return "((" + left + " | " + right + ") - (" + left + " & " + right + "))";
-    return "(" + left + " " + op + " " + right + ")";  // & and | bind more loosely in SQLite than in T-SQL
+    return "(" + left + " " + op + " " + right +
+           ")";  // & and | bind more loosely in SQLite than in T-SQL
 }
 
 std::string Translator::Compare(const Expr& e, const Scope& scope, SqlType& type) {
@@ -655,8 +705,7 @@ std::string Translator::Compare(const Expr& e, const Scope& scope, SqlType& type
     const std::string l = Operand(*e.args[0], scope, a);
     const std::string r = Operand(*e.args[1], scope, b);
     type = SqlType::Of(TypeClass::Bit);
-    if (IsDateComparison(a, b))
-        return "(tsql_date(" + l + ") " + e.op + " tsql_date(" + r + "))";
+    if (IsDateComparison(a, b)) return "(tsql_date(" + l + ") " + e.op + " tsql_date(" + r + "))";
     if (ComparesAsText(*e.args[0], a, *e.args[1], b))
         return "(" + l + " " + e.op + " " + Collated(r) + ")";
     return "(" + l + " " + e.op + " " + r + ")";
@@ -664,8 +713,8 @@ std::string Translator::Compare(const Expr& e, const Scope& scope, SqlType& type
 
 std::string Translator::Like(const Expr& e, const Scope& scope, SqlType& type) {
     SqlType t;
-    std::string sql = "tsql_like(" + Expression(*e.args[0], scope, t) + ", " +
-                      Operand(*e.args[1], scope, t);
+    std::string sql =
+        "tsql_like(" + Expression(*e.args[0], scope, t) + ", " + Operand(*e.args[1], scope, t);
     if (e.args.size() > 2) sql += ", " + Operand(*e.args[2], scope, t);
     sql += ")";
     type = SqlType::Of(TypeClass::Bit);
@@ -694,7 +743,8 @@ std::string Translator::Between(const Expr& e, const Scope& scope, SqlType& type
     type = SqlType::Of(TypeClass::Bit);
     const char* word = e.negated ? " NOT BETWEEN " : " BETWEEN ";
     if (IsDateComparison(v, lo) || IsDateComparison(v, hi))
-        return "(tsql_date(" + value + ")" + word + "tsql_date(" + low + ") AND tsql_date(" + high + "))";
+        return "(tsql_date(" + value + ")" + word + "tsql_date(" + low + ") AND tsql_date(" + high +
+               "))";
     if (!IsColumn(*e.args[0]) && !v.IsNumeric() && !lo.IsNumeric()) value = Collated(value);
     return "(" + value + word + low + " AND " + high + ")";
 }
@@ -715,7 +765,8 @@ std::string Translator::Case(const Expr& e, const Scope& scope, SqlType& type) {
         sql += " WHEN " + Expression(*e.args[i], scope, t);
         SqlType result;
         sql += " THEN " + Expression(*e.args[i + 1], scope, result);
-        type = type.IsKnown() ? (type.IsText() && result.IsText() ? type : Dominant(type, result)) : result;
+        type = type.IsKnown() ? (type.IsText() && result.IsText() ? type : Dominant(type, result))
+                              : result;
     }
     if (e.hasElse) {
         SqlType result;
@@ -733,7 +784,7 @@ std::string Translator::Subquery(const Select& s, const Scope& scope, SqlType& t
 }
 
 std::vector<std::string> Translator::Args(const Expr& e, const Scope& scope,
-                                         std::vector<SqlType>& types, std::size_t from) {
+                                          std::vector<SqlType>& types, std::size_t from) {
     std::vector<std::string> out;
     for (std::size_t i = from; i < e.args.size(); ++i) {
         SqlType t;
@@ -749,14 +800,18 @@ std::string Joined(const std::vector<std::string>& parts) {
     for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
     return out;
 }
-SqlType TextLike(const SqlType& t) { return t.IsText() ? t : SqlType::Text(8000); }
+SqlType TextLike(const SqlType& t) {
+    return t.IsText() ? t : SqlType::Text(8000);
+}
 }  // namespace
 
 std::string Translator::Function(const Expr& e, const Scope& scope, SqlType& type) {
     const std::string& f = e.op;
-    if (f == "COUNT" || f == "SUM" || f == "MIN" || f == "MAX" || f == "AVG") return Aggregate(e, scope, type);
+    if (f == "COUNT" || f == "SUM" || f == "MIN" || f == "MAX" || f == "AVG")
+        return Aggregate(e, scope, type);
     if (e.distinct || e.star) Unsupported("DISTINCT or * in " + f + "()");
-    if (f == "DATEDIFF" || f == "DATEADD" || f == "DATEPART" || f == "YEAR" || f == "MONTH" || f == "DAY")
+    if (f == "DATEDIFF" || f == "DATEADD" || f == "DATEPART" || f == "YEAR" || f == "MONTH" ||
+        f == "DAY")
         return DateFunction(e, scope, type);
     if (f == "ISNULL") return IsNull(e, scope, type);
     const auto [low, high, name] = FunctionShape(f);
@@ -775,26 +830,37 @@ std::string Translator::Function(const Expr& e, const Scope& scope, SqlType& typ
 
 Translator::Shape Translator::FunctionShape(const std::string& f) {
     static const std::map<std::string, Shape> shapes = {
-        {"GETDATE", {0, 0, "tsql_getdate"}},    {"STR", {1, 3, "tsql_str"}},
-        {"REPLACE", {3, 3, "tsql_replace"}},    {"LEFT", {2, 2, "substr"}},
-        {"RIGHT", {2, 2, "tsql_right"}},        {"SUBSTRING", {3, 3, "substr"}},
-        {"LEN", {1, 1, "length"}},              {"LTRIM", {1, 1, "ltrim"}},
-        {"RTRIM", {1, 1, "rtrim"}},             {"UPPER", {1, 1, "upper"}},
-        {"LOWER", {1, 1, "lower"}},             {"COALESCE", {2, 99, "COALESCE"}},
-        {"NULLIF", {2, 2, "NULLIF"}},           {"ABS", {1, 1, "abs"}},
-        {"CHARINDEX", {2, 3, "tsql_charindex"}}, {"OBJECT_ID", {1, 1, "tsql_object_id"}},
-        {"OBJECTPROPERTY", {2, 2, "tsql_objectproperty"}}, {"NEWID", {0, 0, "tsql_newid"}},
+        {"GETDATE", {0, 0, "tsql_getdate"}},
+        {"STR", {1, 3, "tsql_str"}},
+        {"REPLACE", {3, 3, "tsql_replace"}},
+        {"LEFT", {2, 2, "substr"}},
+        {"RIGHT", {2, 2, "tsql_right"}},
+        {"SUBSTRING", {3, 3, "substr"}},
+        {"LEN", {1, 1, "length"}},
+        {"LTRIM", {1, 1, "ltrim"}},
+        {"RTRIM", {1, 1, "rtrim"}},
+        {"UPPER", {1, 1, "upper"}},
+        {"LOWER", {1, 1, "lower"}},
+        {"COALESCE", {2, 99, "COALESCE"}},
+        {"NULLIF", {2, 2, "NULLIF"}},
+        {"ABS", {1, 1, "abs"}},
+        {"CHARINDEX", {2, 3, "tsql_charindex"}},
+        {"OBJECT_ID", {1, 1, "tsql_object_id"}},
+        {"OBJECTPROPERTY", {2, 2, "tsql_objectproperty"}},
+        {"NEWID", {0, 0, "tsql_newid"}},
     };
     auto it = shapes.find(f);
     return it == shapes.end() ? Shape{0, 0, nullptr} : it->second;
 }
 
-SqlType Translator::FunctionType(const std::string& f, const Expr& e, const std::vector<SqlType>& t) const {
+SqlType Translator::FunctionType(const std::string& f, const Expr& e,
+                                 const std::vector<SqlType>& t) const {
     if (f == "GETDATE") return SqlType::Of(TypeClass::DateTime);
     if (f == "STR") {
         int length = 10;
         if (e.args.size() > 1 && e.args[1]->kind == ExprKind::Literal)
-            length = static_cast<int>(ctx_.lex.literals[static_cast<std::size_t>(e.args[1]->literal)].value.Number());
+            length = static_cast<int>(
+                ctx_.lex.literals[static_cast<std::size_t>(e.args[1]->literal)].value.Number());
         return SqlType::FromDeclared("char(" + std::to_string(length > 0 ? length : 1) + ")");
     }
     if (f == "REPLACE" || f == "RIGHT" || f == "SUBSTRING" || f == "LTRIM" || f == "RTRIM" ||
@@ -802,12 +868,14 @@ SqlType Translator::FunctionType(const std::string& f, const Expr& e, const std:
         return TextLike(t[0]);
     if (f == "LEFT") {
         if (e.args[1]->kind == ExprKind::Literal)
-            return SqlType::Text(static_cast<int>(ctx_.lex.literals[static_cast<std::size_t>(e.args[1]->literal)].value.Number()));
+            return SqlType::Text(static_cast<int>(
+                ctx_.lex.literals[static_cast<std::size_t>(e.args[1]->literal)].value.Number()));
         return TextLike(t[0]);
     }
     if (f == "COALESCE") {
         SqlType type;
-        for (const SqlType& x : t) type = type.IsKnown() ? (type.IsText() ? type : Dominant(type, x)) : x;
+        for (const SqlType& x : t)
+            type = type.IsKnown() ? (type.IsText() ? type : Dominant(type, x)) : x;
         return type;
     }
     if (f == "NULLIF" || f == "ABS") return t[0];
@@ -822,7 +890,8 @@ std::string Translator::Aggregate(const Expr& e, const Scope& scope, SqlType& ty
         type = SqlType::Of(TypeClass::Integer);
         return "COUNT(*)";
     }
-    if (e.args.size() != 1) Unsupported(f + "() with " + std::to_string(e.args.size()) + " arguments");
+    if (e.args.size() != 1)
+        Unsupported(f + "() with " + std::to_string(e.args.size()) + " arguments");
     SqlType arg;
     const std::string inner = (e.distinct ? "DISTINCT " : "") + Expression(*e.args[0], scope, arg);
     if (f == "COUNT") {
@@ -833,8 +902,10 @@ std::string Translator::Aggregate(const Expr& e, const Scope& scope, SqlType& ty
         type = arg;
         return f + "(" + inner + ")";
     }
-    if (arg.cls == TypeClass::Bit || arg.IsText()) Unsupported(f + "() of a " + arg.Declaration() + " value");
-    type = arg.cls == TypeClass::Integer && arg.decl != "bigint" ? SqlType::Of(TypeClass::Integer) : arg;
+    if (arg.cls == TypeClass::Bit || arg.IsText())
+        Unsupported(f + "() of a " + arg.Declaration() + " value");
+    type = arg.cls == TypeClass::Integer && arg.decl != "bigint" ? SqlType::Of(TypeClass::Integer)
+                                                                 : arg;
     if (f == "AVG" && arg.cls == TypeClass::Integer) return "CAST(AVG(" + inner + ") AS INTEGER)";
     return f + "(" + inner + ")";
 }
@@ -850,7 +921,8 @@ std::string Translator::DateFunction(const Expr& e, const Scope& scope, SqlType&
         first = 1;
     }
     const std::size_t expected = (e.op == "DATEDIFF" || e.op == "DATEADD") ? 3 : (first ? 2 : 1);
-    if (e.args.size() != expected) Unsupported(e.op + "() with " + std::to_string(e.args.size()) + " arguments");
+    if (e.args.size() != expected)
+        Unsupported(e.op + "() with " + std::to_string(e.args.size()) + " arguments");
     std::vector<SqlType> t;
     const std::string args = Joined(Args(e, scope, t, first));
     if (e.op == "DATEDIFF") {
@@ -866,13 +938,16 @@ std::string Translator::DateFunction(const Expr& e, const Scope& scope, SqlType&
 }
 
 std::string Translator::IsNull(const Expr& e, const Scope& scope, SqlType& type) {
-    if (e.args.size() != 2) Unsupported("ISNULL() with " + std::to_string(e.args.size()) + " arguments");
+    if (e.args.size() != 2)
+        Unsupported("ISNULL() with " + std::to_string(e.args.size()) + " arguments");
     SqlType check, replacement;
     const std::string a = Expression(*e.args[0], scope, check);
     std::string b = Expression(*e.args[1], scope, replacement);
     // The result has the type of the checked value; the replacement is converted to it.
-    if (check.IsNumeric() && replacement.IsText()) b = "CAST(" + b + " AS NUMERIC)";
-    else if (check.IsText() && check.length > 0 && (!replacement.IsText() || replacement.length > check.length))
+    if (check.IsNumeric() && replacement.IsText())
+        b = "CAST(" + b + " AS NUMERIC)";
+    else if (check.IsText() && check.length > 0 &&
+             (!replacement.IsText() || replacement.length > check.length))
         b = "substr(" + b + ", 1, " + std::to_string(check.length) + ")";
     type = check.IsKnown() ? check : replacement;
     return "IFNULL(" + a + ", " + b + ")";
@@ -883,7 +958,8 @@ std::string Translator::Convert(const Expr& e, const Scope& scope, SqlType& type
     const std::string value = Expression(*e.args[0], scope, source);
     std::string style = "NULL";
     if (e.args.size() > 1) {
-        if (e.args[1]->kind != ExprKind::Literal) Unsupported("a CONVERT style that is not a number");
+        if (e.args[1]->kind != ExprKind::Literal)
+            Unsupported("a CONVERT style that is not a number");
         SqlType t;
         style = Literal(*e.args[1], t, false);
     }
@@ -894,28 +970,32 @@ std::string Translator::Convert(const Expr& e, const Scope& scope, SqlType& type
             const bool fixed = base == "char" || base == "nchar";
             int length = e.type.args.empty() ? 30 : e.type.args[0];
             if (base == "text" || base == "ntext") length = -1;
-            type = SqlType::FromDeclared(base + "(" + (length < 0 ? "max" : std::to_string(length)) + ")");
+            type = SqlType::FromDeclared(base + "(" +
+                                         (length < 0 ? "max" : std::to_string(length)) + ")");
             if (base == "text" || base == "ntext") type.decl = base;
             const int flags = (fixed ? 1 : 0) | (base.starts_with('n') ? 2 : 0);
             const char* from = source.cls == TypeClass::DateTime ? "1"
-                               : source.cls == TypeClass::Integer || source.cls == TypeClass::Bit ? "2"
+                               : source.cls == TypeClass::Integer || source.cls == TypeClass::Bit
+                                   ? "2"
                                : source.IsNumeric() ? "3"
                                                     : "0";
-            return "tsql_to_text(" + value + ", " + std::to_string(length) + ", " + std::to_string(flags) +
-                   ", " + style + ", " + from + ")";
+            return "tsql_to_text(" + value + ", " + std::to_string(length) + ", " +
+                   std::to_string(flags) + ", " + style + ", " + from + ")";
         }
         case TypeClass::Integer:
             return "tsql_to_int(" + value + ")";
         case TypeClass::Decimal:
             // Rounded to the scale; more whole digits than the precision leaves is an overflow.
-            return "tsql_store(" + value + ", 'numeric(" + std::to_string(e.type.args.empty() ? 18 : e.type.args[0]) + "," +
+            return "tsql_store(" + value + ", 'numeric(" +
+                   std::to_string(e.type.args.empty() ? 18 : e.type.args[0]) + "," +
                    std::to_string(e.type.args.size() > 1 ? e.type.args[1] : 0) + ")')";
         case TypeClass::Money:
             return "tsql_store(" + value + ", " + TextLiteral(base) + ")";
         case TypeClass::Float:
             return "CAST(" + value + " AS REAL)";
         case TypeClass::DateTime:
-            return "tsql_to_date(" + value + ", " + style + ", " + (base == "date" ? "1" : "0") + ")";
+            return "tsql_to_date(" + value + ", " + style + ", " + (base == "date" ? "1" : "0") +
+                   ")";
         case TypeClass::Bit:
             return "tsql_to_bit(" + value + ")";
         case TypeClass::Binary:
@@ -950,7 +1030,8 @@ BoundSql Translator::Insert(const InsertStmt& insert) {
             columns += (columns.empty() ? "" : ", ") + Quote(c.name);
             targets.push_back(c.type);
         }
-        if (targets.size() < table.columns.size() && !insert.defaultValues) sql += " (" + columns + ")";
+        if (targets.size() < table.columns.size() && !insert.defaultValues)
+            sql += " (" + columns + ")";
     }
     auto target = [&](std::size_t i) { return i < targets.size() ? targets[i] : SqlType{}; };
     // The number of values must fit the columns; without a list the server names the mismatch.
@@ -958,25 +1039,32 @@ BoundSql Translator::Insert(const InsertStmt& insert) {
     auto checkCount = [&](std::size_t values) {
         if (!insert.columns.empty() || !table.exists || values == targets.size()) return;
         if (values == table.columns.size())
-            throw ServerFailure(8101, "An explicit value for the identity column in table '" + insert.target.Name() +
-                                          "' can only be specified when a column list is used and IDENTITY_INSERT "
-                                          "is ON. [statement: " + StatementQuoted() + "]");
-        throw ServerFailure(213, "Column name or number of supplied values does not match table definition. "
-                                 "[statement: " + StatementQuoted() + "]");
+            throw ServerFailure(
+                8101, "An explicit value for the identity column in table '" +
+                          insert.target.Name() +
+                          "' can only be specified when a column list is used and IDENTITY_INSERT "
+                          "is ON. [statement: " +
+                          StatementQuoted() + "]");
+        throw ServerFailure(
+            213,
+            "Column name or number of supplied values does not match table definition. "
+            "[statement: " +
+                StatementQuoted() + "]");
     };
     if (insert.defaultValues) return Finish(sql + " DEFAULT VALUES");
     if (insert.select) {
         std::vector<SqlType> produced;
         const std::string query = Select_(*insert.select, nullptr, &produced, nullptr, false);
-        if (produced.size() != targets.size()) return Finish(sql + " " + query);  // SQLite names the mismatch
+        if (produced.size() != targets.size())
+            return Finish(sql + " " + query);  // SQLite names the mismatch
         std::string names, values;
         for (std::size_t i = 0; i < produced.size(); ++i) {
             const std::string name = Quote("c" + std::to_string(i + 1));
             names += (i ? ", " : "") + name;
             values += (i ? ", " : "") + Stored(name, target(i));
         }
-        return Finish("WITH \"__src\"(" + names + ") AS (" + query + ") " + sql + " SELECT " + values +
-                      " FROM \"__src\"");
+        return Finish("WITH \"__src\"(" + names + ") AS (" + query + ") " + sql + " SELECT " +
+                      values + " FROM \"__src\"");
     }
     Scope none;
     std::string rows;
@@ -1013,7 +1101,8 @@ BoundSql Translator::Update(const UpdateStmt& update) {
         }
     }
     if (byTable > 1) Unsupported("an UPDATE whose target appears more than once in FROM");
-    if (instance && instance->tableSql.empty()) Unsupported("updating a derived table or sysobjects");
+    if (instance && instance->tableSql.empty())
+        Unsupported("updating a derived table or sysobjects");
     SqlType t;
     if (!instance) {
         ScopeEntry self;
@@ -1024,7 +1113,8 @@ BoundSql Translator::Update(const UpdateStmt& update) {
         std::string sets;
         for (const Assignment& a : update.assignments)
             sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = " +
-                    Stored(Operand(*a.value, scope, t), ColumnTypeIn(scope, {update.target.Name(), a.column}));
+                    Stored(Operand(*a.value, scope, t),
+                           ColumnTypeIn(scope, {update.target.Name(), a.column}));
         std::string sql = "UPDATE " + target + " SET " + sets;
         if (!from.empty()) sql += " FROM " + from;
         if (update.where) sql += " WHERE " + Expression(*update.where, scope, t);
@@ -1036,11 +1126,14 @@ BoundSql Translator::Update(const UpdateStmt& update) {
     int n = 0;
     for (const Assignment& a : update.assignments) {
         const std::string v = "v" + std::to_string(++n);
-        values += ", " + Stored(Expression(*a.value, scope, t), ColumnTypeIn(scope, {instance->key, a.column})) +
-                  " AS " + Quote(v);
+        values +=
+            ", " +
+            Stored(Expression(*a.value, scope, t), ColumnTypeIn(scope, {instance->key, a.column})) +
+            " AS " + Quote(v);
         sets += (sets.empty() ? "" : ", ") + Quote(a.column) + " = \"__u\"." + Quote(v);
     }
-    std::string inner = "SELECT " + Quote(instance->key) + ".rowid AS \"__rid\"" + values + " FROM " + from;
+    std::string inner =
+        "SELECT " + Quote(instance->key) + ".rowid AS \"__rid\"" + values + " FROM " + from;
     if (update.where) inner += " WHERE " + Expression(*update.where, scope, t);
     const std::string& table = instance->tableSql;
     return Finish("UPDATE " + table + " SET " + sets + " FROM (" + inner + ") AS \"__u\" WHERE " +
@@ -1090,7 +1183,8 @@ std::string Translator::ColumnType(const TypeName& type) {
 
 std::string Translator::DefaultValue(const Expr& e) {
     SqlType t;
-    if (e.kind == ExprKind::Function && e.op == "GETDATE") return "(strftime('%Y-%m-%d %H:%M:%f','now','localtime'))";
+    if (e.kind == ExprKind::Function && e.op == "GETDATE")
+        return "(strftime('%Y-%m-%d %H:%M:%f','now','localtime'))";
     if (e.kind == ExprKind::Null) return "NULL";
     if (e.kind == ExprKind::Literal) return Literal(e, t, false);
     if (e.kind == ExprKind::Unary && e.args[0]->kind == ExprKind::Literal)
@@ -1102,7 +1196,8 @@ std::string Translator::ColumnDefinition(const ColumnDef& c, bool identityAllowe
     std::string sql = Quote(c.name) + " ";
     if (c.identity) {
         if (!identityAllowed) Unsupported("adding an IDENTITY column to an existing table");
-        if (SqlType::FromDeclared(c.type.Text()).cls != TypeClass::Integer || c.seed != 1 || c.increment != 1)
+        if (SqlType::FromDeclared(c.type.Text()).cls != TypeClass::Integer || c.seed != 1 ||
+            c.increment != 1)
             Unsupported("IDENTITY other than an integer IDENTITY(1,1)");
         return sql + "INTEGER PRIMARY KEY AUTOINCREMENT";
     }
@@ -1120,7 +1215,8 @@ std::vector<std::string> Translator::CreateTable(const CreateTableStmt& create) 
     if (identities > 1) Unsupported("more than one IDENTITY column");
     std::string columns;
     for (const ColumnDef& c : create.columns) {
-        if (identities && c.primaryKey && !c.identity) Unsupported("a primary key beside an IDENTITY column");
+        if (identities && c.primaryKey && !c.identity)
+            Unsupported("a primary key beside an IDENTITY column");
         columns += (columns.empty() ? "" : ", ") + ColumnDefinition(c, true);
     }
     auto list = [](const std::vector<std::string>& names) {
@@ -1129,15 +1225,16 @@ std::vector<std::string> Translator::CreateTable(const CreateTableStmt& create) 
         return "(" + out + ")";
     };
     // The identity column is SQLite's row key; another primary key still keeps rows unique.
-    if (!create.primaryKey.empty()) columns += (identities ? ", UNIQUE " : ", PRIMARY KEY ") + list(create.primaryKey);
+    if (!create.primaryKey.empty())
+        columns += (identities ? ", UNIQUE " : ", PRIMARY KEY ") + list(create.primaryKey);
     for (const auto& u : create.uniques) columns += ", UNIQUE " + list(u);
     const bool temporary = create.name.IsTemporary();
     // The statements after this one, compiled before it runs, write into its columns.
     TableInfo declared;
     for (const ColumnDef& c : create.columns)
         declared.columns.push_back({c.name, SqlType::FromDeclared(c.type.Text()), c.identity});
-    std::vector<std::string> sql{std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " + TableName(create.name) +
-                                 " (" + columns + ")"};
+    std::vector<std::string> sql{std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " +
+                                 TableName(create.name) + " (" + columns + ")"};
     // A table that exists already keeps its own columns: an upgrade script creates it only
     // where it is missing (IF OBJECT_ID(...) IS NULL CREATE TABLE ...).
     if (!ctx_.schema.Table(SchemaOf(create.name), create.name.Name()).exists)
@@ -1155,8 +1252,8 @@ std::string Translator::CreateView(const CreateViewStmt& create) {
 std::string Translator::CreateIndex(const CreateIndexStmt& create) {
     std::string columns;
     for (const std::string& c : create.columns) columns += (columns.empty() ? "" : ", ") + Quote(c);
-    return std::string("CREATE ") + (create.unique ? "UNIQUE " : "") + "INDEX " + Quote(create.name) +
-           " ON " + TableName(create.table) + " (" + columns + ")";
+    return std::string("CREATE ") + (create.unique ? "UNIQUE " : "") + "INDEX " +
+           Quote(create.name) + " ON " + TableName(create.table) + " (" + columns + ")";
 }
 
 std::vector<std::string> Translator::AlterAdd(const AlterAddStmt& alter) {
@@ -1164,7 +1261,8 @@ std::vector<std::string> Translator::AlterAdd(const AlterAddStmt& alter) {
     for (const ColumnDef& c : alter.columns) {
         if (c.primaryKey || c.unique) Unsupported("adding a PRIMARY KEY or UNIQUE column");
         if (c.notNull && !c.defaultValue) Unsupported("adding a NOT NULL column without a default");
-        out.push_back("ALTER TABLE " + TableName(alter.table) + " ADD COLUMN " + ColumnDefinition(c, false));
+        out.push_back("ALTER TABLE " + TableName(alter.table) + " ADD COLUMN " +
+                      ColumnDefinition(c, false));
     }
     return out;
 }
@@ -1178,9 +1276,12 @@ std::vector<std::string> Translator::AlterDropColumn(const AlterDropColumnStmt& 
 
 std::vector<std::string> Translator::Drop(const DropStmt& drop) {
     std::vector<std::string> out;
-    const char* what = drop.what == DropStmt::What::View ? "VIEW " : drop.what == DropStmt::What::Index ? "INDEX " : "TABLE ";
+    const char* what = drop.what == DropStmt::What::View    ? "VIEW "
+                       : drop.what == DropStmt::What::Index ? "INDEX "
+                                                            : "TABLE ";
     for (const ObjectName& name : drop.names) {
-        const std::string target = drop.what == DropStmt::What::Index ? Quote(name.Name()) : TableName(name);
+        const std::string target =
+            drop.what == DropStmt::What::Index ? Quote(name.Name()) : TableName(name);
         out.push_back(std::string("DROP ") + what + (drop.ifExists ? "IF EXISTS " : "") + target);
     }
     return out;

@@ -52,7 +52,7 @@ struct TranslationContext {
 //! Turns statements of the business dialect into SQLite's dialect. Throws LumoError quoting
 //! the statement for forms it does not know.
 class Translator {
-public:
+  public:
     explicit Translator(TranslationContext& context) : ctx_(context) {}
 
     //! A query; assignments (SELECT @x = ...) give their expressions as unnamed columns.
@@ -84,7 +84,7 @@ public:
 
     [[noreturn]] void Unsupported(const std::string& what) const;
 
-private:
+  private:
     struct ScopeEntry;
     struct Scope;
 
@@ -108,7 +108,8 @@ private:
     enum class Open { None, Sum, Concat, Product };
     //! The range a run of arithmetic is checked against when it ends: int's, numeric's (38 digits).
     enum class Range { None, Int, Numeric };
-    //! The state of a chain's text: how it may be extended, and the range its run is checked against.
+    //! The state of a chain's text: how it may be extended, and the range its run is checked
+    //! against.
     struct Run {
         Open open = Open::None;
         Range check = Range::None;
@@ -139,7 +140,8 @@ private:
         const char* name;  //!< the SQLite function; nullptr for an unknown function
     };
     static Shape FunctionShape(const std::string& name);
-    SqlType FunctionType(const std::string& name, const Expr& e, const std::vector<SqlType>& args) const;
+    SqlType FunctionType(const std::string& name, const Expr& e,
+                         const std::vector<SqlType>& args) const;
     std::string ColumnDefinition(const ColumnDef& c, bool identityAllowed);
     std::string DefaultValue(const Expr& e);
 

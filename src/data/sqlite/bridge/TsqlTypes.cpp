@@ -14,12 +14,18 @@ bool Contains(std::string_view text, std::string_view part) {
 
 int Rank(TypeClass cls) {
     switch (cls) {
-        case TypeClass::DateTime: return 6;
-        case TypeClass::Float: return 5;
-        case TypeClass::Decimal: return 4;
-        case TypeClass::Money: return 3;
-        case TypeClass::Integer: return 2;
-        case TypeClass::Bit: return 1;
+        case TypeClass::DateTime:
+            return 6;
+        case TypeClass::Float:
+            return 5;
+        case TypeClass::Decimal:
+            return 4;
+        case TypeClass::Money:
+            return 3;
+        case TypeClass::Integer:
+            return 2;
+        case TypeClass::Bit:
+            return 1;
         case TypeClass::Unknown:
         case TypeClass::Null:
         case TypeClass::Text:
@@ -46,7 +52,9 @@ TypeClass ClassOf(const std::string& base) {
 
 }  // namespace
 
-bool SqlType::IsNumeric() const { return Rank(cls) > 0 && cls != TypeClass::DateTime; }
+bool SqlType::IsNumeric() const {
+    return Rank(cls) > 0 && cls != TypeClass::DateTime;
+}
 
 SqlType SqlType::FromDeclared(std::string_view declared) {
     SqlType t;
@@ -72,14 +80,31 @@ SqlType SqlType::Of(TypeClass cls) {
     SqlType t;
     t.cls = cls;
     switch (cls) {
-        case TypeClass::Integer: t.decl = "int"; break;
-        case TypeClass::Decimal: t.decl = "numeric(38,4)"; break;
-        case TypeClass::Money: t.decl = "money"; break;
-        case TypeClass::Float: t.decl = "float"; break;
-        case TypeClass::DateTime: t.decl = "datetime"; break;
-        case TypeClass::Bit: t.decl = "bit"; break;
-        case TypeClass::Binary: t.decl = "varbinary(8000)"; break;
-        case TypeClass::Text: t.decl = "varchar(8000)"; t.length = 8000; break;
+        case TypeClass::Integer:
+            t.decl = "int";
+            break;
+        case TypeClass::Decimal:
+            t.decl = "numeric(38,4)";
+            break;
+        case TypeClass::Money:
+            t.decl = "money";
+            break;
+        case TypeClass::Float:
+            t.decl = "float";
+            break;
+        case TypeClass::DateTime:
+            t.decl = "datetime";
+            break;
+        case TypeClass::Bit:
+            t.decl = "bit";
+            break;
+        case TypeClass::Binary:
+            t.decl = "varbinary(8000)";
+            break;
+        case TypeClass::Text:
+            t.decl = "varchar(8000)";
+            t.length = 8000;
+            break;
         case TypeClass::Unknown:
         case TypeClass::Null:
             break;
@@ -91,7 +116,8 @@ SqlType SqlType::Text(int length) {
     SqlType t;
     t.cls = TypeClass::Text;
     t.length = length;
-    t.decl = length < 0 ? "varchar(max)" : "varchar(" + std::to_string(length > 0 ? length : 1) + ")";
+    t.decl =
+        length < 0 ? "varchar(max)" : "varchar(" + std::to_string(length > 0 ? length : 1) + ")";
     return t;
 }
 
@@ -119,7 +145,8 @@ SchemaCatalog::SchemaCatalog(SqliteConnection& connection)
           std::string holder = schema;
           if (holder.empty()) {
               QueryResult found = connection.RunNative(
-                  "SELECT schema FROM pragma_table_list(?) ORDER BY schema <> 'temp', schema <> 'main' LIMIT 1",
+                  "SELECT schema FROM pragma_table_list(?) ORDER BY schema <> 'temp', schema <> "
+                  "'main' LIMIT 1",
                   {Value(name)});
               if (found.rows.empty()) return std::vector<std::pair<std::string, std::string>>{};
               holder = found.rows[0][0].Text();
@@ -129,13 +156,18 @@ SchemaCatalog::SchemaCatalog(SqliteConnection& connection)
           for (char c : holder) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
           quoted += "\"";
           QueryResult rows = connection.RunNative(
-              "SELECT p.name, p.type, p.pk = 1 AND upper(p.type) = 'INTEGER' AND (SELECT sql FROM " + quoted +
-                  ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) LIKE '%AUTOINCREMENT%' "
+              "SELECT p.name, p.type, p.pk = 1 AND upper(p.type) = 'INTEGER' AND (SELECT sql "
+              "FROM " +
+                  quoted +
+                  ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) LIKE "
+                  "'%AUTOINCREMENT%' "
                   "FROM pragma_table_info(?1, ?2) p",
               {Value(name), Value(holder)});
           std::vector<std::pair<std::string, std::string>> columns;
           for (const auto& row : rows.rows)
-              columns.emplace_back(row[0].Text(), row[1].Text() + (row[2].Number() != 0 ? std::string(IdentityMark) : ""));
+              columns.emplace_back(
+                  row[0].Text(),
+                  row[1].Text() + (row[2].Number() != 0 ? std::string(IdentityMark) : ""));
           return columns;
       }) {}
 

@@ -51,7 +51,7 @@ struct TableInfo {
 
 //! Column types of tables and views, read from the database and kept until Clear.
 class SchemaCatalog {
-public:
+  public:
     //! Reads the (name, declared type) pairs of a table's columns; none when it does not exist.
     //! The declared type of an IDENTITY column ends with IdentityMark.
     using ColumnReader = std::function<std::vector<std::pair<std::string, std::string>>(
@@ -72,7 +72,7 @@ public:
     void BeginCompilation() { ++compilations_; }
     void EndCompilation();
 
-private:
+  private:
     ColumnReader reader_;
     std::unordered_map<std::string, TableInfo> tables_;
     std::vector<std::string> declared_;

@@ -13,7 +13,7 @@ namespace {
 
 // Outside the library there are no procedures of the embedded engine.
 class NoProcedures : public LumoBusiness63::Tsql::ProcedureCatalog {
-public:
+  public:
     std::vector<std::string> ProcedureNames() override { return {}; }
 };
 
@@ -22,8 +22,8 @@ public:
 extern "C" {
 
 // The entry point SQLite looks for in a file named lumo_sqlite.
-__attribute__((visibility("default"))) int sqlite3_lumosqlite_init(sqlite3* db, char**,
-                                                                    const sqlite3_api_routines* api) {
+__attribute__((visibility("default"))) int sqlite3_lumosqlite_init(
+    sqlite3* db, char**, const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     static NoProcedures none;
     LumoBusiness63::Tsql::RegisterDialectFunctions(db, &none);

@@ -13,9 +13,10 @@ QueryResult SetAndGetOption(SqliteConnection& db, std::vector<Parameter>& parame
     const std::string name = TrimBlanks(ParameterValue(parameters, "@Name").Text());
     Parameter& data = ParameterNamed(parameters, "@Data");
     if (ParameterValue(parameters, "@IsSet").Number() != 0) {
-        db.RunNative("INSERT INTO Options (Name, Data) VALUES (?, ?) "
-                     "ON CONFLICT (Name) DO UPDATE SET Data = excluded.Data",
-                     {Value(name), data.value.IsEmpty() ? Value::Null() : data.value});
+        db.RunNative(
+            "INSERT INTO Options (Name, Data) VALUES (?, ?) "
+            "ON CONFLICT (Name) DO UPDATE SET Data = excluded.Data",
+            {Value(name), data.value.IsEmpty() ? Value::Null() : data.value});
         return {};
     }
     QueryResult found = db.RunNative("SELECT Data FROM Options WHERE Name = ?", {Value(name)});
@@ -45,18 +46,16 @@ void RegisterBusinessProcedures() {
                                  InputParameter("@GoodsTable", DataType::VarChar, 128),
                                  OutputParameter("@SizeCount", DataType::SmallInt)},
                                 GetGoodsSizeCount});
-    SqliteProcedures::Register({"p_SetAndGet_Options",
-                                {InputParameter("@IsSet", DataType::SmallInt),
-                                 InputParameter("@Name", DataType::VarChar, 50),
-                                 Parameter{"@Data", DataType::VarChar,
-                                           ParameterDirection::InputOutput, 255, {}}},
-                                SetAndGetOption});
-    SqliteProcedures::Register({"p_DropTable",
-                                {InputParameter("@TableName", DataType::VarChar, 128)},
-                                DropTable});
-    SqliteProcedures::Register({"p_AlterSizeCol",
-                                {InputParameter("@Action", DataType::VarChar, 10)},
-                                AlterSizeColumns});
+    SqliteProcedures::Register(
+        {"p_SetAndGet_Options",
+         {InputParameter("@IsSet", DataType::SmallInt),
+          InputParameter("@Name", DataType::VarChar, 50),
+          Parameter{"@Data", DataType::VarChar, ParameterDirection::InputOutput, 255, {}}},
+         SetAndGetOption});
+    SqliteProcedures::Register(
+        {"p_DropTable", {InputParameter("@TableName", DataType::VarChar, 128)}, DropTable});
+    SqliteProcedures::Register(
+        {"p_AlterSizeCol", {InputParameter("@Action", DataType::VarChar, 10)}, AlterSizeColumns});
 }
 
 }  // namespace LumoBusiness63

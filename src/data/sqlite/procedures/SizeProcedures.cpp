@@ -51,7 +51,8 @@ std::vector<SizeTable> SizeTables(SqliteConnection& db) {
 
 std::vector<std::string> Columns(SqliteConnection& db, const std::string& table) {
     std::vector<std::string> columns;
-    for (const auto& row : db.RunNative("SELECT name FROM pragma_table_info(?)", {Value(table)}).rows)
+    for (const auto& row :
+         db.RunNative("SELECT name FROM pragma_table_info(?)", {Value(table)}).rows)
         columns.push_back(row[0].Text());
     return columns;
 }
@@ -107,23 +108,29 @@ QueryResult GetGoodsSizeCount(SqliteConnection& db, std::vector<Parameter>& para
         where += " AND g.Goods_No = ?";
         values.emplace_back(goods);
     }
-    if (!table.empty()) where += " AND g.Goods_No IN (SELECT Goods_No FROM " + QuoteName(table) + ")";
-    ParameterNamed(parameters, "@SizeCount").value = Count(db, HighestPosition(where + ")"), values);
+    if (!table.empty())
+        where += " AND g.Goods_No IN (SELECT Goods_No FROM " + QuoteName(table) + ")";
+    ParameterNamed(parameters, "@SizeCount").value =
+        Count(db, HighestPosition(where + ")"), values);
     return {};
 }
 
 QueryResult AlterSizeColumns(SqliteConnection& db, std::vector<Parameter>& parameters) {
-    const std::string action = ToUpperAscii(PlainTableName(ParameterValue(parameters, "@Action").Text()));
+    const std::string action =
+        ToUpperAscii(PlainTableName(ParameterValue(parameters, "@Action").Text()));
     if (action != "ADD" && action != "DROP")
         throw LumoError(ErrorNumber::DatabaseError,
                         "p_AlterSizeCol takes 'ADD' or 'DROP', not '" + action + "'");
     // All tables change together or not at all, inside a caller's transaction or in one of its own.
     db.Savepoint("p_AlterSizeCol");
     try {
-        if (action == "ADD") AddSizeColumns(db);
-        else DropSizeColumns(db);
+        if (action == "ADD")
+            AddSizeColumns(db);
+        else
+            DropSizeColumns(db);
     } catch (...) {
-        if (db.TransactionOpen()) {  // an interrupted change makes SQLite roll back everything itself
+        if (db.TransactionOpen()) {  // an interrupted change makes SQLite roll back everything
+                                     // itself
             db.RollbackToSavepoint("p_AlterSizeCol");
             db.ReleaseSavepoint("p_AlterSizeCol");
         }
