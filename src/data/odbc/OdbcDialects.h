@@ -55,7 +55,8 @@ class Dialect {
     //! Whether a statement that found the database busy is tried again until the command
     //! time-out has passed, because the driver itself does not wait.
     virtual bool RetriesWhenBusy() const { return false; }
-    //! The error number of a diagnostic record.
+    //! The error number of a diagnostic record: time-outs (and busy databases), statement
+    //! errors, everything else a database error.
     virtual std::int32_t ErrorNumberOf(const Diagnostic& record) const;
 
     // ---- statements ----

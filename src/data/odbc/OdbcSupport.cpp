@@ -145,10 +145,6 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-std::int32_t ErrorNumberOf(const Diagnostic& d, OdbcDialect dialect) {
-    return Dialect::For(dialect).ErrorNumberOf(d);
-}
-
 LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
                     const std::string& context, const std::vector<std::string>& secrets) {
     return MakeError(records, Dialect::For(dialect), context, secrets);

@@ -40,10 +40,6 @@ LumoError MakeError(const std::vector<Diagnostic>& records, const Dialect& diale
 LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
                     const std::string& context, const std::vector<std::string>& secrets = {});
 
-//! The error number a diagnostic gets: time-outs and busy databases, statement errors,
-//! everything else a database error.
-std::int32_t ErrorNumberOf(const Diagnostic& record, OdbcDialect dialect);
-
 //! An exact amount from a decimal text ("-12.3456"); beyond four decimals it is rounded.
 //! nullopt for anything else.
 std::optional<Currency> ParseCurrencyText(std::string_view text);
