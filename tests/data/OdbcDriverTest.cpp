@@ -16,6 +16,7 @@
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
 #include "SqliteFixture.h"
+#include "odbc/OdbcDialects.h"
 #include "odbc/OdbcSupport.h"
 #include "support/ScopedEnv.h"
 
@@ -180,6 +181,24 @@ TEST(OdbcStatements, RowChangesOnSqlServerFindOneRowByKeyOrByTopOne) {
     }
     EXPECT_EQ(OdbcConnection::RowWriteStatement(byKey, OdbcDialect::SqlServer).parameters.back(),
               Value("G001"));
+}
+
+// Only the two servers the library knows get a dialect of their own; any other name is another
+// server, whatever it resembles.
+TEST(OdbcStatements, TheReportedDbmsNameChoosesTheDialect) {
+    const std::pair<const char*, OdbcDialect> cases[] = {
+        {"Microsoft SQL Server", OdbcDialect::SqlServer},
+        {"SQL Server", OdbcDialect::SqlServer},
+        {"SQLite", OdbcDialect::Sqlite},
+        {"sqlite", OdbcDialect::Sqlite},
+        {"PostgreSQL", OdbcDialect::Other},
+        {"MDBTools", OdbcDialect::Other},
+        {"", OdbcDialect::Other},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(Odbc::Dialect::KindOf(name), kind) << name;
+        EXPECT_EQ(Odbc::Dialect::For(kind).Kind(), kind) << name;
+    }
 }
 
 // Any other server gets standard SQL: quoted names, NULL searched with IS NULL, no TOP or rowid.
