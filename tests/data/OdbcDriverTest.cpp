@@ -10,11 +10,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
 #include "SqliteFixture.h"
+#include "odbc/OdbcDialects.h"
 #include "odbc/OdbcSupport.h"
 #include "support/ScopedEnv.h"
 
@@ -179,6 +181,44 @@ TEST(OdbcStatements, RowChangesOnSqlServerFindOneRowByKeyOrByTopOne) {
     }
     EXPECT_EQ(OdbcConnection::RowWriteStatement(byKey, OdbcDialect::SqlServer).parameters.back(),
               Value("G001"));
+}
+
+// Only the two servers the library knows get a dialect of their own; any other name is another
+// server, whatever it resembles.
+TEST(OdbcStatements, TheReportedDbmsNameChoosesTheDialect) {
+    const std::pair<const char*, OdbcDialect> cases[] = {
+        {"Microsoft SQL Server", OdbcDialect::SqlServer},
+        {"SQL Server", OdbcDialect::SqlServer},
+        {"SQLite", OdbcDialect::Sqlite},
+        {"sqlite", OdbcDialect::Sqlite},
+        {"PostgreSQL", OdbcDialect::Other},
+        {"MDBTools", OdbcDialect::Other},
+        {"", OdbcDialect::Other},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(Odbc::Dialect::KindOf(name), kind) << name;
+        EXPECT_EQ(Odbc::Dialect::For(kind).Kind(), kind) << name;
+    }
+}
+
+// Any other server gets standard SQL: quoted names, NULL searched with IS NULL, no TOP or rowid.
+TEST(OdbcStatements, RowChangesOnAnotherServerAreStandardSql) {
+    RowWrite update;
+    update.kind = RowWrite::Kind::Update;
+    update.table = "Work";
+    update.columns = {"Quantity"};
+    update.values = {Value(3)};
+    update.whereColumns = {"BoxNo", "Quantity"};
+    update.whereValues = {Value("B1"), Value::Null()};
+    update.byKey = true;
+    update.keyColumns = 1;
+    const OdbcStatementText text = OdbcConnection::RowWriteStatement(update, OdbcDialect::Other);
+    EXPECT_EQ(text.sql,
+              "UPDATE \"Work\" SET \"Quantity\"=? WHERE \"BoxNo\"=? AND \"Quantity\" IS NULL");
+    EXPECT_EQ(text.parameters, (std::vector<Value>{Value(3), Value("B1")}));
+
+    update.byKey = false;
+    EXPECT_THROW(OdbcConnection::RowWriteStatement(update, OdbcDialect::Other), LumoError);
 }
 
 TEST(OdbcStatements, ProcedureCallsCarryTheReturnValueAndEveryParameter) {
@@ -363,6 +403,80 @@ TEST_F(OdbcOnSqlite, DatesAndMoneyKeepTheirTypes) {
     auto again = connection->Execute("SELECT Price, Made FROM Goods WHERE Goods_No = 'G002'");
     EXPECT_EQ(again->Collect("Price"), Value(Currency{125000}));
     EXPECT_EQ(again->Collect("Made"), Value(DateTime::FromParts(2025, 1, 2, 3, 4, 5)));
+}
+
+// ---- a data source that is neither SQL Server nor SQLite -------------------------------------
+
+// The SQLite ODBC driver standing in for such a server: its connection takes the dialect of any
+// other source, so it gets standard SQL and nothing of the other two dialects.
+class OdbcOnAnotherServer : public OdbcOnSqlite {
+  protected:
+    void SetUp() override {
+        OdbcOnSqlite::SetUp();
+        if (HasFatalFailure()) return;
+        // "LumoOtherServer=<database file>" opens the file as such a server.
+        Connection::RegisterDriver(
+            "ODBC as another server",
+            [](const ConnectionStringParts& parts) { return parts.Has("LumoOtherServer"); },
+            [](const ConnectionStringParts& parts) -> std::unique_ptr<DriverConnection> {
+                return std::make_unique<OdbcConnection>(
+                    "Driver=" + LumoTest::SqliteOdbcDriverPath() +
+                        ";Database=" + parts.Get("LumoOtherServer"),
+                    "another server", std::vector<std::string>{}, OdbcDialect::Other);
+            });
+        other = Connection::Open("LumoOtherServer=" + DatabaseFile());
+    }
+
+    std::shared_ptr<Recordset> Edit(const std::string& sql) {
+        auto rs = std::make_shared<Recordset>();
+        rs->Open(sql, other, CursorType::Static, LockType::BatchOptimistic);
+        return rs;
+    }
+
+    std::shared_ptr<Connection> other;
+};
+
+TEST_F(OdbcOnAnotherServer, StatementsPassUnchangedAndRowsWithAKeyAreWritten) {
+    auto& driver = dynamic_cast<OdbcConnection&>(other->Driver());
+    EXPECT_EQ(driver.Dialect(), OdbcDialect::Other);
+    EXPECT_EQ(driver.DbmsName(), "SQLite");
+    // Not translated: the business dialect's TOP means nothing to the server.
+    EXPECT_THROW(other->Execute("SELECT TOP 1 Goods_No FROM Goods"), LumoError);
+    EXPECT_EQ(other->Execute("SELECT COUNT(*) FROM Goods")->GetValue(0), Value(2));
+
+    // Found by its key and the original NULL of the changed column, in standard SQL.
+    auto rs = Edit("SELECT Goods_No, Price FROM Goods WHERE Goods_No = 'G002'");
+    rs->Collect("Price", Value(Currency{70000}));
+    rs->UpdateBatch();
+    EXPECT_EQ(Scalar("SELECT Price FROM Goods WHERE Goods_No = 'G002'"), 7);
+}
+
+TEST_F(OdbcOnAnotherServer, RowsWithoutAKeyAreRefusedNamingTheOperation) {
+    struct Case {
+        const char* operation;
+        std::function<void(Recordset&)> change;
+    } cases[] = {
+        {"update", [](Recordset& rs) { rs.Collect("Quantity", 9); }},
+        {"delete", [](Recordset& rs) { rs.Delete(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        auto rs = Edit("SELECT * FROM Work WHERE BoxNo = 'B1'");
+        c.change(*rs);
+        try {
+            rs->UpdateBatch();
+            ADD_FAILURE() << "written";
+        } catch (const LumoError& e) {
+            EXPECT_EQ(e.Number(), ErrorNumber::NotSupported);
+            EXPECT_NE(e.Description().find("Writing a row of a table without a key is not "
+                                           "supported on this server (" +
+                                           std::string(c.operation) + " of Work)"),
+                      std::string::npos)
+                << e.Description();
+        }
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Work WHERE BoxNo = 'B1' AND Quantity = 2"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Work"), 2);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "OdbcSupport.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "OdbcDialects.h"
 
 namespace LumoBusiness63::Odbc {
 
@@ -142,22 +145,12 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-std::int32_t ErrorNumberOf(const Diagnostic& d, OdbcDialect dialect) {
-    if (d.sqlState == "HYT00" || d.sqlState == "HYT01") return ErrorNumber::Timeout;
-    if (dialect == OdbcDialect::Sqlite) {
-        // The SQLite driver reports SQLite's own result code as the native error.
-        const int code = static_cast<int>(d.nativeError & 0xFF);
-        if (code == 5 || code == 6) return ErrorNumber::Timeout;  // busy, locked
-        if (d.message.find("syntax error") != std::string::npos ||
-            d.message.find("no such") != std::string::npos)
-            return ErrorNumber::SyntaxError;
-        return ErrorNumber::DatabaseError;
-    }
-    if (StartsWith(d.sqlState, "42") || d.sqlState == "37000") return ErrorNumber::SyntaxError;
-    return ErrorNumber::DatabaseError;
+LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
+                    const std::string& context, const std::vector<std::string>& secrets) {
+    return MakeError(records, Dialect::For(dialect), context, secrets);
 }
 
-LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
+LumoError MakeError(const std::vector<Diagnostic>& records, const Dialect& dialect,
                     const std::string& context, const std::vector<std::string>& secrets) {
     std::string text;
     std::int32_t number = ErrorNumber::DatabaseError;
@@ -179,7 +172,7 @@ LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
         if (!text.empty()) text += "; ";
         text += d.message + " (SQLSTATE " + d.sqlState + ", native error " +
                 std::to_string(d.nativeError) + ")";
-        if (first) number = ErrorNumberOf(d, dialect);
+        if (first) number = dialect.ErrorNumberOf(d);
         first = false;
     }
     if (text.empty()) text = "The ODBC driver reported a failure without a message";
@@ -187,6 +180,46 @@ LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
     MaskPasswordKeys(text);
     for (const std::string& secret : secrets) MaskAll(text, secret);
     return LumoError(number, text);
+}
+
+void ErrorReporter::Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string& context) const {
+    throw MakeError(Diagnostics(type, handle), *dialect_, context, secrets_);
+}
+
+std::optional<Currency> ParseCurrencyText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::int64_t whole = 0, fraction = 0;
+    int fractionDigits = 0;
+    bool digits = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, digits = true)
+        whole = whole * 10 + (text[i] - '0');
+    bool roundUp = false;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+             ++i, digits = true) {
+            if (fractionDigits < 4) {
+                fraction = fraction * 10 + (text[i] - '0');
+                ++fractionDigits;
+            } else if (fractionDigits == 4) {
+                roundUp = text[i] >= '5';
+                ++fractionDigits;
+            }
+        }
+    }
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (!digits || i != text.size()) return std::nullopt;
+    for (int k = std::min(fractionDigits, 4); k < 4; ++k) fraction *= 10;
+    std::int64_t scaled = whole * Currency::Scale + fraction + (roundUp ? 1 : 0);
+    return Currency{negative ? -scaled : scaled};
+}
+
+std::string StatementContext(const std::string& text) {
+    constexpr std::size_t limit = 4000;
+    if (text.size() <= limit) return "[statement: " + text + "]";
+    return "[statement: " + text.substr(0, limit) + " ...]";
 }
 
 // ---- handles ---------------------------------------------------------------------------------

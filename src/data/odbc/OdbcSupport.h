@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "LumoBusiness63/data/odbc/OdbcConnection.h"
 
 namespace LumoBusiness63::Odbc {
+
+class Dialect;
 
 //! UTF-8 to the driver manager's wide characters (UTF-16); malformed bytes become U+FFFD.
 std::vector<SQLWCHAR> Wide(std::string_view text);
@@ -31,12 +34,40 @@ std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 //! error, then the context ("[statement: ...]" or what was being done). Every text in secrets
 //! is masked wherever it appears; a secret shorter than three characters cannot be told from
 //! ordinary text and is left alone.
+LumoError MakeError(const std::vector<Diagnostic>& records, const Dialect& dialect,
+                    const std::string& context, const std::vector<std::string>& secrets = {});
+//! The same with the dialect of a kind of data source.
 LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
                     const std::string& context, const std::vector<std::string>& secrets = {});
 
-//! The error number a diagnostic gets: time-outs and busy databases, statement errors,
-//! everything else a database error.
-std::int32_t ErrorNumberOf(const Diagnostic& record, OdbcDialect dialect);
+//! An exact amount from a decimal text ("-12.3456"); beyond four decimals it is rounded.
+//! nullopt for anything else.
+std::optional<Currency> ParseCurrencyText(std::string_view text);
+
+//! "[statement: ...]" for messages, long statements cut short.
+std::string StatementContext(const std::string& text);
+
+//! Turns the failed ODBC calls of one connection into LumoError: its dialect gives the error
+//! numbers, and its secrets are masked.
+class ErrorReporter {
+  public:
+    ErrorReporter(const Dialect& dialect, std::vector<std::string> secrets)
+        : dialect_(&dialect), secrets_(std::move(secrets)) {}
+
+    //! Once the data source is known.
+    void SetDialect(const Dialect& dialect) { dialect_ = &dialect; }
+    const Dialect& GetDialect() const { return *dialect_; }
+    const std::vector<std::string>& Secrets() const { return secrets_; }
+
+    [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string& context) const;
+    void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const std::string& context) const {
+        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) Fail(type, handle, context);
+    }
+
+  private:
+    const Dialect* dialect_;
+    std::vector<std::string> secrets_;
+};
 
 //! An ODBC handle freed when it goes out of scope.
 class Handle {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@
 
 namespace LumoBusiness63 {
 
-//! The SQL dialect of the data source behind an ODBC connection, from the DBMS name the driver
-//! reports.
+//! The kind of data source behind an ODBC connection, which decides its SQL dialect: from the
+//! DBMS name the driver reports. Other is any source that is neither SQL Server nor SQLite; it
+//! gets standard SQL only.
 enum class OdbcDialect { SqlServer, Sqlite, Other };
 
 //! A statement text with the values of its parameter markers, in order.
@@ -48,8 +50,9 @@ class OdbcConnection : public DriverConnection {
     static bool IsDataSource(const std::string& name);
 
     //! The statement that writes one row change. A row without a key is found by all its
-    //! original values, limited to one row (SQL Server: TOP (1); SQLite: by rowid); columns
-    //! for which isLongColumn is true cannot be compared and are left out of that search.
+    //! original values, limited to one row (SQL Server: TOP (1); SQLite: by rowid; any other
+    //! source has no way to say so and throws LumoError, not supported); columns for which
+    //! isLongColumn is true cannot be compared and are left out of that search.
     static OdbcStatementText RowWriteStatement(
         const RowWrite& write, OdbcDialect dialect,
         const std::function<bool(const std::string&)>& isLongColumn = {});
@@ -58,9 +61,12 @@ class OdbcConnection : public DriverConnection {
     static std::string ProcedureCall(const std::string& name, std::size_t count);
 
     //! Connects with the driver manager string; display is what messages show of it (without
-    //! passwords) and secrets the texts that must never appear in a message.
+    //! passwords) and secrets the texts that must never appear in a message. The dialect is
+    //! the one the DBMS name says unless one is given (a source whose name is not known, or a
+    //! test of one dialect on another source).
     OdbcConnection(const std::string& driverManagerString, const std::string& display,
-                   std::vector<std::string> secrets);
+                   std::vector<std::string> secrets,
+                   std::optional<OdbcDialect> dialect = std::nullopt);
     ~OdbcConnection() override;
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
