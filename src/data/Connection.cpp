@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ForeignErrors.h"
+#include "LumoBusiness63/data/Assert.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/NamedRegistry.h"
 
@@ -124,6 +125,7 @@ void Connection::OpenWith(const std::string& connectionString) {
         driver_ = AsLumoError([&] { return d.factory(parts); });
         connectionString_ = connectionString;
         inTransaction_ = false;
+        savepoints_ = 0;
         driver_->SetCommandTimeout(commandTimeout_);
         return;
     }
@@ -139,6 +141,7 @@ void Connection::Close() {
                         "Operation is not allowed when the object is closed.");
     auto driver = std::move(driver_);
     inTransaction_ = false;
+    savepoints_ = 0;
     driver->Close();
 }
 
@@ -170,8 +173,15 @@ std::shared_ptr<Recordset> Connection::Execute(const std::string& text,
 }
 
 bool Connection::InTransaction() const {
-    if (inTransaction_ && driver_ && !driver_->TransactionOpen()) inTransaction_ = false;
+    if (inTransaction_ && driver_ && !driver_->TransactionOpen()) {
+        inTransaction_ = false;
+        savepoints_ = 0;
+    }
     return inTransaction_;
+}
+
+int Connection::TransactionLevel() const {
+    return InTransaction() ? 1 + savepoints_ : 0;
 }
 
 void Connection::BeginTrans() {
@@ -180,6 +190,7 @@ void Connection::BeginTrans() {
                         "A transaction is already open on this connection");
     Driver().BeginTransaction();
     inTransaction_ = true;
+    savepoints_ = 0;
 }
 
 void Connection::CommitTrans() {
@@ -187,13 +198,55 @@ void Connection::CommitTrans() {
         throw LumoError(ErrorNumber::NotSupported, "No transaction is open on this connection");
     Driver().CommitTransaction();
     inTransaction_ = false;
+    savepoints_ = 0;
 }
 
 void Connection::RollbackTrans() {
     if (!InTransaction())
         throw LumoError(ErrorNumber::NotSupported, "No transaction is open on this connection");
     inTransaction_ = false;
+    savepoints_ = 0;
     Driver().RollbackTransaction();
+}
+
+namespace {
+std::string SavepointName(int level) {
+    return "lumo_level_" + std::to_string(level);
+}
+}  // namespace
+
+int Connection::BeginSavepoint() {
+    if (!InTransaction())
+        throw LumoError(ErrorNumber::NotSupported,
+                        "A savepoint needs a transaction open on this connection");
+    const int level = TransactionLevel() + 1;
+    Driver().Savepoint(SavepointName(level));
+    ++savepoints_;
+    return level;
+}
+
+void Connection::ReleaseSavepoint(int level) {
+    const int current = TransactionLevel();
+    if (level > current)
+        throw LumoError(ErrorNumber::NotSupported,
+                        "The savepoint ended with its transaction; its writes are gone");
+    LUMO_ASSERT(level == current && level > 1,
+                "savepoints are released innermost first (releasing level " +
+                    std::to_string(level) + " of " + std::to_string(current) + ")");
+    Driver().ReleaseSavepoint(SavepointName(level));
+    --savepoints_;
+}
+
+void Connection::RollbackToSavepoint(int level) {
+    const int current = TransactionLevel();
+    if (level > current) return;  // ended with its transaction, which undid it
+    LUMO_ASSERT(level == current && level > 1,
+                "savepoints are rolled back innermost first (rolling back level " +
+                    std::to_string(level) + " of " + std::to_string(current) + ")");
+    --savepoints_;
+    DriverConnection& driver = Driver();
+    driver.RollbackToSavepoint(SavepointName(level));
+    driver.ReleaseSavepoint(SavepointName(level));
 }
 
 void Connection::CommandTimeout(int seconds) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Criteria.h"
+#include "LumoBusiness63/data/Assert.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "RecordStore.h"
@@ -177,6 +178,10 @@ std::shared_ptr<Recordset> Recordset::FromResult(QueryResult&& result,
     store->SetFields(std::move(result.fields));
     store->rows.reserve(result.rows.size());
     for (auto& values : result.rows) {
+        // Every value is read by its field's index without a further check.
+        LUMO_ASSERT(values.size() == store->fields.size(),
+                    "a driver gave a row of " + std::to_string(values.size()) + " values for " +
+                        std::to_string(store->fields.size()) + " fields (" + source + ")");
         auto row = std::make_shared<Row>();
         row->values = std::move(values);
         row->id = store->nextId++;

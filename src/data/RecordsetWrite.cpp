@@ -4,6 +4,7 @@
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/data/Transaction.h"
 #include "RecordStore.h"
 
 namespace LumoBusiness63 {
@@ -138,37 +139,24 @@ void Recordset::UpdateBatch(Affect affect) {
         const WriteTarget target = ResolveTarget(*store_);
         Connection& conn = *store_->connection;
         DriverConnection& driver = conn.Driver();
-        const bool nested = conn.InTransaction();
-        nested ? driver.Savepoint("lumo_batch") : driver.BeginTransaction();
-        try {
-            // Every row is tried, so that the conflicting-records filter shows all conflicts;
-            // then nothing is kept when there was one.
-            bool conflict = false;
-            for (Row* row : pending) {
-                if (row->IsNew() && row->IsPendingDelete()) continue;
-                const RowWrite::Kind kind = KindOf(*row);
-                RowWrite w = MakeWrite(*store_, target, *row, kind);
-                if (kind == RowWrite::Kind::Update && w.columns.empty()) continue;
-                if (driver.WriteRow(w) == 0 && kind != RowWrite::Kind::Insert) {
-                    row->status |= RecordStatus::ConcurrencyViolation;
-                    conflict = true;
-                }
+        // Inside the caller's transaction this is a savepoint, so a failure undoes this batch
+        // only and leaves the caller's earlier writes to its commit or rollback.
+        Transaction transaction(conn);
+        // Every row is tried, so that the conflicting-records filter shows all conflicts; then
+        // nothing is kept when there was one.
+        bool conflict = false;
+        for (Row* row : pending) {
+            if (row->IsNew() && row->IsPendingDelete()) continue;
+            const RowWrite::Kind kind = KindOf(*row);
+            RowWrite w = MakeWrite(*store_, target, *row, kind);
+            if (kind == RowWrite::Kind::Update && w.columns.empty()) continue;
+            if (driver.WriteRow(w) == 0 && kind != RowWrite::Kind::Insert) {
+                row->status |= RecordStatus::ConcurrencyViolation;
+                conflict = true;
             }
-            if (conflict) RowNotLocated(target.table);
-            nested ? driver.ReleaseSavepoint("lumo_batch") : driver.CommitTransaction();
-        } catch (...) {
-            try {
-                if (nested) {
-                    driver.RollbackToSavepoint("lumo_batch");
-                    driver.ReleaseSavepoint("lumo_batch");
-                } else {
-                    driver.RollbackTransaction();
-                }
-            } catch (...) {
-                // The original failure is the one to report.
-            }
-            throw;
         }
+        if (conflict) RowNotLocated(target.table);
+        transaction.Commit();
     }
     for (Row* row : pending) MarkWritten(*row);
     ++store_->structureVersion;

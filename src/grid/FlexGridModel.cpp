@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "LumoBusiness63/data/Assert.h"
 #include "LumoBusiness63/data/LumoError.h"
 
 namespace LumoBusiness63 {
@@ -270,6 +271,7 @@ void FlexGridModel::InsertRecordLine(int dataIndex, Bookmark record) {
 
 void FlexGridModel::RemoveRecordLine(int dataIndex) {
     const int row = fixedRows_ + dataIndex;
+    LUMO_ASSERT(IsDataRow(row), "a removed record's line is one of the data rows");
     beginRemoveRows({}, row, row);
     lines_.erase(lines_.begin() + row);
     rowOfRecordStale_ = true;
@@ -277,6 +279,8 @@ void FlexGridModel::RemoveRecordLine(int dataIndex) {
 }
 
 void FlexGridModel::RecordChanged(int row, int field) {
+    LUMO_ASSERT(IsDataRow(row), "a changed record's line is one of the data rows (row " +
+                                    std::to_string(row) + ")");
     Line& line = lines_[static_cast<std::size_t>(row)];
     for (std::size_t c = 0; c < columns_.size(); ++c)
         if (columns_[c].field >= 0 && (field < 0 || columns_[c].field == field))

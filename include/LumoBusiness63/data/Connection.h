@@ -49,6 +49,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     //! the engine has ended it.
     bool InTransaction() const;
 
+    //! How deep the open transaction is: 0 without one, 1 for the transaction of BeginTrans and
+    //! one more for each savepoint open inside it.
+    int TransactionLevel() const;
+    //! Opens a savepoint inside the open transaction and returns its level (2 for the first).
+    //! Throws LumoError when no transaction is open.
+    int BeginSavepoint();
+    //! Keeps the writes since the savepoint of that level, which must be the innermost open one.
+    //! Throws LumoError when the transaction has ended meanwhile (the writes went with it).
+    void ReleaseSavepoint(int level);
+    //! Undoes the writes since the savepoint of that level, the innermost open one, and closes
+    //! it. Nothing is left to undo when the transaction has ended meanwhile.
+    void RollbackToSavepoint(int level);
+
     int CommandTimeout() const { return commandTimeout_; }
     void CommandTimeout(int seconds);
 
@@ -72,6 +85,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string connectionString_;
     int commandTimeout_ = 30;
     mutable bool inTransaction_ = false;
+    mutable int savepoints_ = 0;  // open inside the transaction, innermost last
 };
 
 }  // namespace LumoBusiness63

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "LumoBusiness63/data/Assert.h"
 #include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 #include "TsqlTranslator.h"
 
@@ -414,7 +415,10 @@ const std::vector<std::string>* AgentProcedureParameters(const std::string& name
 
 AgentOutcome RunAgentProcedure(SqliteConnection& c, const std::string& schema,
                                const std::string& name, std::map<std::string, Value>& arguments) {
-    const AgentProcedure& p = AgentProcedures().at(ToLowerAscii(name));
+    const auto found = AgentProcedures().find(ToLowerAscii(name));
+    LUMO_ASSERT(found != AgentProcedures().end(),
+                "only a procedure that AgentProcedureParameters knows is run: " + name);
+    const AgentProcedure& p = found->second;
     for (const auto& [parameter, value] : arguments)
         if (std::find(p.parameters.begin(), p.parameters.end(), parameter) == p.parameters.end())
             throw LumoError(

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "LumoBusiness63/data/Assert.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "Maintenance.h"
 #include "Msdb.h"
@@ -441,8 +442,12 @@ LumoError TsqlRunner::Located(const LumoError& error, const Frame& frame,
         const LexResult lex = Lex(frame.source);
         const Batch batch = Parse(lex);
         const std::vector<StmtPtr>* body = &batch.statements;
-        if (frame.procedure)
-            body = &static_cast<const CreateProcedureStmt&>(*batch.statements.at(0)).body;
+        if (frame.procedure) {
+            LUMO_ASSERT(
+                !batch.statements.empty() && batch.statements[0]->kind == StmtKind::CreateProcedure,
+                "a procedure's frame holds the text of its CREATE PROCEDURE");
+            body = &static_cast<const CreateProcedureStmt&>(*batch.statements[0]).body;
+        }
         const std::vector<const Stmt*> flat = Flatten(*body);
         if (ins.statement >= 0 && static_cast<std::size_t>(ins.statement) < flat.size())
             statement = StatementText(lex, *flat[static_cast<std::size_t>(ins.statement)]);
