@@ -12,8 +12,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-qsizetype Timers() {
-    return qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size();
+// The timers on the application that were not there before: another test's wait may end while
+// this one runs, so a plain count would not do.
+qsizetype NewTimers(const QList<QTimer*>& before) {
+    qsizetype added = 0;
+    for (QTimer* timer : qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (!before.contains(timer)) ++added;
+    return added;
+}
+
+QList<QTimer*> Timers() {
+    return qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
 }
 
 void DropDeleted() {
@@ -21,7 +30,7 @@ void DropDeleted() {
 }
 
 TEST(WhenModal, ActsOnTheModalWindowOnceItIsUp) {
-    const qsizetype before = Timers();
+    const QList<QTimer*> before = Timers();
     int acted = 0;
     WhenModal<QDialog>([&](QDialog& dialog) {
         ++acted;
@@ -31,19 +40,19 @@ TEST(WhenModal, ActsOnTheModalWindowOnceItIsUp) {
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     DropDeleted();
     EXPECT_EQ(acted, 1);
-    EXPECT_EQ(Timers(), before);
+    EXPECT_EQ(NewTimers(before), 0);
 }
 
 TEST(WhenModal, StopsCheckingWhenTheWindowNeverComes) {
-    const qsizetype before = Timers();
+    const QList<QTimer*> before = Timers();
     bool acted = false;
     WhenModal<QDialog>([&](QDialog&) { acted = true; }, 20ms);
-    EXPECT_EQ(Timers(), before + 1);
-    for (int i = 0; i < 500 && Timers() != before; ++i) {
+    EXPECT_EQ(NewTimers(before), 1);
+    for (int i = 0; i < 500 && NewTimers(before) != 0; ++i) {
         QTest::qWait(10);
         DropDeleted();
     }
-    EXPECT_EQ(Timers(), before);
+    EXPECT_EQ(NewTimers(before), 0);
     QDialog late;
     late.setModal(true);
     late.show();
