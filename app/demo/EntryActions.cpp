@@ -3,24 +3,24 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
-#include <map>
+
+#include "LumoBusiness63/data/NamedRegistry.h"
 
 namespace LumoDemo {
 
 namespace {
-std::map<std::string, EntryAction>& Actions() {
-    static std::map<std::string, EntryAction> actions;
+LumoBusiness63::NamedRegistry<EntryAction>& Actions() {
+    static LumoBusiness63::NamedRegistry<EntryAction> actions;
     return actions;
 }
 }  // namespace
 
 void RegisterEntryAction(const std::string& window, EntryAction action) {
-    Actions()[window] = std::move(action);
+    Actions().Register(window, std::move(action));
 }
 
 const EntryAction* FindEntryAction(const std::string& window) {
-    auto it = Actions().find(window);
-    return it == Actions().end() ? nullptr : &it->second;
+    return Actions().Find(window);
 }
 
 QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
