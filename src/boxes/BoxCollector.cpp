@@ -1,12 +1,12 @@
 // The data-collector run of the box entry window: opening the file, taking its boxes, the error
 // lines.
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
 #include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 

@@ -1,12 +1,12 @@
 #include "LumoBusiness63/boxes/BoxSheet.h"
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 

@@ -1,11 +1,11 @@
 // The data-collector run of the goods-label window: opening the file, taking its labels, the
 // error lines. The file itself is never rewritten.
 #include "LumoBusiness63/IBox.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
 #include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 namespace LumoBusiness63 {
 

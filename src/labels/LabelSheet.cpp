@@ -1,11 +1,11 @@
 #include "LumoBusiness63/labels/LabelSheet.h"
 
 #include "LumoBusiness63/IBox.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/services/Utilities.h"
