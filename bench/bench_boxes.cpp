@@ -18,13 +18,13 @@
 
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/frmBoxes.h"
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 
 using namespace LumoBusiness63;

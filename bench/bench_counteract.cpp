@@ -10,12 +10,12 @@
 #include <filesystem>
 
 #include "DemoDatabase.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/counteract/BillCounteract.h"
 #include "LumoBusiness63/counteract/ctlGoods.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Utilities.h"
 
 using namespace LumoBusiness63;

@@ -10,12 +10,12 @@
 
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/import/BillImport.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 

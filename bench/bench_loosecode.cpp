@@ -18,12 +18,12 @@
 
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/LooseCodeSheet.h"
 #include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 
 using namespace LumoBusiness63;

@@ -1,12 +1,13 @@
 # Fails when a module includes a header of a module on its own level or above (see
 # docs/architecture.md). Run as: cmake -DSOURCE_DIR=<source tree> -P CheckLayers.cmake
 #
-# The headers of include/LumoBusiness63/ itself (Business.h, BillType.h, IBox.h, EntryWindows.h,
-# EntryRequests.h) belong to host. A folder under src/ that is not listed is a window subsystem.
+# The headers of include/LumoBusiness63/ itself (Business.h, SessionContext.h, BillType.h, IBox.h,
+# EntryWindows.h, EntryRequests.h) belong to host, which lies below services so that services may
+# read the session; Business is implemented above services, in business. A folder under src/ that
+# is not listed is a window subsystem.
 # One entry per level, lowest first; modules of one level are separated by "|".
-set(levels data services host widgets grid resultview scanentry
+set(levels data host services business widgets grid resultview scanentry
            "boxes|labels|stock|counteract|import|maintenance" library)
-set(window_level 7)
 
 function(level_of module out)
   set(i 0)
@@ -19,6 +20,8 @@ function(level_of module out)
   endforeach()
   set(${out} -1 PARENT_SCOPE)
 endfunction()
+
+level_of(boxes window_level)
 
 set(problems "")
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"

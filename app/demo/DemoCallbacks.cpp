@@ -1,6 +1,6 @@
 #include "DemoCallbacks.h"
 
-#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 
 namespace LumoDemo {

@@ -11,8 +11,8 @@
 
 #include "DemoDatabase.h"
 #include "DemoHost.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Utilities.h"
 
 namespace LumoDemo {

@@ -16,12 +16,12 @@
 #include <string>
 
 #include <LumoBusiness63/Business.h>
+#include <LumoBusiness63/SessionContext.h>
 #include <LumoBusiness63/boxes/frmBoxes.h>
 #include <LumoBusiness63/data/Connection.h>
 #include <LumoBusiness63/data/LumoError.h>
 #include <LumoBusiness63/grid/FlexGrid.h>
 #include <LumoBusiness63/services/ScriptedUi.h>
-#include <LumoBusiness63/services/SessionContext.h>
 #include <LumoBusiness63/services/SizeColumns.h>
 #include <LumoBusiness63/services/Sql.h>
 #include <LumoBusiness63/services/Utilities.h>

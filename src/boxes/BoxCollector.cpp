@@ -1,12 +1,11 @@
 // The data-collector run of the box entry window: opening the file, taking its boxes, the error
 // lines.
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
-#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 
@@ -24,34 +23,25 @@ std::string GatheredBoxRecord(const std::string& boxNo, int sizeCount) {
 GatherFileCheck BoxSheet::OpenGatherFile(const std::string& path) {
     return WithTrail("OpenGatherFile", [&](Steps& at) {
         at(1);
-        const GatherFileCheck check = OpenCollectorFile(path, CollectorBoxColumn, opened_);
-        if (check.accepted) openedPath_ = path;
-        return check;
+        return collector_.Open(path, CollectorBoxColumn);
     });
 }
 
 void BoxSheet::CloneGatherData() {
+    // The file read here becomes the one that OK rewrites.
     WithTrail("CloneGatherData", [&](Steps& at) {
-        at(1);
-        collected_ = LumoBusiness63::CollectedLines(opened_);
-        at(2);
-        errors_ = NewErrorLines({{"箱号", DataType::VarChar, 20},
-                                 {"货号", DataType::VarChar, 20},
-                                 {"颜色编号", DataType::VarChar, 10},
-                                 {"内长", DataType::VarChar, 10},
-                                 {"错误信息", DataType::Char, 100}});
-        // Only a file that was read becomes the one that OK rewrites, together with its lines.
-        gatherPath_ = openedPath_;
-        gatherEncoding_ = opened_.encoding;
-        opened_ = {};
+        collector_.CloneOpened({{"箱号", DataType::VarChar, 20},
+                                {"货号", DataType::VarChar, 20},
+                                {"颜色编号", DataType::VarChar, 10},
+                                {"内长", DataType::VarChar, 10},
+                                {"错误信息", DataType::Char, 100}},
+                               at);
     });
 }
 
 void BoxSheet::GatherLines(GatherProgress& progress) {
-    gatheredBoxes_.emplace();
-    GatherRunScope scope(progress, gatheredBoxes_);
-    *gatheredBoxes_ = NumberKeys(*work_.table, "BoxNo");
-    Recordset& collected = *collected_;
+    const CollectorState::Run run(collector_, progress, *work_.table, "BoxNo");
+    Recordset& collected = *collector_.CollectedLines();
     MoveFirstSafe(collected);
     progress.Begin(collected.RecordCount());
     std::int32_t carry = 0;  // pieces of the box taken last, for the host's callback
@@ -72,7 +62,7 @@ void BoxSheet::GatherLines(GatherProgress& progress) {
 }
 
 void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
-    Recordset& collected = *collected_;
+    Recordset& collected = *collector_.CollectedLines();
     const std::string asRead = collected.Collect(CollectorBoxColumn).Text();
     const std::string box = TrimBlanks(asRead);
     std::string goods, color, length, message;
@@ -88,8 +78,8 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
         bool cancel = false;
         if (test.passed) {
             if (const std::shared_ptr<IBox> callback = Session().boxCallback)
-                callback->BeforeReadBox(collected_, box, goods, color, length, "", carry + 1,
-                                        message, work_.gathering, cancel);
+                callback->BeforeReadBox(collector_.CollectedLines(), box, goods, color, length, "",
+                                        carry + 1, message, work_.gathering, cancel);
         }
         if (test.passed && !cancel) {
             if (!GoodsExists(goods, /*checkRight=*/false))
@@ -101,12 +91,11 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
         }
     }
     if (!TrimBlanks(message).empty()) {
-        AddErrorLine(box, goods, color, length, message);
+        collector_.AddErrorLine({box, goods, color, length, message});
         return;
     }
     TakeGatheredBox(*recorded, carry);
-    collected.Collect("Tag", Value(1));
-    collected.Update();
+    collector_.Taken(work_.table->Collect("BoxNo").Text());
 }
 
 void BoxSheet::TakeGatheredBox(Recordset& recorded, std::int32_t& carry) {
@@ -127,20 +116,6 @@ void BoxSheet::TakeGatheredBox(Recordset& recorded, std::int32_t& carry) {
         table.Collect("Color", Value(GetColorInfo(color, goods, "Color")));
         table.Collect("Quantity", Value(carry));
     });
-    gatheredBoxes_->insert(NumberKey(table.Collect("BoxNo").Text()));
-}
-
-void BoxSheet::AddErrorLine(const std::string& box, const std::string& goods,
-                            const std::string& color, const std::string& length,
-                            const std::string& message) {
-    Recordset& errors = *errors_;
-    errors.AddNew();
-    errors.Collect("箱号", Value(box));
-    errors.Collect("货号", Value(goods));
-    errors.Collect("颜色编号", Value(color));
-    errors.Collect("内长", Value(length));
-    errors.Collect("错误信息", Value(message));
-    errors.Update();
 }
 
 }  // namespace LumoBusiness63

@@ -1,12 +1,11 @@
 #include "LumoBusiness63/boxes/BoxSheet.h"
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
-#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 
@@ -146,8 +145,7 @@ BoxTestResult BoxSheet::TestBoxAndAnnounce(const std::string& boxNo) {
 }
 
 bool BoxSheet::InWorkTable(const std::string& boxNo) {
-    if (gatheredBoxes_) return gatheredBoxes_->contains(NumberKey(boxNo));
-    return HasNumber(*work_.table, "BoxNo", boxNo);
+    return collector_.InWorkTable(*work_.table, "BoxNo", boxNo);
 }
 
 void BoxSheet::RemoveBox(const std::string& text) noexcept {
@@ -255,9 +253,7 @@ void BoxSheet::ClearLines() {
 
 void BoxSheet::Save() {
     // Whatever can refuse the rewrite does so before the table is written.
-    std::optional<CollectorRewrite> rewrite;
-    if (!gatherPath_.empty() && collected_)
-        rewrite = PrepareCollectorRewrite(gatherPath_, gatherEncoding_, *collected_);
+    const std::optional<CollectorRewrite> rewrite = collector_.PrepareRewrite();
     work_.table->UpdateBatch();
     written_ = true;
     if (rewrite) WriteCollectorRewrite(*rewrite);

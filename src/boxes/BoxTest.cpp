@@ -3,10 +3,10 @@
 #include <functional>
 #include <optional>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/services/Messages.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 
 namespace LumoBusiness63 {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "LumoBusiness63/IBox.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/mdlBarCodeShow.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/BusyGuard.h"
@@ -11,7 +12,6 @@
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/Messages.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/services/UiService.h"

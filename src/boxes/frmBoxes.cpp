@@ -7,11 +7,11 @@
 #include <QPushButton>
 
 #include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"
 #include "LumoBusiness63/widgets/Twips.h"
 

@@ -8,13 +8,13 @@
 #include <QPushButton>
 
 #include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"

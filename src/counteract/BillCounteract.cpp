@@ -1,11 +1,11 @@
 #include "LumoBusiness63/counteract/BillCounteract.h"
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/BillNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/services/UiService.h"

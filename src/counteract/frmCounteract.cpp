@@ -5,10 +5,10 @@
 #include <QResizeEvent>
 
 #include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/counteract/ctlGoods.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"
 #include "LumoBusiness63/widgets/Twips.h"
 

@@ -1,8 +1,8 @@
 #include "LumoBusiness63/grid/SizeTitles.h"
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/widgets/KeyCodes.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"

@@ -6,12 +6,12 @@
 
 #include "GoodsDictionary.h"
 #include "ImportStaging.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/services/Utilities.h"
 

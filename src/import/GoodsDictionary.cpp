@@ -1,7 +1,7 @@
 #include "GoodsDictionary.h"
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 
 namespace LumoBusiness63::ImportDetail {

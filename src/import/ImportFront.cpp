@@ -2,12 +2,12 @@
 // the dictionary inserts.
 #include <filesystem>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/import/BillImport.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/services/UiService.h"
 

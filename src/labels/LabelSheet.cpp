@@ -1,11 +1,10 @@
 #include "LumoBusiness63/labels/LabelSheet.h"
 
 #include "LumoBusiness63/IBox.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Transaction.h"
-#include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/services/Utilities.h"
@@ -163,8 +162,7 @@ LabelTestResult LabelSheet::TestLabelAndAnnounce(const std::string& labelNo) {
 }
 
 bool LabelSheet::InWorkTable(const std::string& labelNo) {
-    if (gatheredLabels_) return gatheredLabels_->contains(NumberKey(labelNo));
-    return HasNumber(*table_, "LabelNo", labelNo);
+    return collector_.InWorkTable(*table_, "LabelNo", labelNo);
 }
 
 void LabelSheet::RemoveLabel(const std::string& text) noexcept {

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/services/UiService.h"
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/Registry.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "MaintenanceText.h"
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/ConvertByKey.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "MaintenanceText.h"
 

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/Messages.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 #include "LumoBusiness63/services/Utilities.h"
 

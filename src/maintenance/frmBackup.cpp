@@ -14,9 +14,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/widgets/WindowRoutines.h"
 #include "UpDown.h"

@@ -6,9 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/maintenance/DatabaseUpgrade.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/services/Utilities.h"
 

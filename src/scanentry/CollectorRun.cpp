@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 namespace LumoBusiness63 {
 

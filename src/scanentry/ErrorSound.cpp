@@ -1,9 +1,9 @@
 #include "LumoBusiness63/scanentry/ErrorSound.h"
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Value.h"
 #include "LumoBusiness63/services/IniFiles.h"
 #include "LumoBusiness63/services/Messages.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 
 namespace LumoBusiness63 {

@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <cctype>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/GridLayout.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/widgets/QtHelpers.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/Recordset.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 namespace LumoBusiness63 {
 

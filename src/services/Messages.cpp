@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "LumoBusiness63/services/Utilities.h"
 

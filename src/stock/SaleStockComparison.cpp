@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
 #include "LumoBusiness63/services/RecordsetHelpers.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/SizeColumns.h"
 #include "LumoBusiness63/services/Utilities.h"
 #include "LumoBusiness63/stock/StockSql.h"

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/GridFit.h"
@@ -10,7 +11,6 @@
 #include "LumoBusiness63/grid/SizeTitles.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Utilities.h"
 #include "LumoBusiness63/stock/StockSql.h"
 #include "LumoBusiness63/widgets/Twips.h"

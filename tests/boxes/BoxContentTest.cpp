@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "BoxesFixture.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/BoxContent.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 using LumoTest::RecordingBox;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BoxWindowFixture.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/BoxTest.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 

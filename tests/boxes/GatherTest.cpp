@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "BoxWindowFixture.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 using LumoTest::RecordingBox;

@@ -13,12 +13,12 @@
 
 #include "BoxesFixture.h"
 #include "LumoBusiness63/Business.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/LooseCodeSheet.h"
 #include "LumoBusiness63/boxes/frmBoxesBySm.h"
 #include "LumoBusiness63/boxes/mdlBarCodeShow.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;

@@ -7,9 +7,9 @@
 
 #include "BoxWindowFixture.h"
 #include "LumoBusiness63/Business.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/mdlBoxes.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 using LumoTest::RecordingBox;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/counteract/BillCounteract.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "demodata/DemoFixture.h"
 
 namespace LumoTest {

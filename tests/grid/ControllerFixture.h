@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 #include "services/DemoSession.h"
 #include "support/TempDir.h"

@@ -8,11 +8,11 @@
 #include <QTest>
 
 #include "GridFixtures.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/widgets/KeyCodes.h"
 #include "data/SqliteFixture.h"
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "ControllerFixture.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/cVsFlexGrid.h"
 #include "LumoBusiness63/grid/frmGraduallyInputByGoods.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/widgets/WhenModal.h"
 
 using namespace LumoBusiness63;

@@ -4,10 +4,10 @@
 
 #include "LumoBusiness63/Business.h"
 #include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/NamedRegistry.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 

@@ -7,8 +7,8 @@
 #include "ImportFixture.h"
 #include "LumoBusiness63/Business.h"
 #include "LumoBusiness63/EntryWindows.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 using namespace LumoTest;

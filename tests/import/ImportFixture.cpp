@@ -1,6 +1,6 @@
 #include "ImportFixture.h"
 
-#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 
 namespace LumoTest {

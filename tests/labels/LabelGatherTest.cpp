@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "LabelWindowFixture.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/resultview/frmShowData.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 using LumoTest::RecordingLabel;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "LabelsFixture.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/labels/LabelSheet.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 using LumoTest::RecordingLabel;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "LabelWindowFixture.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/labels/LabelTest.h"
-#include "LumoBusiness63/services/SessionContext.h"
 
 using namespace LumoBusiness63;
 

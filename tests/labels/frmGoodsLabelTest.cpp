@@ -6,7 +6,7 @@
 
 #include "LabelWindowFixture.h"
 #include "LumoBusiness63/Business.h"
-#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/SessionContext.h"
 
 using namespace LumoBusiness63;
 

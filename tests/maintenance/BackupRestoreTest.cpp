@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/maintenance/BackupScript.h"
 #include "LumoBusiness63/maintenance/RestoreDatabase.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/FailureSweep.h"
 

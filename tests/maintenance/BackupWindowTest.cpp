@@ -14,11 +14,11 @@
 #include <fstream>
 
 #include "LumoBusiness63/Business.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/maintenance/MaintenanceWindows.h"
 #include "LumoBusiness63/maintenance/frmBackup.h"
 #include "LumoBusiness63/maintenance/frmRestore.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/widgets/WhenModal.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/FailureSweep.h"

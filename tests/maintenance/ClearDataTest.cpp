@@ -8,12 +8,12 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/FailureInjection.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/maintenance/DataClearing.h"
 #include "LumoBusiness63/maintenance/frmClearData.h"
 #include "LumoBusiness63/services/ConvertByKey.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/FailureSweep.h"
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/services/UiService.h"
 
 namespace LumoTest {

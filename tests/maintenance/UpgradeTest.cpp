@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/maintenance/DatabaseUpgrade.h"
 #include "LumoBusiness63/maintenance/frmUpdate.h"
 #include "LumoBusiness63/services/IniFiles.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/FailureSweep.h"
 

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "DemoDatabase.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/counteract/BillCounteract.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/services/ScriptedUi.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "LumoBusiness63/services/Sql.h"
 
 using namespace LumoBusiness63;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/SessionContext.h"
 #include "demodata/DemoFixture.h"
 
 namespace LumoTest {

@@ -1,9 +1,9 @@
 // Operator prompts through the companion component, and text files for other tools.
 #include <gtest/gtest.h>
 
+#include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/services/CodePage.h"
 #include "LumoBusiness63/services/Messages.h"
-#include "LumoBusiness63/services/SessionContext.h"
 #include "ServicesTestSupport.h"
 #include "support/TempDir.h"
 

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "LumoBusiness63/boxes/BoxTest.h"
 #include "LumoBusiness63/scanentry/CollectorFile.h"
 #include "LumoBusiness63/scanentry/CollectorRun.h"
+#include "LumoBusiness63/scanentry/CollectorState.h"
 #include "LumoBusiness63/scanentry/ErrorSound.h"
 
 namespace LumoBusiness63 {
@@ -106,9 +105,9 @@ class BoxSheet : public BoxWindow {
     //! Tests and takes every collected line (the gathering flag must be on); refused lines go to
     //! the error lines. Throws on failure; lines taken so far stay.
     void GatherLines(GatherProgress& progress);
-    const std::shared_ptr<Recordset>& CollectedLines() const { return collected_; }
-    const std::shared_ptr<Recordset>& ErrorLines() const { return errors_; }
-    const std::string& GatherFilePath() const { return gatherPath_; }
+    const std::shared_ptr<Recordset>& CollectedLines() const { return collector_.CollectedLines(); }
+    const std::shared_ptr<Recordset>& ErrorLines() const { return collector_.ErrorLines(); }
+    const std::string& GatherFilePath() const { return collector_.FilePath(); }
 
     bool gInCheck(const std::string& TableName, const std::string& ColumnName,
                   const Value& PreValue, const std::string& ColumnName1, const Value& PreValue1,
@@ -119,8 +118,6 @@ class BoxSheet : public BoxWindow {
   private:
     bool InWorkTable(const std::string& boxNo);
     void GatherLine(int sizeCount, std::int32_t& carry);
-    void AddErrorLine(const std::string& box, const std::string& goods, const std::string& color,
-                      const std::string& length, const std::string& message);
     void TakeGatheredBox(Recordset& recorded, std::int32_t& carry);
 
     ScanEntryRequest arguments_;
@@ -130,14 +127,7 @@ class BoxSheet : public BoxWindow {
     std::string creditCaption_ = "0.00";
     bool written_ = false;
 
-    CollectorFile opened_;
-    std::string openedPath_;
-    std::string gatherPath_;
-    CollectorEncoding gatherEncoding_ = CollectorEncoding::CodePage;
-    std::shared_ptr<Recordset> collected_;
-    std::shared_ptr<Recordset> errors_;
-    // The work table's boxes while a collector run takes them; the table is scanned otherwise.
-    std::optional<std::unordered_set<std::string>> gatheredBoxes_;
+    CollectorState collector_;
 };
 
 //! The statements of the box entry window.

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "LumoBusiness63/BillType.h"
@@ -13,6 +11,7 @@
 #include "LumoBusiness63/labels/LabelTest.h"
 #include "LumoBusiness63/scanentry/CollectorFile.h"
 #include "LumoBusiness63/scanentry/CollectorRun.h"
+#include "LumoBusiness63/scanentry/CollectorState.h"
 #include "LumoBusiness63/scanentry/ErrorSound.h"
 
 namespace LumoBusiness63 {
@@ -105,15 +104,12 @@ class LabelSheet {
     //! Tests and takes every collected line (the gathering flag must be on); refused lines go to
     //! the error lines. Throws on failure; lines taken so far stay.
     void GatherLines(GatherProgress& progress);
-    const std::shared_ptr<Recordset>& CollectedLines() const { return collected_; }
-    const std::shared_ptr<Recordset>& ErrorLines() const { return errors_; }
+    const std::shared_ptr<Recordset>& CollectedLines() const { return collector_.CollectedLines(); }
+    const std::shared_ptr<Recordset>& ErrorLines() const { return collector_.ErrorLines(); }
 
   private:
     bool InWorkTable(const std::string& labelNo);
     void GatherLine();
-    void AddErrorLine(const std::string& label, const std::string& goods, const std::string& color,
-                      const std::string& length, const std::string& size,
-                      const std::string& message);
 
     ScanEntryRequest arguments_;
     LabelTestBill bill_;
@@ -122,11 +118,7 @@ class LabelSheet {
     bool written_ = false;
     ErrorSound sound_;
 
-    CollectorFile opened_;
-    std::shared_ptr<Recordset> collected_;
-    std::shared_ptr<Recordset> errors_;
-    // The work table's labels while a collector run takes them; the table is scanned otherwise.
-    std::optional<std::unordered_set<std::string>> gatheredLabels_;
+    CollectorState collector_;
 };
 
 //! The statements and filters of goods-label entry.

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/scanentry/CollectorFile.h"
@@ -23,24 +21,6 @@ class GatherProgress {
     virtual void Begin(long lines) = 0;
     virtual void Step(long done) = 0;
     virtual void End() noexcept = 0;
-};
-
-//! Ends a run's progress and drops its index of the work table's numbers when the run is over,
-//! also when it fails.
-class GatherRunScope {
-  public:
-    GatherRunScope(GatherProgress& progress, std::optional<std::unordered_set<std::string>>& index)
-        : progress_(progress), index_(index) {}
-    ~GatherRunScope() {
-        progress_.End();
-        index_.reset();
-    }
-    GatherRunScope(const GatherRunScope&) = delete;
-    GatherRunScope& operator=(const GatherRunScope&) = delete;
-
-  private:
-    GatherProgress& progress_;
-    std::optional<std::unordered_set<std::string>>& index_;
 };
 
 //! The outcome of opening a collector file.

@@ -1,4 +1,4 @@
-#include "LumoBusiness63/services/SessionContext.h"
+#include "LumoBusiness63/SessionContext.h"
 
 #include "LumoBusiness63/data/LumoError.h"
 
