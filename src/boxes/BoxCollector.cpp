@@ -1,6 +1,7 @@
 // The data-collector run of the box entry window: opening the file, taking its boxes, the error
 // lines.
 #include "LumoBusiness63/boxes/BoxSheet.h"
+#include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/scanentry/ScannedNumbers.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
@@ -76,6 +77,7 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
     const std::string asRead = collected.Collect(CollectorBoxColumn).Text();
     const std::string box = TrimBlanks(asRead);
     std::string goods, color, length, message;
+    ReadSnapshot lookups(Session().Db());
     auto recorded = Session().Db().Execute(BoxSheetSql::GatheredBoxRecord(asRead, sizeCount));
     if (recorded->Eof()) {
         message = "箱号不存在!";
@@ -91,6 +93,10 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
                 callback->BeforeReadBox(collected_, box, goods, color, length, "", carry + 1,
                                         message, work_.gathering, cancel);
         }
+        // From the host's callback to the end of the line the run only reads and fills its own
+        // lines: the look-ups share one read snapshot instead of one each. It ends with the
+        // line, before the progress step, which may let the window process its messages.
+        lookups.Hold();
         if (test.passed && !cancel) {
             if (!GoodsExists(goods, /*checkRight=*/false))
                 message = "货号不存在!";

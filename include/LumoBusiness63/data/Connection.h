@@ -49,6 +49,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     //! the engine has ended it.
     bool InTransaction() const;
 
+    //! For a stretch of statements that only read: one read snapshot on the embedded engine,
+    //! so that they do not each open a read transaction (see ReadSnapshot). False when none was
+    //! begun: another driver, a transaction open, or a snapshot held already.
+    bool BeginReadSnapshot();
+    //! Ends the snapshot that BeginReadSnapshot began; never throws.
+    void EndReadSnapshot() noexcept;
+
     int CommandTimeout() const { return commandTimeout_; }
     void CommandTimeout(int seconds);
 
@@ -72,6 +79,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string connectionString_;
     int commandTimeout_ = 30;
     mutable bool inTransaction_ = false;
+    bool inSnapshot_ = false;
 };
 
 }  // namespace LumoBusiness63
