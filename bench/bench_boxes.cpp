@@ -2,8 +2,8 @@
 //  - a collector run of 10,000 boxes (bill type 10, so every box goes through all the goods
 //    tests), in boxes per second, against the floor: the same statements prepared once straight
 //    on sqlite3, each by itself (the floor the goal names) and in the run's own transaction mode
-//    (the box's two reads before the host's callback by themselves, its five look-ups after it
-//    in one read snapshot); and against them sent directly on the connection;
+//    (a box's look-ups in one read snapshot, as a run without a host's callback holds them);
+//    and against them sent directly on the connection;
 //  - a keyed box of 20 lines, from the Enter key to the grid showing its lines.
 #include <sqlite3.h>
 #include <QApplication>
@@ -187,7 +187,7 @@ class FloorStatement {
 // How the floor program's statements share read transactions.
 enum class FloorSnapshots {
     PerStatement,  // each statement by itself
-    AsTheRun,      // a box's look-ups after the host's callback in one snapshot, as the run
+    AsTheRun,      // a box's look-ups in one snapshot, as the run without a host's callback
     WholeRun,      // the whole run in one, what the most a snapshot could save
 };
 
@@ -223,15 +223,16 @@ void CollectorFloor(benchmark::State& state, FloorSnapshots snapshots) {
             if (whole) begin.Run({});
             for (int i = 1; i <= CollectedBoxes; ++i) {
                 const std::string box = BoxNo(i);
-                const std::vector<std::string>& line = recorded.Run({&box});
-                if (line.empty()) continue;
-                registered.Run({&box});
                 if (asTheRun) begin.Run({});
-                goods.Run({&line[1]});
-                color.Run({&line[1], &line[2]});
-                length.Run({&line[1], &line[3]});
-                name.Run({&line[1]});
-                benchmark::DoNotOptimize(colorName.Run({&line[1], &line[2]}));
+                const std::vector<std::string>& line = recorded.Run({&box});
+                if (!line.empty()) {
+                    registered.Run({&box});
+                    goods.Run({&line[1]});
+                    color.Run({&line[1], &line[2]});
+                    length.Run({&line[1], &line[3]});
+                    name.Run({&line[1]});
+                    benchmark::DoNotOptimize(colorName.Run({&line[1], &line[2]}));
+                }
                 if (asTheRun) commit.Run({});
             }
             if (whole) commit.Run({});

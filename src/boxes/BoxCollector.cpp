@@ -77,7 +77,11 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
     const std::string asRead = collected.Collect(CollectorBoxColumn).Text();
     const std::string box = TrimBlanks(asRead);
     std::string goods, color, length, message;
+    // The line's look-ups share one read snapshot instead of one each, held only where the run
+    // just reads and fills its own lines: not over the host's callback or a message of the box
+    // test, and not past the line (the progress step may let the window process its messages).
     ReadSnapshot lookups(Session().Db());
+    if (!TestBoxMayShowNotice(bill_)) lookups.Hold();
     auto recorded = Session().Db().Execute(BoxSheetSql::GatheredBoxRecord(asRead, sizeCount));
     if (recorded->Eof()) {
         message = "箱号不存在!";
@@ -89,13 +93,12 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
         if (!test.passed) message = test.message;
         bool cancel = false;
         if (test.passed) {
-            if (const std::shared_ptr<IBox> callback = Session().boxCallback)
+            if (const std::shared_ptr<IBox> callback = Session().boxCallback) {
+                lookups.Release();
                 callback->BeforeReadBox(collected_, box, goods, color, length, "", carry + 1,
                                         message, work_.gathering, cancel);
+            }
         }
-        // From the host's callback to the end of the line the run only reads and fills its own
-        // lines: the look-ups share one read snapshot instead of one each. It ends with the
-        // line, before the progress step, which may let the window process its messages.
         lookups.Hold();
         if (test.passed && !cancel) {
             if (!GoodsExists(goods, /*checkRight=*/false))
