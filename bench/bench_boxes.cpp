@@ -1,7 +1,9 @@
 // Box entry on the large demo database (about 7 s to make, once):
 //  - a collector run of 10,000 boxes (bill type 10, so every box goes through all the goods
 //    tests), in boxes per second, against the floor: the same statements prepared once straight
-//    on sqlite3 in the same transaction mode; and against them sent directly on the connection;
+//    on sqlite3, each by itself (the floor the goal names) and in the run's own transaction mode
+//    (a box's look-ups in one read snapshot, as a run without a host's callback holds them);
+//    and against them sent directly on the connection;
 //  - a keyed box of 20 lines, from the Enter key to the grid showing its lines.
 #include <sqlite3.h>
 #include <QApplication>
@@ -182,9 +184,14 @@ class FloorStatement {
     std::vector<std::string> first_;
 };
 
-// oneSnapshot: the whole run inside one read transaction, to show what a read snapshot kept for
-// the run would save over paying a read transaction per statement.
-void CollectorFloor(benchmark::State& state, bool oneSnapshot) {
+// How the floor program's statements share read transactions.
+enum class FloorSnapshots {
+    PerStatement,  // each statement by itself
+    AsTheRun,      // a box's look-ups in one snapshot, as the run without a host's callback
+    WholeRun,      // the whole run in one, what the most a snapshot could save
+};
+
+void CollectorFloor(benchmark::State& state, FloorSnapshots snapshots) {
     const Bench& bench = Setup();
     sqlite3* db = nullptr;
     sqlite3_open_v2((bench.folder / "Shop.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -208,30 +215,40 @@ void CollectorFloor(benchmark::State& state, bool oneSnapshot) {
         FloorStatement name(db, "SELECT Goods_Name FROM Goods WHERE Goods_No = ?1");
         FloorStatement colorName(
             db, "SELECT Color FROM vGoodsColor WHERE Goods_No = ?1 AND ColorID = ?2");
+        FloorStatement begin(db, "BEGIN DEFERRED");
+        FloorStatement commit(db, "COMMIT");
         for (auto _ : state) {
-            if (oneSnapshot) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            const bool whole = snapshots == FloorSnapshots::WholeRun;
+            const bool asTheRun = snapshots == FloorSnapshots::AsTheRun;
+            if (whole) begin.Run({});
             for (int i = 1; i <= CollectedBoxes; ++i) {
                 const std::string box = BoxNo(i);
+                if (asTheRun) begin.Run({});
                 const std::vector<std::string>& line = recorded.Run({&box});
-                if (line.empty()) continue;
-                registered.Run({&box});
-                goods.Run({&line[1]});
-                color.Run({&line[1], &line[2]});
-                length.Run({&line[1], &line[3]});
-                name.Run({&line[1]});
-                benchmark::DoNotOptimize(colorName.Run({&line[1], &line[2]}));
+                if (!line.empty()) {
+                    registered.Run({&box});
+                    goods.Run({&line[1]});
+                    color.Run({&line[1], &line[2]});
+                    length.Run({&line[1], &line[3]});
+                    name.Run({&line[1]});
+                    benchmark::DoNotOptimize(colorName.Run({&line[1], &line[2]}));
+                }
+                if (asTheRun) commit.Run({});
             }
-            if (oneSnapshot) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (whole) commit.Run({});
         }
     }
     sqlite3_close(db);
 }
 
 void BM_CollectorFloorSqlite(benchmark::State& state) {
-    CollectorFloor(state, false);
+    CollectorFloor(state, FloorSnapshots::PerStatement);
+}
+void BM_CollectorFloorAsTheRun(benchmark::State& state) {
+    CollectorFloor(state, FloorSnapshots::AsTheRun);
 }
 void BM_CollectorFloorOneSnapshot(benchmark::State& state) {
-    CollectorFloor(state, true);
+    CollectorFloor(state, FloorSnapshots::WholeRun);
 }
 
 void PressEnter(QLineEdit& box) {
@@ -263,6 +280,7 @@ void BM_KeyedBoxOf20Lines(benchmark::State& state) {
 BENCHMARK(BM_CollectorRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CollectorStatementsDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CollectorFloorSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CollectorFloorAsTheRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CollectorFloorOneSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeyedBoxOf20Lines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -274,6 +292,7 @@ int main(int argc, char** argv) {
     return LumoBench::RunWithRatios(
         argc, argv,
         {{"BM_CollectorRun/iterations:1", "BM_CollectorFloorSqlite/iterations:3", 1.5},
+         {"BM_CollectorRun/iterations:1", "BM_CollectorFloorAsTheRun/iterations:3", 0},
          {"BM_CollectorRun/iterations:1", "BM_CollectorStatementsDirect/iterations:1", 0},
          {"BM_CollectorFloorOneSnapshot/iterations:3", "BM_CollectorFloorSqlite/iterations:3", 0}},
         {{"BM_CollectorRun/iterations:1", CollectedBoxes, "boxes", 10000},

@@ -2,6 +2,7 @@
 // lines.
 #include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/boxes/BoxSheet.h"
+#include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/services/BusyGuard.h"
 #include "LumoBusiness63/services/ErrorTrail.h"
 #include "LumoBusiness63/services/Lookups.h"
@@ -66,6 +67,11 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
     const std::string asRead = collected.Collect(CollectorBoxColumn).Text();
     const std::string box = TrimBlanks(asRead);
     std::string goods, color, length, message;
+    // The line's look-ups share one read snapshot instead of one each, held only where the run
+    // just reads and fills its own lines: not over the host's callback or a message of the box
+    // test, and not past the line (the progress step may let the window process its messages).
+    ReadSnapshot lookups(Session().Db());
+    if (!TestBoxMayShowNotice(bill_)) lookups.Hold();
     auto recorded = Session().Db().Execute(BoxSheetSql::GatheredBoxRecord(asRead, sizeCount));
     if (recorded->Eof()) {
         message = "箱号不存在!";
@@ -77,10 +83,13 @@ void BoxSheet::GatherLine(int sizeCount, std::int32_t& carry) {
         if (!test.passed) message = test.message;
         bool cancel = false;
         if (test.passed) {
-            if (const std::shared_ptr<IBox> callback = Session().boxCallback)
+            if (const std::shared_ptr<IBox> callback = Session().boxCallback) {
+                lookups.Release();
                 callback->BeforeReadBox(collector_.CollectedLines(), box, goods, color, length, "",
                                         carry + 1, message, work_.gathering, cancel);
+            }
         }
+        lookups.Hold();
         if (test.passed && !cancel) {
             if (!GoodsExists(goods, /*checkRight=*/false))
                 message = "货号不存在!";

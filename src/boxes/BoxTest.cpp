@@ -163,6 +163,11 @@ bool ExistWareReceipt(const std::string& boxNo) {
     return !rs->Eof();
 }
 
+// The bill types whose rules call ExchangeNotice.
+bool TestBoxMayShowNotice(const BoxTestBill& bill) {
+    return bill.billType == BillType::Arrival || bill.billType == BillType::WareReceive;
+}
+
 BoxTestResult TestBox(const std::string& boxNo, const BoxTestBill& bill,
                       const BoxInWorkTable& inWorkTable) {
     auto rs = Session().Db().Execute(BoxTestSql::Register(boxNo));

@@ -249,6 +249,18 @@ void Connection::RollbackToSavepoint(int level) {
     driver.ReleaseSavepoint(SavepointName(level));
 }
 
+bool Connection::BeginReadSnapshot() {
+    if (inSnapshot_ || InTransaction()) return false;
+    inSnapshot_ = Driver().BeginReadSnapshot();
+    return inSnapshot_;
+}
+
+void Connection::EndReadSnapshot() noexcept {
+    if (!inSnapshot_) return;
+    inSnapshot_ = false;
+    if (driver_) driver_->EndReadSnapshot();
+}
+
 void Connection::CommandTimeout(int seconds) {
     if (seconds < 0)
         throw LumoError(ErrorNumber::InvalidArgument, "The command time-out cannot be negative");

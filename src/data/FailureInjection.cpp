@@ -54,6 +54,8 @@ class Injector final : public DriverConnection {
     }
     void SetCommandTimeout(int seconds) override { inner_->SetCommandTimeout(seconds); }
     bool TransactionOpen() override { return inner_->TransactionOpen(); }
+    bool BeginReadSnapshot() override { return inner_->BeginReadSnapshot(); }
+    void EndReadSnapshot() noexcept override { inner_->EndReadSnapshot(); }
     QueryResult Tables() override {
         Statement("OpenSchema");
         return inner_->Tables();

@@ -14,11 +14,13 @@ namespace LumoBusiness63 {
 FlexHeader::FlexHeader(Qt::Orientation orientation, FlexGrid* grid, QWidget* parent)
     : QHeaderView(orientation, parent), grid_(grid) {}
 
+// The fixed rows and columns decide the header's depth; its length is that of its sections.
+// Measuring the sections' contents, as the base class does whenever a section changes, would
+// shape the text of up to 200 sections for a figure nothing reads.
 QSize FlexHeader::sizeHint() const {
-    const QSize base = QHeaderView::sizeHint();
     if (orientation() == Qt::Horizontal)
-        return {base.width(), grid_->FixedRows() * grid_->RowHeightPixels()};
-    return {grid_->FixedColsWidthPixels(), base.height()};
+        return {length(), grid_->FixedRows() * grid_->RowHeightPixels()};
+    return {grid_->FixedColsWidthPixels(), length()};
 }
 
 void FlexHeader::PaintCell(QPainter* painter, const QRect& rect, int row, int col) const {

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/widgets/Twips.h"
@@ -15,12 +17,16 @@ constexpr int CellPadding = 12;
 
 namespace {
 
+// A column repeats its texts (codes, names, counts); each is measured once.
 int WidestText(const FlexGrid& grid, int col, int fromRow) {
     const QFontMetrics metrics(grid.font());
+    std::unordered_set<std::string> measured;
     int widest = 0;
-    for (int row = fromRow; row < grid.Rows(); ++row)
-        widest = std::max(
-            widest, metrics.horizontalAdvance(QString::fromStdString(grid.TextMatrix(row, col))));
+    for (int row = fromRow; row < grid.Rows(); ++row) {
+        std::string text = grid.TextMatrix(row, col);
+        if (!measured.insert(text).second) continue;
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
+    }
     return widest;
 }
 

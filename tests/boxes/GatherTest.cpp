@@ -231,6 +231,99 @@ TEST_F(Gather, AFailingRunKeepsWhatItTookAndReports) {
         << "the taken line is marked";
 }
 
+// The run's look-ups read the database as other workstations have written it: a box added after
+// the window opened (and after an earlier run) is taken.
+TEST_F(Gather, TakesABoxAnotherWorkstationAddedBeforeTheRun) {
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB0002\r\n"));
+    Gathers(*form);
+    Native(
+        "INSERT INTO Boxes (BoxNo, BoxStatus, Flag, Supply_No, Warehouse_No, Customer_ID) "
+        "SELECT 'B0100', BoxStatus, Flag, Supply_No, Warehouse_No, Customer_ID FROM Boxes "
+        "WHERE BoxNo = 'B0001'; "
+        "CREATE TEMP TABLE Copied AS SELECT * FROM BoxDetail WHERE BoxNo = 'B0001'; "
+        "UPDATE Copied SET BoxNo = 'B0100'; INSERT INTO BoxDetail SELECT * FROM Copied;");
+    ui->ChooseNext(CollectorFile("箱号\r\nB0100\r\n", "Box2.txt"));
+    Gathers(*form);
+    EXPECT_TRUE(ErrorLines(form->Sheet()).empty());
+    EXPECT_EQ(WorkLines(*form).back(), "B0100|G001|男士纯棉衬衫|黑色|6");
+}
+
+// The host's callback may write through the session's connection in a transaction of its own,
+// and what another workstation writes meanwhile counts for the line's goods tests: B0041's
+// colour 99 is added by the callback of that very line.
+TEST_F(Gather, TheHostsCallbackWritesAndAWriteMeanwhileCountsForTheLine) {
+    Session().Db().Execute("CREATE TABLE HostLog (BoxNo varchar(20))");
+    struct Writing : RecordingBox {
+        Connection* workstation = nullptr;
+        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs,
+                                            const std::string& b, const std::string& g,
+                                            const std::string& c, const std::string& l,
+                                            const std::string& s, std::int32_t q, std::string& m,
+                                            bool& gd, bool& cancel) override {
+            Connection& db = Session().Db();
+            db.BeginTrans();
+            db.Execute("INSERT INTO HostLog (BoxNo) VALUES ('" + b + "')");
+            db.CommitTrans();
+            if (b == "B0041")
+                workstation->Execute(
+                    "INSERT INTO GoodsColor (Goods_No, ColorID) VALUES ('G001', '99')");
+            return RecordingBox::BeforeReadBox(rs, b, g, c, l, s, q, m, gd, cancel);
+        }
+    };
+    auto box = std::make_shared<Writing>();
+    box->workstation = native.get();
+    Session().boxCallback = box;
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0041\r\nB0002\r\n"));
+    Gathers(*form);
+    EXPECT_TRUE(ui->Messages().empty()) << ui->Messages().at(0).text;
+    EXPECT_TRUE(ErrorLines(form->Sheet()).empty());
+    EXPECT_EQ(WorkLines(*form).size(), 3u);
+    EXPECT_EQ(Rows("SELECT BoxNo FROM HostLog ORDER BY BoxNo"),
+              (std::vector<std::string>{"B0001", "B0002", "B0041"}))
+        << "the callback's writes are there for other workstations";
+}
+
+// A run that fails in the middle of a line's look-ups (another workstation renamed a table the
+// goods tests read) leaves the session's connection free: it sees other workstations' writes
+// and can begin a transaction of its own.
+TEST_F(Gather, ARunThatFailsHalfWayLeavesTheConnectionFree) {
+    struct Renaming : RecordingBox {
+        Connection* workstation = nullptr;
+        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs,
+                                            const std::string& b, const std::string& g,
+                                            const std::string& c, const std::string& l,
+                                            const std::string& s, std::int32_t q, std::string& m,
+                                            bool& gd, bool& cancel) override {
+            workstation->Execute("ALTER TABLE GoodsLong RENAME TO GoodsLongGone");
+            return RecordingBox::BeforeReadBox(rs, b, g, c, l, s, q, m, gd, cancel);
+        }
+    };
+    auto box = std::make_shared<Renaming>();
+    box->workstation = native.get();
+    Session().boxCallback = box;
+    auto form = Open();
+    ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0002\r\n"));
+    Gathers(*form);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
+              "数据采集出错,请重试!");
+    EXPECT_EQ(box->before.size(), 1u);
+    EXPECT_TRUE(WorkLines(*form).empty());
+
+    Native("UPDATE Boxes SET Remark = 'moved' WHERE BoxNo = 'B0002'");
+    Connection& db = Session().Db();
+    EXPECT_FALSE(db.InTransaction());
+    auto remark = db.Execute("SELECT Remark FROM Boxes WHERE BoxNo = 'B0002'");
+    EXPECT_EQ(remark->Collect("Remark").Text(), "moved");
+    db.BeginTrans();
+    db.Execute("UPDATE Boxes SET Remark = 'back' WHERE BoxNo = 'B0002'");
+    db.CommitTrans();
+    EXPECT_EQ(Rows("SELECT Remark FROM Boxes WHERE BoxNo = 'B0002'"),
+              std::vector<std::string>{"back"});
+}
+
 // A run reads the size count once; a size dictionary changed between two runs of one window is
 // seen by the second. B0005 holds a piece each in S2 and S3, B0001's first line 2, 3 and 1 pieces
 // in S1 to S3.

@@ -7,6 +7,7 @@
 
 #include "LumoBusiness63/data/Command.h"
 #include "LumoBusiness63/data/LumoError.h"
+#include "LumoBusiness63/data/Transaction.h"
 #include "LumoBusiness63/data/sqlite/SqliteConnection.h"
 #include "SqliteFixture.h"
 
@@ -241,6 +242,32 @@ TEST_P(Engine, TransactionsCommitAndRollBack) {
     connection->CommitTrans();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Work"), 2);
     EXPECT_THROW(connection->CommitTrans(), LumoError);
+}
+
+// On the embedded engine the statements under a held read snapshot read the state of the first
+// of them; through ODBC each reads its own. Inside a transaction nothing is begun or ended.
+TEST_P(Engine, AReadSnapshotKeepsOneStateWhileHeldOnTheEmbeddedEngine) {
+    auto count = [&] {
+        return connection->Execute("SELECT COUNT(*) FROM Work")->GetValue(0).Whole();
+    };
+    ReadSnapshot snapshot(*connection);
+    snapshot.Hold();
+    EXPECT_EQ(count(), 3);
+    Native("INSERT INTO Work VALUES ('B3','G003',1)");
+    EXPECT_EQ(count(), Kind() == LumoTest::DriverKind::Embedded ? 3 : 4);
+    snapshot.Release();
+    EXPECT_EQ(count(), 4);
+
+    connection->BeginTrans();
+    connection->Execute("DELETE FROM Work WHERE BoxNo='B3'");
+    {
+        ReadSnapshot inside(*connection);
+        inside.Hold();
+        EXPECT_EQ(count(), 3);
+    }
+    EXPECT_TRUE(connection->InTransaction());
+    connection->RollbackTrans();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Work"), 4);
 }
 
 TEST_P(Engine, BusyDatabaseFailsAfterTheCommandTimeout) {

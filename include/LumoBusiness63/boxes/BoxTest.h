@@ -32,6 +32,10 @@ using BoxInWorkTable = std::function<bool(const std::string& boxNo)>;
 BoxTestResult TestBox(const std::string& boxNo, const BoxTestBill& bill,
                       const BoxInWorkTable& inWorkTable);
 
+//! Whether TestBox may show the exchange notice for a box of this bill (a message, during which
+//! other code may run); otherwise it only reads.
+bool TestBoxMayShowNotice(const BoxTestBill& bill);
+
 //! True when a posted factory receipt (厂家收货单, type 1) names the box.
 bool ExistWareReceipt(const std::string& boxNo);
 

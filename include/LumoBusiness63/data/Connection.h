@@ -62,6 +62,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     //! it. Nothing is left to undo when the transaction has ended meanwhile.
     void RollbackToSavepoint(int level);
 
+    //! For a stretch of statements that only read: one read snapshot on the embedded engine,
+    //! so that they do not each open a read transaction (see ReadSnapshot). False when none was
+    //! begun: another driver, a transaction open, or a snapshot held already.
+    bool BeginReadSnapshot();
+    //! Ends the snapshot that BeginReadSnapshot began; never throws.
+    void EndReadSnapshot() noexcept;
+
     int CommandTimeout() const { return commandTimeout_; }
     void CommandTimeout(int seconds);
 
@@ -86,6 +93,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     int commandTimeout_ = 30;
     mutable bool inTransaction_ = false;
     mutable int savepoints_ = 0;  // open inside the transaction, innermost last
+    bool inSnapshot_ = false;
 };
 
 }  // namespace LumoBusiness63

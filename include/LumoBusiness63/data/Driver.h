@@ -93,6 +93,13 @@ class DriverConnection {
     //! ROLLBACK sent as text, or the engine itself, may have ended it). Drivers that cannot
     //! tell answer true.
     virtual bool TransactionOpen() { return true; }
+    //! Begins a read snapshot when the engine keeps one cheaply and no transaction is open: the
+    //! statements up to EndReadSnapshot read the database as it was at the first of them, each
+    //! without a read transaction of its own. They must not write. False when nothing was begun
+    //! (the statements then run each by itself, as without a snapshot).
+    virtual bool BeginReadSnapshot() { return false; }
+    //! Ends the snapshot begun by BeginReadSnapshot; never throws.
+    virtual void EndReadSnapshot() noexcept {}
     //! The table list: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE.
     virtual QueryResult Tables() = 0;
     //! Writes one row change; returns the number of rows touched.

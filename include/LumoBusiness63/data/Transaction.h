@@ -59,4 +59,29 @@ class Transaction {
     bool open_ = true;
 };
 
+//! One read snapshot on a connection while held: Hold begins it (on the embedded engine, outside
+//! a transaction; elsewhere nothing happens and the statements run as before), Release and the
+//! destructor end it. Hold it only over statements that read, and release it before anything
+//! that may write through the connection or let other code run (a host's callback, a message).
+class ReadSnapshot {
+  public:
+    explicit ReadSnapshot(Connection& connection) : connection_(&connection) {}
+    ~ReadSnapshot() { Release(); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    void Hold() {
+        if (!held_) held_ = connection_->BeginReadSnapshot();
+    }
+    void Release() noexcept {
+        if (!held_) return;
+        held_ = false;
+        connection_->EndReadSnapshot();
+    }
+
+  private:
+    Connection* connection_;
+    bool held_ = false;
+};
+
 }  // namespace LumoBusiness63

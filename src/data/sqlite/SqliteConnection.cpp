@@ -661,6 +661,27 @@ void SqliteConnection::CommitTransaction() {
 bool SqliteConnection::TransactionOpen() {
     return db_ && !sqlite3_get_autocommit(db_);
 }
+// A deferred transaction that only reads: its first statement takes the read snapshot, the
+// later ones read in it without locking anything anew. Nothing is begun inside a transaction.
+bool SqliteConnection::BeginReadSnapshot() {
+    if (!db_ || !sqlite3_get_autocommit(db_)) return false;
+    sqlite3_stmt* begin = Prepared("BEGIN DEFERRED");
+    const int rc = sqlite3_step(begin);
+    sqlite3_reset(begin);
+    if (rc != SQLITE_DONE) Fail("BEGIN DEFERRED");
+    return true;
+}
+void SqliteConnection::EndReadSnapshot() noexcept {
+    if (!db_ || sqlite3_get_autocommit(db_)) return;  // the engine has ended it already
+    try {
+        sqlite3_stmt* commit = Prepared("COMMIT");
+        const int rc = sqlite3_step(commit);
+        sqlite3_reset(commit);
+        if (rc == SQLITE_DONE) return;
+    } catch (const LumoError&) {
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
 void SqliteConnection::RollbackTransaction() {
     if (sqlite3_get_autocommit(Handle())) return;  // already rolled back by the engine
     RunNative("ROLLBACK");

@@ -85,6 +85,8 @@ class SqliteConnection : public DriverConnection {
     void RollbackToSavepoint(const std::string& name) override;
     void SetCommandTimeout(int seconds) override;
     bool TransactionOpen() override;
+    bool BeginReadSnapshot() override;
+    void EndReadSnapshot() noexcept override;
     QueryResult Tables() override;
     std::int64_t WriteRow(const RowWrite& write) override;
     void Close() override;
