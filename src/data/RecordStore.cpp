@@ -43,8 +43,13 @@ void RecordStore::Drop(Row& row) {
 void RecordStore::Compact() {
     // A removed row stays while a cursor still stands on it, so that the cursor can find its
     // place for the next move.
-    std::erase_if(rows,
-                  [](const std::shared_ptr<Row>& r) { return r->gone && r.use_count() == 1; });
+    const auto stoodOn = [this](const Row* row) {
+        return std::any_of(cursors.begin(), cursors.end(),
+                           [row](const Recordset* cursor) { return cursor->current_ == row; });
+    };
+    std::erase_if(rows, [&](const std::shared_ptr<Row>& r) {
+        return r->gone && r.use_count() == 1 && !stoodOn(r.get());
+    });
     dropped = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->gone; }));
 }

@@ -12,12 +12,12 @@ namespace LumoBusiness63 {
 
 //! One record. Original values are kept from the first change on, so that a pending change can
 //! be written against, or reverted to, what was read.
-struct Row : std::enable_shared_from_this<Row> {
+struct Row {
     std::vector<Value> values;
     std::vector<Value> original;  // empty while unchanged since read
     int status = RecordStatus::Unmodified;
     Bookmark id = 0;
-    bool gone = false;       // removed for good; kept alive only by a cursor standing on it
+    bool gone = false;       // removed for good; kept only while a cursor stands on it
     std::uint64_t mark = 0;  // a candidate of the equality filter being applied (EqualityIndex)
 
     bool IsPendingDelete() const { return (status & RecordStatus::Deleted) != 0; }

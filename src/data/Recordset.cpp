@@ -12,7 +12,21 @@ namespace LumoBusiness63 {
 
 namespace {
 
-[[noreturn]] void NoCurrentRecord() {
+// The failures of the checks every move and read makes are kept out of line, so that the checks
+// themselves stay small enough to inline.
+[[noreturn, gnu::cold, gnu::noinline]] void ObjectClosed() {
+    throw LumoError(ErrorNumber::ObjectClosed,
+                    "Operation is not allowed when the object is closed.");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void NoSuchField(int index) {
+    throw LumoError(ErrorNumber::ItemNotFound,
+                    "Item cannot be found in the collection corresponding to the requested name "
+                    "or ordinal: field " +
+                        std::to_string(index));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void NoCurrentRecord() {
     throw LumoError(ErrorNumber::NoCurrentRecord,
                     "Either BOF or EOF is True, or the current record has been deleted. "
                     "Requested operation requires a current record.");
@@ -20,10 +34,6 @@ namespace {
 
 bool IsBatchLock(LockType lock) {
     return lock == LockType::BatchOptimistic;
-}
-
-std::shared_ptr<Row> OwnerOf(const RecordStore&, Row* row) {
-    return row->shared_from_this();
 }
 
 std::uint64_t Utf8Characters(std::string_view s) {
@@ -202,7 +212,7 @@ void Recordset::Close() {
     std::erase(store_->cursors, this);
     store_.reset();
     view_.clear();
-    current_.reset();
+    current_ = nullptr;
     filter_.reset();
     filterText_.clear();
     sticky_.clear();
@@ -223,9 +233,7 @@ const std::string& Recordset::Source() const {
 }
 
 void Recordset::RequireOpen() const {
-    if (!store_)
-        throw LumoError(ErrorNumber::ObjectClosed,
-                        "Operation is not allowed when the object is closed.");
+    if (!store_) ObjectClosed();
 }
 
 void Recordset::RequireUpdatable() const {
@@ -289,7 +297,7 @@ void Recordset::RebuildView() const {
     }
     for (const auto& sp : store_->rows) {
         const bool visible = (candidates == 0 || sp->mark == candidates) && IsVisible(*sp);
-        if (current_ && sp.get() == current_.get()) {
+        if (current_ && sp.get() == current_) {
             if (visible)
                 currentIndex = static_cast<long>(view_.size());
             else
@@ -317,13 +325,13 @@ void Recordset::RebuildView() const {
 
 void Recordset::ResetCursorToFirst() {
     viewVersion_ = 0;
-    current_.reset();
+    current_ = nullptr;
     currentGone_ = false;
     pos_ = -1;
     Refresh();
     if (!view_.empty()) {
         pos_ = 0;
-        current_ = OwnerOf(*store_, view_[0]);
+        current_ = view_[0];
     }
 }
 
@@ -352,11 +360,7 @@ int Recordset::FieldCount() const {
 
 const FieldDef& Recordset::FieldDefinition(int index) const {
     const auto& defs = store_ ? store_->fields : pendingFields_;
-    if (index < 0 || index >= static_cast<int>(defs.size()))
-        throw LumoError(ErrorNumber::ItemNotFound,
-                        "Item cannot be found in the collection corresponding to the requested "
-                        "name or ordinal: field " +
-                            std::to_string(index));
+    if (index < 0 || index >= static_cast<int>(defs.size())) NoSuchField(index);
     return defs[static_cast<std::size_t>(index)];
 }
 
@@ -411,7 +415,7 @@ void Recordset::SetValueAt(long viewIndex, int field, const Value& value) {
             ErrorNumber::BadFile,
             "Multiple-step operation generated errors. Check each status value. (field " +
                 def.name + " holds " + std::to_string(def.definedSize) + " characters)");
-    if (&row == current_.get()) BeginEdit(row);
+    if (&row == current_) BeginEdit(row);
     if (row.original.empty() && !row.IsNew()) row.original = row.values;
     if (!row.IsNew())
         row.status = (row.status & ~RecordStatus::Unmodified) | RecordStatus::Modified;
@@ -421,7 +425,7 @@ void Recordset::SetValueAt(long viewIndex, int field, const Value& value) {
     ++store_->valueVersion;
     // Our own view cannot change by this edit: the row is kept visible here.
     if (fresh) viewVersion_ = ViewKey();
-    if (&row != current_.get() && lockType_ != LockType::BatchOptimistic && store_->connection)
+    if (&row != current_ && lockType_ != LockType::BatchOptimistic && store_->connection)
         WriteImmediate(row, false);
     store_->Notify({ChangeEvent::Kind::RowChanged, row.id, field});
 }
@@ -466,7 +470,7 @@ void Recordset::MoveFirst() {
     Refresh();
     currentGone_ = false;
     pos_ = view_.empty() ? -1 : 0;
-    current_ = view_.empty() ? nullptr : OwnerOf(*store_, view_[0]);
+    current_ = view_.empty() ? nullptr : view_[0];
     NotifyMoved();
 }
 
@@ -476,7 +480,7 @@ void Recordset::MoveLast() {
     Refresh();
     currentGone_ = false;
     pos_ = view_.empty() ? 0 : static_cast<long>(view_.size()) - 1;
-    current_ = view_.empty() ? nullptr : OwnerOf(*store_, view_.back());
+    current_ = view_.empty() ? nullptr : view_.back();
     NotifyMoved();
 }
 
@@ -503,13 +507,13 @@ void Recordset::Move(long count) {
     currentGone_ = false;
     if (target < 0) {
         pos_ = -1;
-        current_.reset();
+        current_ = nullptr;
     } else if (target >= size) {
         pos_ = size;
-        current_.reset();
+        current_ = nullptr;
     } else {
         pos_ = target;
-        current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(target)]);
+        current_ = view_[static_cast<std::size_t>(target)];
     }
     store_->CompactIfWasteful();
     NotifyMoved();
@@ -535,7 +539,7 @@ void Recordset::SetBookmark(Bookmark bookmark) {
                         "The bookmark " + std::to_string(bookmark) + " names no visible record");
     pos_ = i;
     currentGone_ = false;
-    current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(i)]);
+    current_ = view_[static_cast<std::size_t>(i)];
     NotifyMoved();
 }
 
@@ -574,7 +578,7 @@ void Recordset::AddNew() {
     // The new row is the last of the store and visible here: append it instead of rebuilding.
     view_.push_back(row.get());
     viewVersion_ = ViewKey();
-    current_ = row;
+    current_ = row.get();
     currentGone_ = false;
     pos_ = static_cast<long>(view_.size()) - 1;
     editSnapshot_.clear();
@@ -724,13 +728,13 @@ void Recordset::Find(const std::string& criteria, long skipRecords, SearchDirect
         if (crit->Matches(view_[static_cast<std::size_t>(i)]->values)) {
             pos_ = i;
             currentGone_ = false;
-            current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(i)]);
+            current_ = view_[static_cast<std::size_t>(i)];
             NotifyMoved();
             return;
         }
     }
     currentGone_ = false;
-    current_.reset();
+    current_ = nullptr;
     pos_ = direction == SearchDirection::Forward ? size : -1;
     NotifyMoved();
 }
@@ -765,10 +769,10 @@ std::string Recordset::GetString(long rows, const std::string& columnDelimiter,
     currentGone_ = false;
     if (end >= size) {
         pos_ = size;
-        current_.reset();
+        current_ = nullptr;
     } else {
         pos_ = end;
-        current_ = OwnerOf(*store_, view_[static_cast<std::size_t>(end)]);
+        current_ = view_[static_cast<std::size_t>(end)];
     }
     NotifyMoved();
     return out;

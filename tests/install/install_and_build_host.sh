@@ -44,8 +44,10 @@ cmake -S "$source/examples/minimal-host" -B "$work/example" -G Ninja -DCMAKE_BUI
 grep -qx "LumoBusiness63_DIR:PATH=$libdir/cmake/LumoBusiness63" "$work/example/CMakeCache.txt" ||
   fail "the package was not found in the prefix: $(grep LumoBusiness63_DIR "$work/example/CMakeCache.txt")"
 cmake --build "$work/example" >"$work/example.log" 2>&1 || { cat "$work/example.log"; fail "the example host does not build"; }
-ldd "$work/example/minimal-host" | grep -q "libLumoBusiness63.so.1 => $libdir/" ||
-  fail "the host does not load the installed library: $(ldd "$work/example/minimal-host" | grep Lumo)"
+# Read whole first: grep -q stops at its match, and ldd writing on would fail the pipe.
+loads=$(ldd "$work/example/minimal-host")
+grep -q "libLumoBusiness63.so.1 => $libdir/" <<<"$loads" ||
+  fail "the host does not load the installed library: $(grep Lumo <<<"$loads")"
 
 "$prefix/bin/lumo-demo-db" create "$work/data" Shop >/dev/null
 out=$work/host.out

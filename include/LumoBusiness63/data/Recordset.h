@@ -259,7 +259,9 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
     // The cursor: current row, its index in the view, and whether it was deleted under us.
     mutable std::vector<Row*> view_;
     mutable std::uint64_t viewVersion_ = 0;
-    mutable std::shared_ptr<Row> current_;
+    // The row the cursor stands on. The store keeps it, even once removed, while a cursor of
+    // the store stands on it (RecordStore::Compact asks), so a move costs no reference count.
+    mutable Row* current_ = nullptr;
     mutable long pos_ = -1;  // -1 BOF, view size EOF
     mutable bool currentGone_ = false;
 
