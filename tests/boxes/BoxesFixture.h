@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ class RecordingBox : public LumoBusiness63::IBox {
     bool cancelOnly = false;      // Cancel every line without a message
     float dpPrice = 0, balancePrice = 0;
     int loads = 0;
+    //! What the host does first in BeforeReadBox, given the box number (writes, fails, ...).
+    std::function<void(const std::string& box)> onBefore;
 
     LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<LumoBusiness63::Recordset>&,
                                         const std::string& sBoxNo, const std::string& sGoods_No,
@@ -64,6 +67,7 @@ class RecordingBox : public LumoBusiness63::IBox {
                                         const std::string& sSize, std::int32_t nQuantity,
                                         std::string& sMessage, bool& lGatherDataing,
                                         bool& Cancel) override {
+        if (onBefore) onBefore(sBoxNo);
         before.push_back(
             {sBoxNo, sGoods_No, sColorID, sLong, sSize, nQuantity, 0, 0, lGatherDataing});
         if (!refuseGoods.empty() && sGoods_No == refuseGoods) Cancel = true;

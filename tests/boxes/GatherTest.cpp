@@ -207,17 +207,11 @@ TEST_F(Gather, AFailingRunKeepsWhatItTookAndReports) {
     auto form = Open();
     ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0002\r\n"));
     // The host's callback fails on the second line.
-    struct Failing : RecordingBox {
-        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs,
-                                            const std::string& b, const std::string& g,
-                                            const std::string& c, const std::string& l,
-                                            const std::string& s, std::int32_t q, std::string& m,
-                                            bool& gd, bool& cancel) override {
-            if (b == "B0002") throw LumoError(5, "host failed");
-            return RecordingBox::BeforeReadBox(rs, b, g, c, l, s, q, m, gd, cancel);
-        }
+    auto failing = std::make_shared<RecordingBox>();
+    failing->onBefore = [](const std::string& b) {
+        if (b == "B0002") throw LumoError(5, "host failed");
     };
-    Session().boxCallback = std::make_shared<Failing>();
+    Session().boxCallback = failing;
     Gathers(*form);
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].text.substr(0, ui->Messages()[0].text.find('\r')),
@@ -254,25 +248,16 @@ TEST_F(Gather, TakesABoxAnotherWorkstationAddedBeforeTheRun) {
 // colour 99 is added by the callback of that very line.
 TEST_F(Gather, TheHostsCallbackWritesAndAWriteMeanwhileCountsForTheLine) {
     Session().Db().Execute("CREATE TABLE HostLog (BoxNo varchar(20))");
-    struct Writing : RecordingBox {
-        Connection* workstation = nullptr;
-        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs,
-                                            const std::string& b, const std::string& g,
-                                            const std::string& c, const std::string& l,
-                                            const std::string& s, std::int32_t q, std::string& m,
-                                            bool& gd, bool& cancel) override {
-            Connection& db = Session().Db();
-            db.BeginTrans();
-            db.Execute("INSERT INTO HostLog (BoxNo) VALUES ('" + b + "')");
-            db.CommitTrans();
-            if (b == "B0041")
-                workstation->Execute(
-                    "INSERT INTO GoodsColor (Goods_No, ColorID) VALUES ('G001', '99')");
-            return RecordingBox::BeforeReadBox(rs, b, g, c, l, s, q, m, gd, cancel);
-        }
+    auto box = std::make_shared<RecordingBox>();
+    box->onBefore = [workstation = native.get()](const std::string& b) {
+        Connection& db = Session().Db();
+        db.BeginTrans();
+        db.Execute("INSERT INTO HostLog (BoxNo) VALUES ('" + b + "')");
+        db.CommitTrans();
+        if (b == "B0041")
+            workstation->Execute(
+                "INSERT INTO GoodsColor (Goods_No, ColorID) VALUES ('G001', '99')");
     };
-    auto box = std::make_shared<Writing>();
-    box->workstation = native.get();
     Session().boxCallback = box;
     auto form = Open();
     ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0041\r\nB0002\r\n"));
@@ -289,19 +274,10 @@ TEST_F(Gather, TheHostsCallbackWritesAndAWriteMeanwhileCountsForTheLine) {
 // goods tests read) leaves the session's connection free: it sees other workstations' writes
 // and can begin a transaction of its own.
 TEST_F(Gather, ARunThatFailsHalfWayLeavesTheConnectionFree) {
-    struct Renaming : RecordingBox {
-        Connection* workstation = nullptr;
-        LumoBusiness63::Value BeforeReadBox(const std::shared_ptr<Recordset>& rs,
-                                            const std::string& b, const std::string& g,
-                                            const std::string& c, const std::string& l,
-                                            const std::string& s, std::int32_t q, std::string& m,
-                                            bool& gd, bool& cancel) override {
-            workstation->Execute("ALTER TABLE GoodsLong RENAME TO GoodsLongGone");
-            return RecordingBox::BeforeReadBox(rs, b, g, c, l, s, q, m, gd, cancel);
-        }
+    auto box = std::make_shared<RecordingBox>();
+    box->onBefore = [workstation = native.get()](const std::string&) {
+        workstation->Execute("ALTER TABLE GoodsLong RENAME TO GoodsLongGone");
     };
-    auto box = std::make_shared<Renaming>();
-    box->workstation = native.get();
     Session().boxCallback = box;
     auto form = Open();
     ui->ChooseNext(CollectorFile("箱号\r\nB0001\r\nB0002\r\n"));
