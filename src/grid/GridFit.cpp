@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/widgets/Twips.h"
@@ -17,16 +17,27 @@ constexpr int CellPadding = 12;
 
 namespace {
 
-// A column repeats its texts (codes, names, counts); each is measured once.
-int WidestText(const FlexGrid& grid, int col, int fromRow) {
-    const QFontMetrics metrics(grid.font());
-    std::unordered_set<std::string> measured;
-    int widest = 0;
-    for (int row = fromRow; row < grid.Rows(); ++row) {
-        std::string text = grid.TextMatrix(row, col);
-        if (!measured.insert(text).second) continue;
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
+// Columns repeat their texts (codes, names, counts) and share many (small numbers): each
+// distinct text of a fitting is measured once.
+class TextWidths {
+  public:
+    explicit TextWidths(const FlexGrid& grid) : metrics_(grid.font()) {}
+
+    int Of(const std::string& text) {
+        const auto [at, added] = widths_.try_emplace(text, 0);
+        if (added) at->second = metrics_.horizontalAdvance(QString::fromStdString(text));
+        return at->second;
     }
+
+  private:
+    QFontMetrics metrics_;
+    std::unordered_map<std::string, int> widths_;
+};
+
+int WidestText(const FlexGrid& grid, int col, int fromRow, TextWidths& widths) {
+    int widest = 0;
+    for (int row = fromRow; row < grid.Rows(); ++row)
+        widest = std::max(widest, widths.Of(grid.TextMatrix(row, col)));
     return widest;
 }
 
@@ -41,11 +52,13 @@ long TextWidthTwips(const FlexGrid& grid, const std::vector<std::string>& texts)
 }
 
 void FitColumnWidths(FlexGrid& grid, const ComingTitles& titles) {
+    const FlexGrid::Batch batch(grid);
+    TextWidths widths(grid);
     for (int col = 0; col < grid.Cols(); ++col) {
         const std::vector<std::string> coming =
             titles ? titles(grid.ColKey(col)) : std::vector<std::string>{};
         // The titles it shows now count only when no others are coming.
-        const int cells = WidestText(grid, col, coming.empty() ? 0 : grid.FixedRows());
+        const int cells = WidestText(grid, col, coming.empty() ? 0 : grid.FixedRows(), widths);
         grid.SetColWidth(
             col, std::max(TextWidthTwips(grid, coming), PixelsToTwips(cells + CellPadding, &grid)));
     }
@@ -53,10 +66,15 @@ void FitColumnWidths(FlexGrid& grid, const ComingTitles& titles) {
 
 void FitResultColumns(FlexGrid& grid) {
     const long widest = PixelsToTwips(grid.width(), &grid) / 3;
-    for (int col = 0; col < grid.Cols(); ++col) {
-        const long needed = PixelsToTwips(WidestText(grid, col, 0) + CellPadding, &grid);
-        grid.SetColWidth(col, col < grid.FixedCols() ? needed : std::min(needed, widest));
-    }
+    {
+        const FlexGrid::Batch batch(grid);
+        TextWidths widths(grid);
+        for (int col = 0; col < grid.Cols(); ++col) {
+            const long needed =
+                PixelsToTwips(WidestText(grid, col, 0, widths) + CellPadding, &grid);
+            grid.SetColWidth(col, col < grid.FixedCols() ? needed : std::min(needed, widest));
+        }
+    }  // the columns are laid out before the last one stretches
     grid.SetExtendLastCol(true);
 }
 

@@ -1,6 +1,7 @@
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,12 +126,19 @@ void PasteGrid(FlexGrid& grid) {
 
 void VFG_ZeroToNull(FlexGrid& grid, bool sizeColumnsOnly, const std::string& prefix) noexcept {
     IgnoringErrors([&] {
+        // The columns whose zeros go, decided once; the view repaints once at the end.
+        const FlexGrid::Batch batch(grid);
+        std::vector<int> columns;
+        for (int col = 1; col < grid.Cols(); ++col)
+            IgnoringErrors([&] {
+                if (!sizeColumnsOnly || IsSizeField(grid.ColKey(col), prefix))
+                    columns.push_back(col);
+            });
+        const std::string blank = sizeColumnsOnly ? "" : " ";
         for (int row = std::max(grid.FixedRows(), 1); row < grid.Rows(); ++row) {
-            for (int col = 1; col < grid.Cols(); ++col) {
+            for (const int col : columns) {
                 IgnoringErrors([&] {
-                    if (!IsZeroText(grid.TextMatrix(row, col))) return;
-                    if (!sizeColumnsOnly) return grid.SetTextMatrix(row, col, " ");
-                    if (IsSizeField(grid.ColKey(col), prefix)) grid.SetTextMatrix(row, col, "");
+                    if (IsZeroText(grid.TextMatrix(row, col))) grid.SetTextMatrix(row, col, blank);
                 });
             }
         }

@@ -178,6 +178,19 @@ class FlexGrid : public QTableView {
     //! Off stops painting until it is turned on again.
     void SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
 
+    //! While it lives, the grid repaints changed cells and lays out edited columns once, when
+    //! the outermost batch ends, instead of after every cell or column: for filling a grid.
+    class Batch {
+      public:
+        explicit Batch(FlexGrid& grid) : model_(*grid.model_) { model_.BeginBatch(); }
+        ~Batch() { model_.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        FlexGridModel& model_;
+    };
+
   signals:
     void KeyDown(int& keyCode, int shift);
     void KeyPress(int& keyAscii);
