@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -257,6 +258,20 @@ long FlexGrid::WidthTwips() const {
 
 void FlexGrid::SetWidthTwips(long twips) {
     resize(TwipsToPixels(twips, this), height());
+}
+
+int FlexGrid::TextWidthPixels(const std::string& text) const {
+    // Bounded: a grid showing ever new texts measures again rather than growing.
+    constexpr std::size_t Kept = 16384;
+    if (textWidths_.size() >= Kept) textWidths_.clear();
+    const auto [at, added] = textWidths_.try_emplace(text, 0);
+    if (added) at->second = QFontMetrics(font()).horizontalAdvance(ToQt(text));
+    return at->second;
+}
+
+void FlexGrid::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) textWidths_.clear();
+    QTableView::changeEvent(event);
 }
 
 // ---- cursor and selection --------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/widgets/Twips.h"
@@ -17,27 +16,11 @@ constexpr int CellPadding = 12;
 
 namespace {
 
-// Columns repeat their texts (codes, names, counts) and share many (small numbers): each
-// distinct text of a fitting is measured once.
-class TextWidths {
-  public:
-    explicit TextWidths(const FlexGrid& grid) : metrics_(grid.font()) {}
-
-    int Of(const std::string& text) {
-        const auto [at, added] = widths_.try_emplace(text, 0);
-        if (added) at->second = metrics_.horizontalAdvance(QString::fromStdString(text));
-        return at->second;
-    }
-
-  private:
-    QFontMetrics metrics_;
-    std::unordered_map<std::string, int> widths_;
-};
-
-int WidestText(const FlexGrid& grid, int col, int fromRow, TextWidths& widths) {
+// Columns repeat their texts (codes, names, counts): the grid measures each distinct text once.
+int WidestText(const FlexGrid& grid, int col, int fromRow) {
     int widest = 0;
     for (int row = fromRow; row < grid.Rows(); ++row)
-        widest = std::max(widest, widths.Of(grid.TextMatrix(row, col)));
+        widest = std::max(widest, grid.TextWidthPixels(grid.TextMatrix(row, col)));
     return widest;
 }
 
@@ -53,12 +36,11 @@ long TextWidthTwips(const FlexGrid& grid, const std::vector<std::string>& texts)
 
 void FitColumnWidths(FlexGrid& grid, const ComingTitles& titles) {
     const FlexGrid::Batch batch(grid);
-    TextWidths widths(grid);
     for (int col = 0; col < grid.Cols(); ++col) {
         const std::vector<std::string> coming =
             titles ? titles(grid.ColKey(col)) : std::vector<std::string>{};
         // The titles it shows now count only when no others are coming.
-        const int cells = WidestText(grid, col, coming.empty() ? 0 : grid.FixedRows(), widths);
+        const int cells = WidestText(grid, col, coming.empty() ? 0 : grid.FixedRows());
         grid.SetColWidth(
             col, std::max(TextWidthTwips(grid, coming), PixelsToTwips(cells + CellPadding, &grid)));
     }
@@ -68,10 +50,8 @@ void FitResultColumns(FlexGrid& grid) {
     const long widest = PixelsToTwips(grid.width(), &grid) / 3;
     {
         const FlexGrid::Batch batch(grid);
-        TextWidths widths(grid);
         for (int col = 0; col < grid.Cols(); ++col) {
-            const long needed =
-                PixelsToTwips(WidestText(grid, col, 0, widths) + CellPadding, &grid);
+            const long needed = PixelsToTwips(WidestText(grid, col, 0) + CellPadding, &grid);
             grid.SetColWidth(col, col < grid.FixedCols() ? needed : std::min(needed, widest));
         }
     }  // the columns are laid out before the last one stretches

@@ -273,6 +273,18 @@ TEST_F(GridRoutines, BlankingAndFittingReachTheShownGrid) {
     EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("a goods number far"));
 }
 
+// Texts are measured once per font: a larger font fits the same texts wider.
+TEST_F(GridRoutines, FittingMeasuresAgainInANewFont) {
+    Bind({"G1 with a long name"});
+    FitColumnWidths(grid, nullptr);
+    const long before = grid.ColWidth(1);
+    QFont larger = grid.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    grid.setFont(larger);
+    FitColumnWidths(grid, nullptr);
+    EXPECT_GT(grid.ColWidth(1), before + before / 2);
+}
+
 namespace {
 
 class SizeTitles : public LumoTest::SqliteFixture {
