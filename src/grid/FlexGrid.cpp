@@ -278,6 +278,11 @@ void FlexGrid::changeEvent(QEvent* event) {
 
 void FlexGrid::OnStructureChanged() {
     if (structureChanging_ > 0) return;
+    if (model_->Batching()) {
+        model_->ColumnsEdited();  // laid out when the batch ends
+        ClampCursor();
+        return;
+    }
     // Only rows up to one past the fixed ones (before or after the change) can have moved into
     // or out of the fixed area.
     ApplyFixedRows(std::max(FixedRows(), appliedFixedRows_) + 1);

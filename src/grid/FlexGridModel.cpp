@@ -214,7 +214,7 @@ void FlexGridModel::Bind(std::shared_ptr<Recordset> recordset) {
             recordset_->Subscribe([this](const ChangeEvent& e) { OnRecordsetChange(e); });
     }
     endResetModel();
-    emit ColumnsChanged();
+    ColumnsEdited();
     emit DataRefreshed();
 }
 

@@ -123,6 +123,9 @@ class FlexGridModel : public QAbstractTableModel {
     //! rows or columns coming and going are announced at once.
     void BeginBatch() { ++batchDepth_; }
     void EndBatch();
+    bool Batching() const { return batchDepth_ > 0; }
+    //! Announces edited columns (at the end of the batch while batching).
+    void ColumnsEdited();
 
   signals:
     //! Keys, widths, visibility or formats of columns changed.
@@ -166,7 +169,6 @@ class FlexGridModel : public QAbstractTableModel {
     void InsertRecordLine(int dataIndex, Bookmark record);
     void RemoveRecordLine(int dataIndex);
     void Unsubscribe();
-    void ColumnsEdited();
     //! Announces changed cells, or keeps them for the end of the batch.
     void CellsChanged(int top, int left, int bottom, int right, const QList<int>& roles = {});
 
