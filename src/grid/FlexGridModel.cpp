@@ -209,7 +209,9 @@ void FlexGridModel::Bind(std::shared_ptr<Recordset> recordset) {
     while (Rows() < fixedRows_) lines_.push_back(NewLine());
     rowOfRecordStale_ = true;
     if (recordset_) {
-        for (Bookmark b : VisibleRecords()) lines_.push_back(NewLine(b));
+        const std::vector<Bookmark> records = VisibleRecords();
+        lines_.reserve(lines_.size() + records.size());
+        for (Bookmark b : records) lines_.push_back(NewLine(b));
         subscription_ =
             recordset_->Subscribe([this](const ChangeEvent& e) { OnRecordsetChange(e); });
     }
@@ -478,7 +480,7 @@ std::string FlexGridModel::Text(int row, int col) const {
     if (own || !IsBoundCell(row, col)) return own.value_or(std::string());
     const long record = RecordIndex(row);
     if (record < 0) return {};
-    return recordset_->ValueAt(record, FieldOfColumn(col)).Text();
+    return recordset_->ValueAt(record, columns_[static_cast<std::size_t>(col)].field).Text();
 }
 
 void FlexGridModel::SetText(int row, int col, const std::string& text) {

@@ -19,8 +19,13 @@ namespace {
 // Columns repeat their texts (codes, names, counts): the grid measures each distinct text once.
 int WidestText(const FlexGrid& grid, int col, int fromRow) {
     int widest = 0;
-    for (int row = fromRow; row < grid.Rows(); ++row)
-        widest = std::max(widest, grid.TextWidthPixels(grid.TextMatrix(row, col)));
+    std::string previous;
+    for (int row = fromRow; row < grid.Rows(); ++row) {
+        std::string text = grid.TextMatrix(row, col);
+        if (row > fromRow && text == previous) continue;  // a run of equal texts
+        widest = std::max(widest, grid.TextWidthPixels(text));
+        previous = std::move(text);
+    }
     return widest;
 }
 

@@ -1,6 +1,7 @@
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
@@ -33,8 +34,11 @@ void IgnoringErrors(Statement&& statement) noexcept {
     }
 }
 
-bool IsZeroText(const std::string& text) {
-    return TrimBlanks(text) == "0";
+// "0" between blanks and tabs, as trimming would leave it.
+bool IsZeroText(std::string_view text) {
+    const std::size_t zero = text.find_first_not_of(" \t");
+    return zero != std::string_view::npos && text[zero] == '0' &&
+           text.find_first_not_of(" \t", zero + 1) == std::string_view::npos;
 }
 
 }  // namespace
