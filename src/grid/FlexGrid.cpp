@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -259,10 +260,29 @@ void FlexGrid::SetWidthTwips(long twips) {
     resize(TwipsToPixels(twips, this), height());
 }
 
+int FlexGrid::TextWidthPixels(const std::string& text) const {
+    // Bounded: a grid showing ever new texts measures again rather than growing.
+    constexpr std::size_t Kept = 16384;
+    if (textWidths_.size() >= Kept) textWidths_.clear();
+    const auto [at, added] = textWidths_.try_emplace(text, 0);
+    if (added) at->second = QFontMetrics(font()).horizontalAdvance(ToQt(text));
+    return at->second;
+}
+
+void FlexGrid::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) textWidths_.clear();
+    QTableView::changeEvent(event);
+}
+
 // ---- cursor and selection --------------------------------------------------------------------
 
 void FlexGrid::OnStructureChanged() {
     if (structureChanging_ > 0) return;
+    if (model_->Batching()) {
+        model_->ColumnsEdited();  // laid out when the batch ends
+        ClampCursor();
+        return;
+    }
     // Only rows up to one past the fixed ones (before or after the change) can have moved into
     // or out of the fixed area.
     ApplyFixedRows(std::max(FixedRows(), appliedFixedRows_) + 1);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 
 #include "LumoBusiness63/data/Assert.h"
 #include "LumoBusiness63/data/LumoError.h"
@@ -208,12 +209,14 @@ void FlexGridModel::Bind(std::shared_ptr<Recordset> recordset) {
     while (Rows() < fixedRows_) lines_.push_back(NewLine());
     rowOfRecordStale_ = true;
     if (recordset_) {
-        for (Bookmark b : VisibleRecords()) lines_.push_back(NewLine(b));
+        const std::vector<Bookmark> records = VisibleRecords();
+        lines_.reserve(lines_.size() + records.size());
+        for (Bookmark b : records) lines_.push_back(NewLine(b));
         subscription_ =
             recordset_->Subscribe([this](const ChangeEvent& e) { OnRecordsetChange(e); });
     }
     endResetModel();
-    emit ColumnsChanged();
+    ColumnsEdited();
     emit DataRefreshed();
 }
 
@@ -285,7 +288,7 @@ void FlexGridModel::RecordChanged(int row, int field) {
     for (std::size_t c = 0; c < columns_.size(); ++c)
         if (columns_[c].field >= 0 && (field < 0 || columns_[c].field == field))
             line.cells[c].reset();  // the record's own value shows again
-    emit dataChanged(index(row, 0), index(row, Cols() - 1));
+    CellsChanged(row, 0, row, Cols() - 1);
 }
 
 bool FlexGridModel::FollowSimpleChange(const ChangeEvent& change) {
@@ -402,8 +405,8 @@ void FlexGridModel::SetFixedRows(int count) {
     if (!IsBound()) {
         if (count > Rows()) throw LumoError(InvalidGridIndex, "FixedRows cannot exceed Rows");
         fixedRows_ = count;
-        emit dataChanged(index(0, 0), index(Rows() - 1, Cols() - 1));
-        emit ColumnsChanged();
+        CellsChanged(0, 0, Rows() - 1, Cols() - 1);
+        ColumnsEdited();
         return;
     }
     beginResetModel();
@@ -423,8 +426,8 @@ void FlexGridModel::SetFixedCols(int count) {
     if (!IsBound()) {
         if (count > Cols()) throw LumoError(InvalidGridIndex, "FixedCols cannot exceed Cols");
         fixedCols_ = count;
-        emit dataChanged(index(0, 0), index(Rows() - 1, Cols() - 1));
-        emit ColumnsChanged();
+        CellsChanged(0, 0, Rows() - 1, Cols() - 1);
+        ColumnsEdited();
         return;
     }
     const int fields = Cols() - fixedCols_;
@@ -477,7 +480,7 @@ std::string FlexGridModel::Text(int row, int col) const {
     if (own || !IsBoundCell(row, col)) return own.value_or(std::string());
     const long record = RecordIndex(row);
     if (record < 0) return {};
-    return recordset_->ValueAt(record, FieldOfColumn(col)).Text();
+    return recordset_->ValueAt(record, columns_[static_cast<std::size_t>(col)].field).Text();
 }
 
 void FlexGridModel::SetText(int row, int col, const std::string& text) {
@@ -492,7 +495,7 @@ void FlexGridModel::SetText(int row, int col, const std::string& text) {
         return;  // the record set's change notice repaints the row
     }
     own = text;
-    emit dataChanged(index(row, col), index(row, col));
+    CellsChanged(row, col, row, col);
 }
 
 QString FlexGridModel::DisplayText(int row, int col) const {
@@ -505,7 +508,33 @@ QString FlexGridModel::DisplayText(int row, int col) const {
 // ---- columns ---------------------------------------------------------------------------------
 
 void FlexGridModel::ColumnsEdited() {
+    if (batchDepth_ > 0) {
+        batchColumns_ = true;
+        return;
+    }
     emit ColumnsChanged();
+}
+
+// ---- notices ---------------------------------------------------------------------------------
+
+void FlexGridModel::CellsChanged(int top, int left, int bottom, int right,
+                                 const QList<int>& roles) {
+    if (top > bottom || left > right) return;
+    if (batchDepth_ == 0) {
+        emit dataChanged(index(top, left), index(bottom, right), roles);
+        return;
+    }
+    batchCells_ |= QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void FlexGridModel::EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    // Rows or columns may have gone since a cell changed: the notice covers what is left.
+    const QRect cells = std::exchange(batchCells_, QRect()) & QRect(0, 0, Cols(), Rows());
+    const bool columns = std::exchange(batchColumns_, false);
+    if (!cells.isEmpty())
+        emit dataChanged(index(cells.top(), cells.left()), index(cells.bottom(), cells.right()));
+    if (columns) emit ColumnsChanged();
 }
 
 const std::string& FlexGridModel::ColKey(int col) const {
@@ -554,8 +583,7 @@ FlexAlignment FlexGridModel::ColAlignment(int col) const {
 void FlexGridModel::SetColAlignment(int col, FlexAlignment alignment) {
     CheckCol(col);
     columns_[static_cast<std::size_t>(col)].alignment = alignment;
-    if (Rows() > 0)
-        emit dataChanged(index(0, col), index(Rows() - 1, col), {Qt::TextAlignmentRole});
+    CellsChanged(0, col, Rows() - 1, col, {Qt::TextAlignmentRole});
 }
 
 const std::string& FlexGridModel::ColFormat(int col) const {
@@ -566,7 +594,7 @@ const std::string& FlexGridModel::ColFormat(int col) const {
 void FlexGridModel::SetColFormat(int col, std::string format) {
     CheckCol(col);
     columns_[static_cast<std::size_t>(col)].format = std::move(format);
-    if (Rows() > 0) emit dataChanged(index(0, col), index(Rows() - 1, col), {Qt::DisplayRole});
+    CellsChanged(0, col, Rows() - 1, col, {Qt::DisplayRole});
 }
 
 void FlexGridModel::MoveColumn(int col, int position) {

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/widgets/Twips.h"
@@ -17,15 +16,15 @@ constexpr int CellPadding = 12;
 
 namespace {
 
-// A column repeats its texts (codes, names, counts); each is measured once.
+// Columns repeat their texts (codes, names, counts): the grid measures each distinct text once.
 int WidestText(const FlexGrid& grid, int col, int fromRow) {
-    const QFontMetrics metrics(grid.font());
-    std::unordered_set<std::string> measured;
     int widest = 0;
+    std::string previous;
     for (int row = fromRow; row < grid.Rows(); ++row) {
         std::string text = grid.TextMatrix(row, col);
-        if (!measured.insert(text).second) continue;
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
+        if (row > fromRow && text == previous) continue;  // a run of equal texts
+        widest = std::max(widest, grid.TextWidthPixels(text));
+        previous = std::move(text);
     }
     return widest;
 }
@@ -41,6 +40,7 @@ long TextWidthTwips(const FlexGrid& grid, const std::vector<std::string>& texts)
 }
 
 void FitColumnWidths(FlexGrid& grid, const ComingTitles& titles) {
+    const FlexGrid::Batch batch(grid);
     for (int col = 0; col < grid.Cols(); ++col) {
         const std::vector<std::string> coming =
             titles ? titles(grid.ColKey(col)) : std::vector<std::string>{};
@@ -53,10 +53,13 @@ void FitColumnWidths(FlexGrid& grid, const ComingTitles& titles) {
 
 void FitResultColumns(FlexGrid& grid) {
     const long widest = PixelsToTwips(grid.width(), &grid) / 3;
-    for (int col = 0; col < grid.Cols(); ++col) {
-        const long needed = PixelsToTwips(WidestText(grid, col, 0) + CellPadding, &grid);
-        grid.SetColWidth(col, col < grid.FixedCols() ? needed : std::min(needed, widest));
-    }
+    {
+        const FlexGrid::Batch batch(grid);
+        for (int col = 0; col < grid.Cols(); ++col) {
+            const long needed = PixelsToTwips(WidestText(grid, col, 0) + CellPadding, &grid);
+            grid.SetColWidth(col, col < grid.FixedCols() ? needed : std::min(needed, widest));
+        }
+    }  // the columns are laid out before the last one stretches
     grid.SetExtendLastCol(true);
 }
 

@@ -105,6 +105,7 @@ void LoadGridLayout(FlexGrid& grid, const std::string& moduleId, const std::stri
         if (!FileExists(path)) return;
         auto rs = OpenLayout(path);
         rs->SetFilter(LayoutFilter(moduleId, grid));
+        const FlexGrid::Batch batch(grid);
         const bool hasFrozenCols = FieldExists(*rs, "FrozenCols");
         int position = 0;  // counts the columns placed, so a column saved but gone leaves no gap
         for (MoveFirstSafe(*rs); !rs->Eof(); rs->MoveNext()) {

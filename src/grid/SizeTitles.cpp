@@ -20,6 +20,7 @@ std::string SizeTitlesSql(const std::string& goodsNo) {
 void SetSizeTitles(FlexGrid& grid, const std::string& goodsNo, bool hide) {
     const std::shared_ptr<Recordset>& rs = grid.DataSource();
     if (!rs) return;
+    const FlexGrid::Batch batch(grid);
     for (int f = 0; f < rs->FieldCount(); ++f) {
         const std::string& name = rs->FieldDefinition(f).name;
         if (!IsSizeField(name, "")) continue;

@@ -1,6 +1,8 @@
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,8 +34,11 @@ void IgnoringErrors(Statement&& statement) noexcept {
     }
 }
 
-bool IsZeroText(const std::string& text) {
-    return TrimBlanks(text) == "0";
+// "0" between blanks and tabs, as trimming would leave it.
+bool IsZeroText(std::string_view text) {
+    const std::size_t zero = text.find_first_not_of(" \t");
+    return zero != std::string_view::npos && text[zero] == '0' &&
+           text.find_first_not_of(" \t", zero + 1) == std::string_view::npos;
 }
 
 }  // namespace
@@ -125,12 +130,19 @@ void PasteGrid(FlexGrid& grid) {
 
 void VFG_ZeroToNull(FlexGrid& grid, bool sizeColumnsOnly, const std::string& prefix) noexcept {
     IgnoringErrors([&] {
+        // The columns whose zeros go, decided once; the view repaints once at the end.
+        const FlexGrid::Batch batch(grid);
+        std::vector<int> columns;
+        for (int col = 1; col < grid.Cols(); ++col)
+            IgnoringErrors([&] {
+                if (!sizeColumnsOnly || IsSizeField(grid.ColKey(col), prefix))
+                    columns.push_back(col);
+            });
+        const std::string blank = sizeColumnsOnly ? "" : " ";
         for (int row = std::max(grid.FixedRows(), 1); row < grid.Rows(); ++row) {
-            for (int col = 1; col < grid.Cols(); ++col) {
+            for (const int col : columns) {
                 IgnoringErrors([&] {
-                    if (!IsZeroText(grid.TextMatrix(row, col))) return;
-                    if (!sizeColumnsOnly) return grid.SetTextMatrix(row, col, " ");
-                    if (IsSizeField(grid.ColKey(col), prefix)) grid.SetTextMatrix(row, col, "");
+                    if (IsZeroText(grid.TextMatrix(row, col))) grid.SetTextMatrix(row, col, blank);
                 });
             }
         }

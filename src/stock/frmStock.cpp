@@ -105,6 +105,8 @@ void frmStock::Goods_no(const std::string& goodsNo) {
 
 void frmStock::GetStockData() {
     WithTrail("GetStockData", [&](Steps& at) {
+        // The grid lays out its columns and repaints once, when it is filled.
+        const FlexGrid::Batch batch(*grid_);
         at(1);
         query_ = StockSql::StockData(goodsNo_);
         grid_->SetDataSource(Session().Db().Execute(query_));

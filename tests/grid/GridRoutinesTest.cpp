@@ -5,15 +5,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 
 #include "GridFixtures.h"
 #include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
+#include "LumoBusiness63/grid/GridFit.h"
 #include "LumoBusiness63/grid/SizeTitles.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 #include "LumoBusiness63/widgets/KeyCodes.h"
+#include "LumoBusiness63/widgets/Twips.h"
 #include "data/SqliteFixture.h"
 
 using namespace LumoBusiness63;
@@ -233,6 +236,53 @@ TEST_F(GridRoutines, ZeroToNullBlanksTheViewOfAReadOnlyResult) {
     EXPECT_EQ(grid.TextMatrix(1, 3), "");
     EXPECT_EQ(grid.TextMatrix(1, 2), "1");
     EXPECT_EQ(lines->ValueAt(0, 2), Value(0));
+}
+
+namespace {
+
+// Collects what a widget paints.
+class PaintedRegion : public QObject {
+  public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
+}  // namespace
+
+// Filling routines change many cells and columns and tell the view once: the blanked cells are
+// repainted and the fitted widths reach the columns on screen.
+TEST_F(GridRoutines, BlankingAndFittingReachTheShownGrid) {
+    grid.SetDataSource(GoodsLines({"G1", "G2", "G3"})->Clone(LockType::ReadOnly));
+    Show();
+    QCoreApplication::processEvents();
+    PaintedRegion painted(grid.viewport());
+    VFG_ZeroToNull(grid, true, "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }, 2000));
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(grid.Model().data(grid.Model().index(row, 3)).toString(), "") << row;
+        EXPECT_TRUE(painted.region.contains(grid.visualRect(grid.Model().index(row, 3)))) << row;
+    }
+    grid.SetTextMatrix(2, 1, "a goods number far wider than the column was");
+    FitColumnWidths(grid, nullptr);
+    for (int col = 1; col < grid.Cols(); ++col)
+        EXPECT_EQ(grid.columnWidth(col), TwipsToPixels(grid.ColWidth(col), &grid)) << col;
+    EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("a goods number far"));
+}
+
+// Texts are measured once per font: a larger font fits the same texts wider.
+TEST_F(GridRoutines, FittingMeasuresAgainInANewFont) {
+    Bind({"G1 with a long name"});
+    FitColumnWidths(grid, nullptr);
+    const long before = grid.ColWidth(1);
+    QFont larger = grid.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    grid.setFont(larger);
+    FitColumnWidths(grid, nullptr);
+    EXPECT_GT(grid.ColWidth(1), before + before / 2);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/data/Recordset.h"
@@ -178,6 +179,23 @@ class FlexGrid : public QTableView {
     //! Off stops painting until it is turned on again.
     void SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
 
+    //! The width of a text in the grid's font, pixels. Each distinct text is measured once until
+    //! the font changes: a grid filled again shows mostly the texts it showed.
+    int TextWidthPixels(const std::string& text) const;
+
+    //! While it lives, the grid repaints changed cells and lays out edited columns once, when
+    //! the outermost batch ends, instead of after every cell or column: for filling a grid.
+    class Batch {
+      public:
+        explicit Batch(FlexGrid& grid) : model_(*grid.model_) { model_.BeginBatch(); }
+        ~Batch() { model_.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        FlexGridModel& model_;
+    };
+
   signals:
     void KeyDown(int& keyCode, int shift);
     void KeyPress(int& keyAscii);
@@ -210,6 +228,7 @@ class FlexGrid : public QTableView {
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -289,6 +308,7 @@ class FlexGrid : public QTableView {
     bool committed_ = false;
     QString searchText_;
     QElapsedTimer searchTimer_;
+    mutable std::unordered_map<std::string, int> textWidths_;
 };
 
 }  // namespace LumoBusiness63

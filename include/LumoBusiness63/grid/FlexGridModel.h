@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QRect>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,16 @@ class FlexGridModel : public QAbstractTableModel {
 
     void SetEditable(bool editable) { editable_ = editable; }
 
+    // ---- notices
+    //! Holds back the notices of changed cells and edited columns until the outermost batch
+    //! ends; then one notice covers every cell changed and one every column edited. Binding and
+    //! rows or columns coming and going are announced at once.
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+    bool Batching() const { return batchDepth_ > 0; }
+    //! Announces edited columns (at the end of the batch while batching).
+    void ColumnsEdited();
+
   signals:
     //! Keys, widths, visibility or formats of columns changed.
     void ColumnsChanged();
@@ -158,7 +169,8 @@ class FlexGridModel : public QAbstractTableModel {
     void InsertRecordLine(int dataIndex, Bookmark record);
     void RemoveRecordLine(int dataIndex);
     void Unsubscribe();
-    void ColumnsEdited();
+    //! Announces changed cells, or keeps them for the end of the batch.
+    void CellsChanged(int top, int left, int bottom, int right, const QList<int>& roles = {});
 
     std::vector<Column> columns_;
     std::vector<Line> lines_;
@@ -169,6 +181,9 @@ class FlexGridModel : public QAbstractTableModel {
     int subscription_ = 0;
     mutable std::unordered_map<Bookmark, int> rowOfRecord_;  // rebuilt when rows move
     mutable bool rowOfRecordStale_ = true;
+    int batchDepth_ = 0;
+    QRect batchCells_;  // the cells changed within the batch: columns across, rows down
+    bool batchColumns_ = false;
 };
 
 //! The currency form of a number: #,##0.00 with a leading minus.
