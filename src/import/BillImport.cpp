@@ -134,17 +134,7 @@ bool BillImport::JudgeFormat(Recordset& source) {
 bool BillImport::ImportButton(const ImportChoice& choice, ImportView& view) {
     Steps at;
     try {
-        at(1);
-        if (ImportFront::SeparatorMissing(choice)) {
-            Ui().Message(ImportText::NoSeparator, MessageIcon::Information, MessageButtons::OK,
-                         DefaultButton::First, ImportText::Prompt);
-            view.FocusSplitChar();
-            return false;
-        }
-        at(2);
-        ImportFront::SetFileConfig(choice.fileName, /*withDbq=*/true);
-        at(3);
-        auto source = ImportFront::OpenFile(choice, view);
+        auto source = ImportFront::OpenChosenFile(choice, view, /*withDbq=*/true, at);
         if (!source) return false;
         at(4);
         if (!JudgeFormat(*source)) return false;

@@ -116,4 +116,19 @@ void InsertDict(const std::string& table, const std::string& field, const std::s
     });
 }
 
+std::shared_ptr<Recordset> OpenChosenFile(const ImportChoice& choice, ImportView& view,
+                                          bool withDbq, Steps& at) {
+    at(1);
+    if (SeparatorMissing(choice)) {
+        Ui().Message(ImportText::NoSeparator, MessageIcon::Information, MessageButtons::OK,
+                     DefaultButton::First, ImportText::Prompt);
+        view.FocusSplitChar();
+        return nullptr;
+    }
+    at(2);
+    SetFileConfig(choice.fileName, withDbq);
+    at(3);
+    return OpenFile(choice, view);
+}
+
 }  // namespace LumoBusiness63::ImportFront

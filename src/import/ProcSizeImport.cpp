@@ -110,17 +110,7 @@ bool ProcSizeImport::CheckData(Recordset& source) {
 bool ProcSizeImport::ImportButton(const ImportChoice& choice, ImportView& view) {
     Steps at;
     try {
-        at(1);
-        if (ImportFront::SeparatorMissing(choice)) {
-            Ui().Message(ImportText::NoSeparator, MessageIcon::Information, MessageButtons::OK,
-                         DefaultButton::First, ImportText::Prompt);
-            view.FocusSplitChar();
-            return false;
-        }
-        at(2);
-        ImportFront::SetFileConfig(choice.fileName, /*withDbq=*/false);
-        at(3);
-        auto source = ImportFront::OpenFile(choice, view);
+        auto source = ImportFront::OpenChosenFile(choice, view, /*withDbq=*/false, at);
         if (!source) return false;
         at(4);
         if (!JudgeFormat(*source)) return false;

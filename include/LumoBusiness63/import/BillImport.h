@@ -13,6 +13,7 @@
 namespace LumoBusiness63 {
 
 class Recordset;
+class Steps;
 
 //! What the operator chose in the import dialog.
 struct ImportChoice {
@@ -74,6 +75,11 @@ void SetFileConfig(const std::string& fileName, bool withDbq);
 //! puts the focus on the sheet box and gives null; other errors reach the caller with
 //! " --> OpenFile".
 std::shared_ptr<Recordset> OpenFile(const ImportChoice& choice, ImportView& view);
+//! The first steps of both windows' import (steps 1 to 3 of the caller's trail): a blank
+//! separator for the third format is refused (NoSeparator, the focus on its box); then the settings
+//! are pointed at the file and the file is read. Null when the import cannot go on.
+std::shared_ptr<Recordset> OpenChosenFile(const ImportChoice& choice, ImportView& view,
+                                          bool withDbq, Steps& at);
 //! A new local record set with one field per source column (same name, text of the column's
 //! size, at least 50 characters) and the last field "错误信息" (text of 100).
 std::shared_ptr<Recordset> CreateErrorRS(Recordset& source);
