@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDemo.h"
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
 #include "LumoBusiness63/SessionContext.h"
@@ -50,10 +51,7 @@ std::string BoxNo(int i) {
 const Bench& Setup() {
     static Bench bench = [] {
         Bench b;
-        b.folder = std::filesystem::temp_directory_path() / "lumo-bench-boxes";
-        std::filesystem::remove_all(b.folder);
-        std::filesystem::create_directories(b.folder / "app");
-        DemoData::CreateDemoDatabase(b.folder, "Shop", DemoData::Scale::Large);
+        b.folder = LumoBench::LargeDemoFolder("lumo-bench-boxes");
         const std::string connection = DemoData::DemoConnectionString(b.folder, "Shop");
         b.native = Connection::Open(connection + ";Dialect=SQLite");
         // A box of 20 lines for the keyed measurement.
@@ -65,18 +63,7 @@ const Bench& Setup() {
             "SELECT 'BENCH20', ROW_NUMBER() OVER (), gc.Goods_No, gc.ColorID, gl.Long, 2, 1 "
             "FROM GoodsColor gc JOIN GoodsLong gl ON gl.Goods_No = gc.Goods_No "
             "WHERE gc.Goods_No LIKE 'LM%' LIMIT 20");
-        ResetSession();
-        Session().connection = Connection::Open(connection);
-        Session().operatorNo = DemoData::Sample::Operator;
-        Session().appPath = (b.folder / "app").string() + "/";
-        setenv("LUMO_LIBRARY_PATH", (b.folder.string() + "/").c_str(), 1);
-        SetUi(std::make_shared<ScriptedUi>());
-        std::string sizes;
-        for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
-        Session().Db().Execute(std::string("CREATE TABLE ") + WorkTable +
-                               " (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " +
-                               sizes + "Quantity int)");
+        LumoBench::OpenBoxEntrySession(b.folder, WorkTable);
         std::string text = "箱号\r\n";
         for (int i = 1; i <= CollectedBoxes; ++i) text += BoxNo(i) + "\r\n";
         b.collectorFile = (b.folder / "app" / "Box.txt").string();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "BenchDemo.h"
 #include "DemoDatabase.h"
 #include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/counteract/BillCounteract.h"
@@ -30,13 +31,7 @@ CounteractTables BigOrderTables() {
 }
 
 const std::filesystem::path& LargeDemo() {
-    static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "lumo-bench-counteract";
-        std::filesystem::remove_all(f);
-        std::filesystem::create_directories(f);
-        DemoData::CreateDemoDatabase(f, "Shop", DemoData::Scale::Large);
-        return f;
-    }();
+    static const std::filesystem::path folder = LumoBench::LargeDemoFolder("lumo-bench-counteract");
     return folder;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BenchDemo.h"
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
 #include "LumoBusiness63/SessionContext.h"
@@ -22,13 +23,7 @@ using namespace LumoBusiness63;
 namespace {
 
 const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "lumo-bench-import";
-        std::filesystem::remove_all(f);
-        std::filesystem::create_directories(f);
-        DemoData::CreateDemoDatabase(f, "Shop", DemoData::Scale::Large);
-        return f;
-    }();
+    static const std::filesystem::path folder = LumoBench::LargeDemoFolder("lumo-bench-import");
     return folder;
 }
 

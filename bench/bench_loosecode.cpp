@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDemo.h"
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
 #include "LumoBusiness63/SessionContext.h"
@@ -46,10 +47,7 @@ struct Bench {
 const Bench& Setup() {
     static Bench bench = [] {
         Bench b;
-        b.folder = std::filesystem::temp_directory_path() / "lumo-bench-loosecode";
-        std::filesystem::remove_all(b.folder);
-        std::filesystem::create_directories(b.folder / "app");
-        DemoData::CreateDemoDatabase(b.folder, "Shop", DemoData::Scale::Large);
+        b.folder = LumoBench::LargeDemoFolder("lumo-bench-loosecode");
         const std::string connection = DemoData::DemoConnectionString(b.folder, "Shop");
         auto native = Connection::Open(connection + ";Dialect=SQLite");
         native->Execute(
@@ -67,18 +65,7 @@ const Bench& Setup() {
         for (int i = 0; i < Pieces; ++i)
             b.pieces.push_back(kinds[static_cast<std::size_t>(i) % kinds.size()]);
 
-        ResetSession();
-        Session().connection = Connection::Open(connection);
-        Session().operatorNo = DemoData::Sample::Operator;
-        Session().appPath = (b.folder / "app").string() + "/";
-        setenv("LUMO_LIBRARY_PATH", (b.folder.string() + "/").c_str(), 1);
-        SetUi(std::make_shared<ScriptedUi>());
-        std::string sizes;
-        for (int k = 1; k <= GetSizeCount(1); ++k) sizes += "S" + std::to_string(k) + " int, ";
-        Session().Db().Execute(std::string("CREATE TABLE ") + WorkTable +
-                               " (BoxNo varchar(20), Goods_No varchar(20), Goods_Name varchar(50), "
-                               "ColorID varchar(10), Color varchar(20), Long varchar(10), " +
-                               sizes + "Quantity int)");
+        LumoBench::OpenBoxEntrySession(b.folder, WorkTable);
         return b;
     }();
     return bench;
