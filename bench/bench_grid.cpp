@@ -1,9 +1,14 @@
 // Grid layer: a bound grid follows its record set change by change. Goal: lines added to or
 // edited in a bound record set cost at most four times what they cost without a grid (a fixed
 // cost per change, never a walk over all rows).
+#include <QApplication>
+
 #include "BenchRatio.h"
 #include "LumoBusiness63/data/Recordset.h"
+#include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/FlexGridModel.h"
+#include "LumoBusiness63/grid/GridFit.h"
+#include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 
 using namespace LumoBusiness63;
 
@@ -65,15 +70,83 @@ void EditBound(benchmark::State& state) {
     Edit(state, true);
 }
 
+// A stock window's lines: seven texts, then ten size counts.
+std::shared_ptr<Recordset> StockLines(long count) {
+    auto rs = std::make_shared<Recordset>();
+    for (const char* name :
+         {"Warehouse_No", "Warehouse_Na", "Goods_No", "Goods_Name", "ColorID", "Color", "Long"})
+        rs->Fields().Append(name, DataType::VarChar, 20);
+    for (int s = 1; s <= 10; ++s) rs->Fields().Append("S" + std::to_string(s), DataType::Integer);
+    rs->Open();
+    for (long i = 0; i < count; ++i) {
+        rs->AddNew();
+        rs->SetValue(0, "W" + std::to_string(i / 6));
+        rs->SetValue(1, "仓库 " + std::to_string(i / 6));
+        rs->SetValue(2, "G001");
+        rs->SetValue(3, "货品 G001");
+        rs->SetValue(4, std::to_string(i % 6));
+        rs->SetValue(5, "颜色 " + std::to_string(i % 6));
+        rs->SetValue(6, "");
+        for (int s = 0; s < 10; ++s) rs->SetValue(7 + s, static_cast<int>((i + s) % 4));
+        rs->Update();
+    }
+    return rs;
+}
+
+// Every cell of a bound grid's columns read through the grid, as column fitting and zero
+// blanking read them.
+void WalkGridColumns(benchmark::State& state) {
+    FlexGridModel grid;
+    grid.Bind(StockLines(state.range(0)));
+    for (auto _ : state) {
+        std::vector<int> cols;
+        for (int col = grid.FixedCols(); col < grid.Cols(); ++col) cols.push_back(col);
+        std::size_t bytes = 0;
+        grid.ForEachText(cols, grid.FixedRows(),
+                         [&](int, int, std::string_view text) { bytes += text.size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// The floor: the same values' texts read straight from the record set.
+void WalkRecordsetColumns(benchmark::State& state) {
+    auto rs = StockLines(state.range(0));
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (int field = 0; field < rs->FieldCount(); ++field)
+            for (long i = 0; i < rs->ViewCount(); ++i) bytes += rs->ValueAt(i, field).Text().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// A stock window's grid filled again: bound to the lines, columns fitted, zero counts blanked.
+void FillStockGrid(benchmark::State& state) {
+    auto lines = StockLines(state.range(0));
+    FlexGrid grid;
+    mdlVsFlexGrid::ApplyGridStyle(grid);
+    for (auto _ : state) {
+        const FlexGrid::Batch batch(grid);
+        grid.SetDataSource(lines->Clone());
+        FitColumnWidths(grid, {});
+        mdlVsFlexGrid::VFG_ZeroToNull(grid, /*sizeColumnsOnly=*/true, "");
+    }
+}
+
 }  // namespace
 
+BENCHMARK(FillStockGrid)->Arg(360)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WalkGridColumns)->Arg(360)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WalkRecordsetColumns)->Arg(360)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AppendPlain)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AppendBound)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EditPlain)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EditBound)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return LumoBench::RunWithRatios(argc, argv,
                                     {{"AppendBound/10000", "AppendPlain/10000", 4.0},
-                                     {"EditBound/10000", "EditPlain/10000", 4.0}});
+                                     {"EditBound/10000", "EditPlain/10000", 4.0},
+                                     {"WalkGridColumns/360", "WalkRecordsetColumns/360", 1.5}});
 }

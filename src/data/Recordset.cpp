@@ -563,6 +563,13 @@ Bookmark Recordset::BookmarkAt(long viewIndex) const {
     return view_[static_cast<std::size_t>(viewIndex)]->id;
 }
 
+void Recordset::ForEachRecord(
+    const std::function<void(Bookmark record, std::span<const Value> fields)>& visit) const {
+    Refresh();
+    // By index: a visit that changed the record set anyway would not leave a dangling iterator.
+    for (std::size_t i = 0; i < view_.size(); ++i) visit(view_[i]->id, view_[i]->values);
+}
+
 // ---- changes ---------------------------------------------------------------------------------
 
 void Recordset::AddNew() {

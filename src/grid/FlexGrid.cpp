@@ -260,13 +260,15 @@ void FlexGrid::SetWidthTwips(long twips) {
     resize(TwipsToPixels(twips, this), height());
 }
 
-int FlexGrid::TextWidthPixels(const std::string& text) const {
+int FlexGrid::TextWidthPixels(std::string_view text) const {
+    if (const auto known = textWidths_.find(text); known != textWidths_.end()) return known->second;
     // Bounded: a grid showing ever new texts measures again rather than growing.
     constexpr std::size_t Kept = 16384;
     if (textWidths_.size() >= Kept) textWidths_.clear();
-    const auto [at, added] = textWidths_.try_emplace(text, 0);
-    if (added) at->second = QFontMetrics(font()).horizontalAdvance(ToQt(text));
-    return at->second;
+    const int width = QFontMetrics(font()).horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    textWidths_.emplace(text, width);
+    return width;
 }
 
 void FlexGrid::changeEvent(QEvent* event) {

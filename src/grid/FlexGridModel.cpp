@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "LumoBusiness63/data/Assert.h"
@@ -141,8 +142,20 @@ void FlexGridModel::RequireUnbound(const char* what) const {
 FlexGridModel::Line FlexGridModel::NewLine(Bookmark record) const {
     Line line;
     line.record = record;
-    line.cells.resize(columns_.size());
     return line;
+}
+
+const std::optional<std::string>* FlexGridModel::OwnText(int row, int col) const {
+    const Line& line = lines_[static_cast<std::size_t>(row)];
+    if (line.cells.empty()) return nullptr;
+    const auto& own = line.cells[static_cast<std::size_t>(col)];
+    return own ? &own : nullptr;
+}
+
+std::optional<std::string>& FlexGridModel::OwnTextForWrite(int row, int col) {
+    Line& line = lines_[static_cast<std::size_t>(row)];
+    if (line.cells.empty()) line.cells.resize(columns_.size());
+    return line.cells[static_cast<std::size_t>(col)];
 }
 
 int FlexGridModel::FieldOfColumn(int col) const {
@@ -285,7 +298,7 @@ void FlexGridModel::RecordChanged(int row, int field) {
     LUMO_ASSERT(IsDataRow(row), "a changed record's line is one of the data rows (row " +
                                     std::to_string(row) + ")");
     Line& line = lines_[static_cast<std::size_t>(row)];
-    for (std::size_t c = 0; c < columns_.size(); ++c)
+    for (std::size_t c = 0; c < line.cells.size(); ++c)
         if (columns_[c].field >= 0 && (field < 0 || columns_[c].field == field))
             line.cells[c].reset();  // the record's own value shows again
     CellsChanged(row, 0, row, Cols() - 1);
@@ -387,12 +400,14 @@ void FlexGridModel::SetCols(int cols) {
     if (cols > Cols()) {
         beginInsertColumns({}, Cols(), cols - 1);
         columns_.resize(static_cast<std::size_t>(cols));
-        for (Line& line : lines_) line.cells.resize(columns_.size());
+        for (Line& line : lines_)
+            if (!line.cells.empty()) line.cells.resize(columns_.size());
         endInsertColumns();
     } else if (cols < Cols()) {
         beginRemoveColumns({}, cols, Cols() - 1);
         columns_.resize(static_cast<std::size_t>(cols));
-        for (Line& line : lines_) line.cells.resize(columns_.size());
+        for (Line& line : lines_)
+            if (!line.cells.empty()) line.cells.resize(columns_.size());
         endRemoveColumns();
     }
     fixedCols_ = std::min(fixedCols_, cols);
@@ -440,7 +455,8 @@ void FlexGridModel::SetFixedCols(int count) {
         items = std::move(moved);
     };
     shift(columns_, Column{});
-    for (Line& line : lines_) shift(line.cells, std::optional<std::string>{});
+    for (Line& line : lines_)
+        if (!line.cells.empty()) shift(line.cells, std::optional<std::string>{});
     fixedCols_ = count;
     endResetModel();
     emit ColumnsChanged();
@@ -451,6 +467,7 @@ void FlexGridModel::AddItem(std::string_view tabSeparatedCells, int row) {
     if (row < 0) row = Rows();
     if (row > Rows()) CheckCell(row, 0);
     Line line = NewLine();
+    line.cells.resize(columns_.size());
     std::size_t start = 0;
     for (std::size_t c = 0; c < columns_.size() && start <= tabSeparatedCells.size(); ++c) {
         const std::size_t tab = tabSeparatedCells.find('\t', start);
@@ -476,25 +493,82 @@ void FlexGridModel::RemoveItem(int row) {
 
 std::string FlexGridModel::Text(int row, int col) const {
     CheckCell(row, col);
-    const auto& own = lines_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)];
-    if (own || !IsBoundCell(row, col)) return own.value_or(std::string());
+    const auto* own = OwnText(row, col);
+    if (own) return **own;
+    if (!IsBoundCell(row, col)) return {};
     const long record = RecordIndex(row);
     if (record < 0) return {};
     return recordset_->ValueAt(record, columns_[static_cast<std::size_t>(col)].field).Text();
 }
 
+namespace {
+
+// A field's text as Text gives it; numbers and dates are written into `buffer`.
+std::string_view FieldText(const Value& value, std::string& buffer) {
+    if (value.IsText()) return value.AsText();
+    if (value.GetKind() == Value::Kind::Integer) {
+        buffer.resize(24);
+        const auto end =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value.AsInteger()).ptr;
+        return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+    }
+    buffer = value.Text();
+    return buffer;
+}
+
+}  // namespace
+
+void FlexGridModel::ForEachText(
+    const std::vector<int>& cols, int fromRow,
+    const std::function<void(int row, int col, std::string_view text)>& visit) const {
+    for (const int col : cols) CheckCol(col);
+    const bool bound = IsBound() && recordset_->IsOpen();
+    // The records' fields in view order: rows and records stand in the same order except while a
+    // change is being announced.
+    std::vector<std::pair<Bookmark, std::span<const Value>>> records;
+    if (bound) {
+        records.reserve(static_cast<std::size_t>(std::max(Rows() - fixedRows_, 0)));
+        recordset_->ForEachRecord([&](Bookmark record, std::span<const Value> fields) {
+            records.emplace_back(record, fields);
+        });
+    }
+    std::string buffer;
+    for (int row = std::max(fromRow, 0); row < Rows(); ++row) {
+        const Line& line = lines_[static_cast<std::size_t>(row)];
+        std::span<const Value> fields;  // empty: the row shows no record
+        if (bound && IsDataRow(row)) {
+            auto index = static_cast<std::size_t>(row - fixedRows_);
+            if (index >= records.size() || records[index].first != line.record)
+                index = static_cast<std::size_t>(RecordIndex(row));  // -1: none
+            if (index < records.size()) fields = records[index].second;
+        }
+        for (const int col : cols) {
+            const auto c = static_cast<std::size_t>(col);
+            if (!line.cells.empty() && line.cells[c]) {
+                visit(row, col, *line.cells[c]);
+                continue;
+            }
+            const int field = columns_[c].field;
+            if (field < 0 || static_cast<std::size_t>(field) >= fields.size())
+                visit(row, col, {});
+            else
+                visit(row, col, FieldText(fields[static_cast<std::size_t>(field)], buffer));
+        }
+    }
+}
+
 void FlexGridModel::SetText(int row, int col, const std::string& text) {
     CheckCell(row, col);
-    auto& own = lines_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)];
     if (IsBoundCell(row, col) && recordset_->GetLockType() != LockType::ReadOnly) {
         const long record = RecordIndex(row);
         if (record < 0)
             throw LumoError(ErrorNumber::NoCurrentRecord, "The row's record is no longer there");
-        own.reset();
+        Line& line = lines_[static_cast<std::size_t>(row)];
+        if (!line.cells.empty()) line.cells[static_cast<std::size_t>(col)].reset();
         recordset_->SetValueAt(record, FieldOfColumn(col), CellValue(text));
         return;  // the record set's change notice repaints the row
     }
-    own = text;
+    OwnTextForWrite(row, col) = text;
     CellsChanged(row, col, row, col);
 }
 
@@ -609,7 +683,8 @@ void FlexGridModel::MoveColumn(int col, int position) {
     };
     beginMoveColumns({}, col, col, {}, position > col ? position + 1 : position);
     rotate(columns_);
-    for (Line& line : lines_) rotate(line.cells);
+    for (Line& line : lines_)
+        if (!line.cells.empty()) rotate(line.cells);
     endMoveColumns();
     emit ColumnsChanged();
 }
@@ -620,7 +695,11 @@ int FlexGridModel::RowOfCurrentRecord() const {
     if (!IsBound() || !recordset_->IsOpen()) return -1;
     const long current = recordset_->CurrentIndex();
     if (current < 0) return -1;
-    return RowOfRecord(recordset_->BookmarkAt(current));
+    const Bookmark record = recordset_->BookmarkAt(current);
+    // Rows stand in record order except while a change is being announced.
+    const int guess = fixedRows_ + static_cast<int>(current);
+    if (IsDataRow(guess) && lines_[static_cast<std::size_t>(guess)].record == record) return guess;
+    return RowOfRecord(record);
 }
 
 void FlexGridModel::MakeRecordCurrent(int row) {

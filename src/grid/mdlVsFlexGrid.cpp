@@ -139,13 +139,15 @@ void VFG_ZeroToNull(FlexGrid& grid, bool sizeColumnsOnly, const std::string& pre
                     columns.push_back(col);
             });
         const std::string blank = sizeColumnsOnly ? "" : " ";
-        for (int row = std::max(grid.FixedRows(), 1); row < grid.Rows(); ++row) {
-            for (const int col : columns) {
-                IgnoringErrors([&] {
-                    if (IsZeroText(grid.TextMatrix(row, col))) grid.SetTextMatrix(row, col, blank);
-                });
-            }
-        }
+        std::vector<std::pair<int, int>> zeros;  // row, column
+        IgnoringErrors([&] {
+            grid.ForEachText(columns, std::max(grid.FixedRows(), 1),
+                             [&](int row, int col, std::string_view text) {
+                                 if (IsZeroText(text)) zeros.emplace_back(row, col);
+                             });
+        });
+        for (const auto& [row, col] : zeros)
+            IgnoringErrors([&] { grid.SetTextMatrix(row, col, blank); });
     });
 }
 

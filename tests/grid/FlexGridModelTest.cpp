@@ -2,6 +2,8 @@
 // changes, column settings. Every test runs the item-model tester over the model.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "GridFixtures.h"
 #include "LumoBusiness63/data/LumoError.h"
 #include "LumoBusiness63/grid/FlexGridModel.h"
@@ -18,7 +20,69 @@ std::vector<std::string> Column(const FlexGridModel& m, int col) {
     return texts;
 }
 
+using Cells = std::vector<std::vector<std::string>>;
+
+// Every cell from a row down as Text gives it, and as one walk over all columns gives it.
+Cells ReadCells(const FlexGridModel& m, int fromRow) {
+    Cells cells(static_cast<std::size_t>(m.Rows()));
+    for (int r = fromRow; r < m.Rows(); ++r)
+        for (int c = 0; c < m.Cols(); ++c) cells[r].push_back(m.Text(r, c));
+    return cells;
+}
+Cells WalkedCells(const FlexGridModel& m, int fromRow) {
+    std::vector<int> cols(static_cast<std::size_t>(m.Cols()));
+    std::iota(cols.begin(), cols.end(), 0);
+    Cells cells(static_cast<std::size_t>(m.Rows()));
+    int expectedRow = fromRow, expectedCol = 0;  // row by row, the columns in the order asked
+    m.ForEachText(cols, fromRow, [&](int row, int col, std::string_view text) {
+        EXPECT_EQ(std::pair(row, col), std::pair(expectedRow, cols[expectedCol]));
+        if (++expectedCol == m.Cols()) ++expectedRow, expectedCol = 0;
+        cells[row].emplace_back(text);
+    });
+    EXPECT_EQ(expectedRow, m.Rows());
+    return cells;
+}
+
 }  // namespace
+
+// Measuring and blanking read whole columns in one walk: it must give what each cell shows, in
+// every state of the grid and its records.
+TEST(FlexGridModel, WalkingColumnsGivesEachCellsText) {
+    FlexGridModel unbound;
+    unbound.SetCols(3);
+    unbound.SetRows(2);
+    unbound.AddItem("x\ty\tz");
+    unbound.SetText(1, 1, "a");
+    unbound.SetCols(4);
+    unbound.MoveColumn(3, 0);
+
+    auto rs = GoodsLines({"G1", "G2", "G3"});
+    rs->Collect("S1", Value::Null());
+    FlexGridModel readOnly;  // texts kept over records, a moved column, a record added and one gone
+    readOnly.Bind(rs->Clone(LockType::ReadOnly));
+    readOnly.SetText(2, 3, "");
+    readOnly.SetText(0, 1, "title");
+    readOnly.MoveColumn(3, 1);
+    rs->AddNew();
+    rs->Collect("Goods_No", "G4");
+    rs->MoveFirst();
+    rs->MoveNext();
+    rs->Delete();
+
+    FlexGridModel shifted;  // more fixed rows, no fixed column
+    shifted.Bind(rs);
+    shifted.SetFixedRows(2);
+    shifted.SetText(1, 2, "second title");
+    shifted.SetFixedCols(0);
+
+    for (const FlexGridModel* m : {&unbound, &readOnly, &shifted})
+        for (const int fromRow : {0, 2})
+            EXPECT_EQ(WalkedCells(*m, fromRow), ReadCells(*m, fromRow));
+    EXPECT_EQ(readOnly.Text(1, 4), "10.5");
+    EXPECT_EQ(readOnly.Text(1, 3), "");  // null
+    EXPECT_THROW(readOnly.ForEachText({readOnly.Cols()}, 0, [](int, int, std::string_view) {}),
+                 LumoError);
+}
 
 TEST(FlexGridModel, UnboundCellsKeepTheirTextsThroughResizingAndItems) {
     FlexGridModel m;

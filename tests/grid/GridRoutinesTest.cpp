@@ -273,6 +273,33 @@ TEST_F(GridRoutines, BlankingAndFittingReachTheShownGrid) {
     EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("a goods number far"));
 }
 
+// A column is as wide as its widest text, however many short texts share the measuring table;
+// a title that is coming replaces the one shown now.
+TEST_F(GridRoutines, FittingTakesEachColumnsWidestTextAndTheComingTitles) {
+    grid.SetCols(3);
+    grid.SetRows(1);
+    std::vector<std::string> numbers{"#"}, names{"a long shown title"};
+    for (int i = 0; i < 600; ++i) {
+        numbers.push_back(i == 300 ? "WWWWWWWW" : std::to_string(i * 7919 % 100000));
+        names.push_back("name " + std::to_string(i));
+        grid.AddItem("\t" + numbers.back() + "\t" + names.back());
+    }
+    grid.SetTextMatrix(0, 1, "#");
+    grid.SetTextMatrix(0, 2, names[0]);
+    FitColumnWidths(grid, [](const std::string& key) {
+        return key.empty() ? std::vector<std::string>{} : std::vector<std::string>{"new"};
+    });
+    EXPECT_EQ(grid.ColWidth(1), TextWidthTwips(grid, numbers));
+    EXPECT_EQ(grid.ColWidth(2), TextWidthTwips(grid, names));  // nothing coming: the title counts
+    grid.SetColKey(2, "Name");
+    FitColumnWidths(grid, [](const std::string& key) {
+        return key == "Name" ? std::vector<std::string>{"new"} : std::vector<std::string>{};
+    });
+    names.erase(names.begin());
+    names.push_back("new");
+    EXPECT_EQ(grid.ColWidth(2), TextWidthTwips(grid, names));
+}
+
 // Texts are measured once per font: a larger font fits the same texts wider.
 TEST_F(GridRoutines, FittingMeasuresAgainInANewFont) {
     Bind({"G1 with a long name"});

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -218,6 +219,10 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
     //! Writes a field of a visible record without moving the cursor.
     void SetValueAt(long viewIndex, int field, const Value& value);
     Bookmark BookmarkAt(long viewIndex) const;
+    //! Gives `visit` each visible record's bookmark and fields, in view order: the records read
+    //! with one check. `visit` must not change the record set.
+    void ForEachRecord(
+        const std::function<void(Bookmark record, std::span<const Value> fields)>& visit) const;
     //! -1 when the record is not visible.
     long IndexOfBookmark(Bookmark bookmark) const;
     //! 0-based index of the current record in the visible records, -1 at BOF or EOF.

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "LumoBusiness63/data/LumoError.h"
@@ -73,6 +74,13 @@ class FlexGrid : public QTableView {
     std::string TextMatrix(int row, int col) const { return model_->Text(row, col); }
     void SetTextMatrix(int row, int col, const std::string& text) {
         model_->SetText(row, col, text);
+    }
+    //! The texts of the columns from a row down, row by row, one call each; a text lives only
+    //! for its call.
+    void ForEachText(
+        const std::vector<int>& cols, int fromRow,
+        const std::function<void(int row, int col, std::string_view text)>& visit) const {
+        model_->ForEachText(cols, fromRow, visit);
     }
 
     // ---- cell cursor and selection (-1 when the grid has no rows or columns)
@@ -181,7 +189,7 @@ class FlexGrid : public QTableView {
 
     //! The width of a text in the grid's font, pixels. Each distinct text is measured once until
     //! the font changes: a grid filled again shows mostly the texts it showed.
-    int TextWidthPixels(const std::string& text) const;
+    int TextWidthPixels(std::string_view text) const;
 
     //! While it lives, the grid repaints changed cells and lays out edited columns once, when
     //! the outermost batch ends, instead of after every cell or column: for filling a grid.
@@ -308,7 +316,11 @@ class FlexGrid : public QTableView {
     bool committed_ = false;
     QString searchText_;
     QElapsedTimer searchTimer_;
-    mutable std::unordered_map<std::string, int> textWidths_;
+    // Looked up by a text's view: measuring a kept text copies nothing.
+    struct TextHash : std::hash<std::string_view> {
+        using is_transparent = void;
+    };
+    mutable std::unordered_map<std::string, int, TextHash, std::equal_to<>> textWidths_;
 };
 
 }  // namespace LumoBusiness63

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,12 @@ class FlexGridModel : public QAbstractTableModel {
     void SetText(int row, int col, const std::string& text);
     //! The text as shown: the column format applied.
     QString DisplayText(int row, int col) const;
+    //! Gives `visit` the text of each cell of the columns from `fromRow` down, row by row, as
+    //! Text gives it; a text lives only for its call. For reading whole columns (measuring,
+    //! scanning) without a check, a look-up of the record and a copy of the text per cell.
+    void ForEachText(
+        const std::vector<int>& cols, int fromRow,
+        const std::function<void(int row, int col, std::string_view text)>& visit) const;
     bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
 
     // ---- columns (throw LumoError(InvalidGridIndex) outside the grid)
@@ -148,8 +155,13 @@ class FlexGridModel : public QAbstractTableModel {
     };
     struct Line {
         Bookmark record = 0;  // bound data rows only
+        // The texts the grid keeps itself, one per column once it keeps any; empty until then
+        // (a bound line shows its record, and most lines never keep a text).
         std::vector<std::optional<std::string>> cells;
     };
+    //! The text the grid keeps for a cell; nullptr when it keeps none.
+    const std::optional<std::string>* OwnText(int row, int col) const;
+    std::optional<std::string>& OwnTextForWrite(int row, int col);
 
     void CheckCell(int row, int col) const;
     void CheckCol(int col) const;
