@@ -1,13 +1,18 @@
 // Grid layer: a bound grid follows its record set change by change. Goal: lines added to or
 // edited in a bound record set cost at most four times what they cost without a grid (a fixed
 // cost per change, never a walk over all rows).
+#include <unistd.h>
+
 #include <QApplication>
+#include <cstdlib>
+#include <filesystem>
 
 #include "BenchRatio.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/FlexGridModel.h"
 #include "LumoBusiness63/grid/GridFit.h"
+#include "LumoBusiness63/grid/GridLayout.h"
 #include "LumoBusiness63/grid/mdlVsFlexGrid.h"
 
 using namespace LumoBusiness63;
@@ -132,8 +137,18 @@ void FillStockGrid(benchmark::State& state) {
     }
 }
 
+// A window's saved column layout put back, as every load of the stock window does.
+void LoadStockLayout(benchmark::State& state) {
+    FlexGrid grid;
+    grid.setObjectName("fg1");
+    grid.SetDataSource(StockLines(state.range(0)));
+    SaveGridLayout(grid, "frmBench", "bench layout.DAT");
+    for (auto _ : state) LoadGridLayout(grid, "frmBench", "bench layout.DAT", true);
+}
+
 }  // namespace
 
+BENCHMARK(LoadStockLayout)->Arg(360)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FillStockGrid)->Arg(360)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WalkGridColumns)->Arg(360)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WalkRecordsetColumns)->Arg(360)->Unit(benchmark::kMicrosecond);
@@ -145,8 +160,17 @@ BENCHMARK(EditBound)->Arg(10000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return LumoBench::RunWithRatios(argc, argv,
-                                    {{"AppendBound/10000", "AppendPlain/10000", 4.0},
-                                     {"EditBound/10000", "EditPlain/10000", 4.0},
-                                     {"WalkGridColumns/360", "WalkRecordsetColumns/360", 1.5}});
+    // Layout files go to a folder of the run's own.
+    const std::filesystem::path library =
+        std::filesystem::temp_directory_path() / ("lumo-bench-grid-" + std::to_string(getpid()));
+    std::filesystem::create_directories(library);
+    setenv("LUMO_LIBRARY_PATH", (library.string() + "/").c_str(), 1);
+    const int result =
+        LumoBench::RunWithRatios(argc, argv,
+                                 {{"AppendBound/10000", "AppendPlain/10000", 4.0},
+                                  {"EditBound/10000", "EditPlain/10000", 4.0},
+                                  {"WalkGridColumns/360", "WalkRecordsetColumns/360", 1.5}});
+    std::error_code ignored;
+    std::filesystem::remove_all(library, ignored);
+    return result;
 }

@@ -1,14 +1,19 @@
 // Stock window: ShowStock for a goods item that lies in 60 warehouses of the large demo
 // database, measured from the call to a filled, titled grid. Baseline: the window's query alone,
 // read to its end. Goals: the window (reloaded, or opened afresh) costs at most three times the
-// query, and at most 1.5 times the query written against the colour view's tables.
+// query, and at most 1.5 times the query written against the colour view's tables. Each is run
+// five times, the runs taking turns; the ratios compare medians.
 #include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "BenchRatio.h"
 #include "DemoDatabase.h"
@@ -28,9 +33,12 @@ constexpr const char* Goods = DemoData::Sample::Goods;
 // The host's one Business object (a Business lets go of the session's connection when it goes).
 Business* host = nullptr;
 
+// Also delivers what the window left for the event loop, as the host's loop does between two
+// requests: a queue left to grow would make every later posting slower.
 void CloseStockWindow() {
     if (frmStock* open = frmStock::OpenInstance()) open->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
 }
 
 void StockQuery(benchmark::State& state) {
@@ -87,10 +95,11 @@ void ShowStockFirstOpen(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(StockQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(StockQueryOnTables)->Unit(benchmark::kMillisecond);
-BENCHMARK(ShowStockReload)->Unit(benchmark::kMillisecond);
-BENCHMARK(ShowStockFirstOpen)->Unit(benchmark::kMillisecond);
+// Each is repeated: the ratios compare medians, one disturbed run does not decide them.
+BENCHMARK(StockQuery)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(StockQueryOnTables)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ShowStockReload)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ShowStockFirstOpen)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -114,7 +123,16 @@ int main(int argc, char** argv) {
             .Whole());
     std::printf("%s lies in %ld warehouses\n", Goods, warehouses);
     RegisterStockWindows();
-    const int result = LumoBench::RunWithRatios(argc, argv,
+    // The repetitions of the four take turns, so that the machine slowing down or speeding up
+    // meanwhile weighs on each alike (a flag given on the command line still decides).
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).find("random_interleaving") != std::string_view::npos;
+        }))
+        args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    const int result = LumoBench::RunWithRatios(count, args.data(),
                                                 {{"StockQuery", "StockQueryOnTables", 1.5},
                                                  {"ShowStockReload", "StockQueryOnTables", 1.5},
                                                  {"ShowStockReload", "StockQuery", 3.0},
