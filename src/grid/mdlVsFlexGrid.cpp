@@ -146,8 +146,8 @@ void VFG_ZeroToNull(FlexGrid& grid, bool sizeColumnsOnly, const std::string& pre
                                  if (IsZeroText(text)) zeros.emplace_back(row, col);
                              });
         });
-        for (const auto& [row, col] : zeros)
-            IgnoringErrors([&] { grid.SetTextMatrix(row, col, blank); });
+        for (const auto& cell : zeros)
+            IgnoringErrors([&] { grid.SetTextMatrix(cell.first, cell.second, blank); });
     });
 }
 
