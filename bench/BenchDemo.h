@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchScratch.h"
 #include "DemoDatabase.h"
 #include "LumoBusiness63/SessionContext.h"
 #include "LumoBusiness63/data/Connection.h"
@@ -15,12 +16,11 @@
 
 namespace LumoBench {
 
-//! A new large demo database "Shop" in <temp>/<name> (emptied first), with an empty app/ folder
-//! for the settings files. About 7 s.
+//! A new large demo database "Shop" in <temp>/<name> (emptied first, removed when the program
+//! ends), with an empty app/ folder for the settings files. About 7 s.
 inline std::filesystem::path LargeDemoFolder(const std::string& name) {
     namespace DemoData = LumoBusiness63::DemoData;
-    const auto folder = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(folder);
+    const auto folder = FreshFolder(name);
     std::filesystem::create_directories(folder / "app");
     DemoData::CreateDemoDatabase(folder, "Shop", DemoData::Scale::Large);
     return folder;

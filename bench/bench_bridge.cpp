@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "BenchRatio.h"
+#include "BenchScratch.h"
 #include "DemoDatabase.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/Recordset.h"
@@ -29,9 +30,7 @@ struct Demo {
 const Demo& DemoDatabase() {
     static Demo demo = [] {
         Demo d;
-        d.folder = std::filesystem::temp_directory_path() / "lumo-bench-bridge";
-        std::filesystem::remove_all(d.folder);
-        std::filesystem::create_directories(d.folder);
+        d.folder = LumoBench::FreshFolder("lumo-bench-bridge");
         const char* scale = std::getenv("LUMO_BENCH_SCALE");
         DemoData::CreateDemoDatabase(d.folder, "Shop",
                                      DemoData::ParseScale(scale ? scale : "small"));

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "BenchRatio.h"
+#include "BenchScratch.h"
 #include "LumoBusiness63/data/Connection.h"
 #include "LumoBusiness63/data/Recordset.h"
 
@@ -120,9 +121,7 @@ constexpr int LookupRows = 20000;
 
 std::string LookupDatabase() {
     static std::string folder = [] {
-        auto dir = std::filesystem::temp_directory_path() / "lumo-bench-data";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        const auto dir = LumoBench::FreshFolder("lumo-bench-data");
         auto c = Connection::Open("Provider=SQLite;Data Source=" + dir.string() +
                                   ";Initial Catalog=Shop;Create=yes;Dialect=SQLite");
         c->Execute(

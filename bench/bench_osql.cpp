@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BenchRatio.h"
+#include "BenchScratch.h"
 #include "LumoBusiness63/data/Connection.h"
 
 using namespace LumoBusiness63;
@@ -17,9 +18,7 @@ constexpr int TableRows = 40000;
 
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "lumo-bench-osql";
-        std::filesystem::remove_all(f);
-        std::filesystem::create_directories(f);
+        const auto f = LumoBench::FreshFolder("lumo-bench-osql");
         auto db = Connection::Open("Provider=SQLite;Data Source=" + f.string() +
                                    ";Initial Catalog=Shop;Create=yes;Dialect=SQLite");
         db->Execute(
