@@ -167,6 +167,16 @@ class UpgradeTest : public LumoTest::MaintenanceTest {
     std::string MustUpdate() {
         return ReadIni("MustUpdateDatabase", "Startup", AppPath() + "Config.ini");
     }
+    //! Runs an upgrade; false when it fails with the library's error.
+    static bool UpgradeRuns() {
+        try {
+            DatabaseUpgrade upgrade;
+            upgrade.Run();
+            return true;
+        } catch (const LumoError&) {
+            return false;
+        }
+    }
 
     std::optional<LumoTest::ScopedEnv> osql;
 };
@@ -373,17 +383,8 @@ TEST_F(UpgradeTest, WindowRunsTheUpgradeOrReportsTheFailedNumber) {
 TEST_F(UpgradeTest, FailureAtAnyStatementLeavesTheDatabaseWhole) {
     WritePackage({{6, "", "CREATE TABLE T6 (a int)\r\nGO\r\nINSERT INTO T6 (a) VALUES (6)"},
                   {7, "", "UPDATE Goods SET Goods_Name = Goods_Name + 'x'"}});
-    auto run = [&] {
-        try {
-            DatabaseUpgrade upgrade;
-            upgrade.Run();
-            return true;
-        } catch (const LumoError&) {
-            return false;
-        }
-    };
     const int statements = LumoTest::SweepEveryStatement(
-        *connection, [&] { return LumoTest::DatabaseDump(*native); }, run,
+        *connection, [&] { return LumoTest::DatabaseDump(*native); }, UpgradeRuns,
         [&](const LumoTest::SweepRun&) { EXPECT_EQ(MustUpdate(), "1"); });
     EXPECT_GT(statements, 5);
 }
@@ -391,15 +392,6 @@ TEST_F(UpgradeTest, FailureAtAnyStatementLeavesTheDatabaseWhole) {
 TEST_F(UpgradeTest, FailedCommitLeavesTheDatabaseAndTheFlag) {
     WritePackage({{6, "", "CREATE TABLE T6 (a int)"}, {7, "", "DELETE FROM Customer"}});
     LumoTest::FailTheCommit(
-        *connection, [&] { return LumoTest::DatabaseDump(*native); },
-        [&] {
-            try {
-                DatabaseUpgrade upgrade;
-                upgrade.Run();
-                return true;
-            } catch (const LumoError&) {
-                return false;
-            }
-        });
+        *connection, [&] { return LumoTest::DatabaseDump(*native); }, UpgradeRuns);
     EXPECT_EQ(MustUpdate(), "1");
 }
