@@ -216,10 +216,11 @@ std::string SavepointName(int level) {
 }  // namespace
 
 int Connection::BeginSavepoint() {
-    if (!InTransaction())
+    const int outer = TransactionLevel();
+    if (outer == 0)
         throw LumoError(ErrorNumber::NotSupported,
                         "A savepoint needs a transaction open on this connection");
-    const int level = TransactionLevel() + 1;
+    const int level = outer + 1;
     Driver().Savepoint(SavepointName(level));
     ++savepoints_;
     return level;

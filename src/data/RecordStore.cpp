@@ -47,9 +47,8 @@ void RecordStore::Compact() {
         return std::any_of(cursors.begin(), cursors.end(),
                            [row](const Recordset* cursor) { return cursor->current_ == row; });
     };
-    std::erase_if(rows, [&](const std::shared_ptr<Row>& r) {
-        return r->gone && r.use_count() == 1 && !stoodOn(r.get());
-    });
+    std::erase_if(rows,
+                  [&](const std::shared_ptr<Row>& r) { return r->gone && !stoodOn(r.get()); });
     dropped = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->gone; }));
 }

@@ -494,14 +494,7 @@ void Recordset::Move(long count) {
         // pos_ already names the record after the removed one.
         target = count > 0 ? pos_ + count - 1 : pos_ + count;
     } else {
-        if (count > 0 && pos_ >= size)
-            throw LumoError(ErrorNumber::NoCurrentRecord,
-                            "Either BOF or EOF is True, or the current record has been deleted. "
-                            "Requested operation requires a current record.");
-        if (count < 0 && pos_ < 0)
-            throw LumoError(ErrorNumber::NoCurrentRecord,
-                            "Either BOF or EOF is True, or the current record has been deleted. "
-                            "Requested operation requires a current record.");
+        if ((count > 0 && pos_ >= size) || (count < 0 && pos_ < 0)) NoCurrentRecord();
         target = pos_ + count;
     }
     currentGone_ = false;

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "LumoBusiness63/data/Assert.h"
@@ -145,11 +144,11 @@ FlexGridModel::Line FlexGridModel::NewLine(Bookmark record) const {
     return line;
 }
 
-const std::optional<std::string>* FlexGridModel::OwnText(int row, int col) const {
+const std::string* FlexGridModel::OwnText(int row, int col) const {
     const Line& line = lines_[static_cast<std::size_t>(row)];
     if (line.cells.empty()) return nullptr;
     const auto& own = line.cells[static_cast<std::size_t>(col)];
-    return own ? &own : nullptr;
+    return own ? &*own : nullptr;
 }
 
 std::optional<std::string>& FlexGridModel::OwnTextForWrite(int row, int col) {
@@ -493,30 +492,12 @@ void FlexGridModel::RemoveItem(int row) {
 
 std::string FlexGridModel::Text(int row, int col) const {
     CheckCell(row, col);
-    const auto* own = OwnText(row, col);
-    if (own) return **own;
+    if (const std::string* own = OwnText(row, col)) return *own;
     if (!IsBoundCell(row, col)) return {};
     const long record = RecordIndex(row);
     if (record < 0) return {};
     return recordset_->ValueAt(record, columns_[static_cast<std::size_t>(col)].field).Text();
 }
-
-namespace {
-
-// A field's text as Text gives it; numbers and dates are written into `buffer`.
-std::string_view FieldText(const Value& value, std::string& buffer) {
-    if (value.IsText()) return value.AsText();
-    if (value.GetKind() == Value::Kind::Integer) {
-        buffer.resize(24);
-        const auto end =
-            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value.AsInteger()).ptr;
-        return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
-    }
-    buffer = value.Text();
-    return buffer;
-}
-
-}  // namespace
 
 void FlexGridModel::ForEachText(
     const std::vector<int>& cols, int fromRow,
@@ -543,16 +524,15 @@ void FlexGridModel::ForEachText(
             if (index < records.size()) fields = records[index].second;
         }
         for (const int col : cols) {
-            const auto c = static_cast<std::size_t>(col);
-            if (!line.cells.empty() && line.cells[c]) {
-                visit(row, col, *line.cells[c]);
+            if (const std::string* own = OwnText(row, col)) {
+                visit(row, col, *own);
                 continue;
             }
-            const int field = columns_[c].field;
+            const int field = columns_[static_cast<std::size_t>(col)].field;
             if (field < 0 || static_cast<std::size_t>(field) >= fields.size())
                 visit(row, col, {});
             else
-                visit(row, col, FieldText(fields[static_cast<std::size_t>(field)], buffer));
+                visit(row, col, fields[static_cast<std::size_t>(field)].TextView(buffer));
         }
     }
 }

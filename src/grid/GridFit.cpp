@@ -12,11 +12,9 @@
 namespace LumoBusiness63 {
 
 namespace {
+
 // Room beside the text inside a cell, in pixels.
 constexpr int CellPadding = 12;
-}  // namespace
-
-namespace {
 
 // Most texts of a column are short (counts, codes) and repeat: a small table keyed by their
 // bytes answers them before the grid's own table of measured widths, which hashes every text.

@@ -152,6 +152,9 @@ class Value {
     //! Text form: null and empty give "", numbers as NumberText, Booleans "True"/"False", dates
     //! as DateTime::Text.
     std::string Text() const;
+    //! The same text without a copy: a text value's own, any other written into `buffer`. For
+    //! reading many values; the view lives as long as the value and the buffer stay unchanged.
+    std::string_view TextView(std::string& buffer) const;
     //! Numeric value as the platform read it; never fails (text through NumericValueOfText,
     //! True is -1, null, empty and dates' non-numeric forms give 0).
     double Number() const;

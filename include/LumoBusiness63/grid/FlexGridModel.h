@@ -160,7 +160,7 @@ class FlexGridModel : public QAbstractTableModel {
         std::vector<std::optional<std::string>> cells;
     };
     //! The text the grid keeps for a cell; nullptr when it keeps none.
-    const std::optional<std::string>* OwnText(int row, int col) const;
+    const std::string* OwnText(int row, int col) const;
     std::optional<std::string>& OwnTextForWrite(int row, int col);
 
     void CheckCell(int row, int col) const;
