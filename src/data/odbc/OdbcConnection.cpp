@@ -70,8 +70,6 @@ QueryResult OdbcConnection::Execute(const std::string& text) {
     QueryResult result;
     if (s.GetDialect().TranslatesBatches()) {
         result = ExecuteTranslated(s, text);
-        // Reading the columns of the tables it names may have kept them as they were before.
-        if (changesSchema) catalogue.Forget();
     } else {
         Handle stmt = s.NewStatement();
         std::vector<SQLWCHAR> wide = Wide(text);

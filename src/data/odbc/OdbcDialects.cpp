@@ -27,10 +27,6 @@ std::string DoubleQuoted(const std::string& name) {
     return out + "\"";
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool ContainsNoCase(const std::string& text, std::string_view part) {
     return ToLowerAscii(text).find(ToLowerAscii(part)) != std::string::npos;
 }
@@ -118,7 +114,7 @@ class SqliteDialect : public Dialect {
     bool RetriesWhenBusy() const override { return true; }
 
     std::int32_t ErrorNumberOf(const Diagnostic& d) const override {
-        if (d.sqlState == "HYT00" || d.sqlState == "HYT01") return ErrorNumber::Timeout;
+        if (IsTimeout(d)) return ErrorNumber::Timeout;
         // The SQLite driver reports SQLite's own result code as the native error.
         const int code = static_cast<int>(d.nativeError & 0xFF);
         if (code == 5 || code == 6) return ErrorNumber::Timeout;  // busy, locked
@@ -198,9 +194,13 @@ OdbcDialect Dialect::KindOf(const std::string& dbmsName) {
     return OdbcDialect::Other;
 }
 
+bool Dialect::IsTimeout(const Diagnostic& d) {
+    return d.sqlState == "HYT00" || d.sqlState == "HYT01";
+}
+
 std::int32_t Dialect::ErrorNumberOf(const Diagnostic& d) const {
-    if (d.sqlState == "HYT00" || d.sqlState == "HYT01") return ErrorNumber::Timeout;
-    if (StartsWith(d.sqlState, "42") || d.sqlState == "37000") return ErrorNumber::SyntaxError;
+    if (IsTimeout(d)) return ErrorNumber::Timeout;
+    if (d.sqlState.starts_with("42") || d.sqlState == "37000") return ErrorNumber::SyntaxError;
     return ErrorNumber::DatabaseError;
 }
 

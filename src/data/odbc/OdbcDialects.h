@@ -59,6 +59,11 @@ class Dialect {
     //! errors, everything else a database error.
     virtual std::int32_t ErrorNumberOf(const Diagnostic& record) const;
 
+  protected:
+    //! A statement or connection that ran out of its time.
+    static bool IsTimeout(const Diagnostic& record);
+
+  public:
     // ---- statements ----
 
     //! Whether batches are written in the business dialect and must be translated first.

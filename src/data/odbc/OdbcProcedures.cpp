@@ -86,13 +86,7 @@ QueryResult CallProcedure(Session& session, Catalogue& catalogue, const std::str
         }
     }
     catalogue.Forget();
-    Handle stmt = session.NewStatement();
-    std::vector<SQLWCHAR> text = Wide(call);
-    session.Check(SQLPrepareW(stmt.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(),
-                  StatementContext(call));
-    BindParameters(stmt.Get(), buffers, session.Errors(), call);
-    QueryResult result = session.Reader().Collect(stmt.Get(), SQLExecute(stmt.Get()), call);
-    stmt.Reset();
+    QueryResult result = session.Prepared(call, buffers, call);
 
     // Outputs are there once every result has been read.
     if (Parameter* r = givenFor("@RETURN_VALUE"))

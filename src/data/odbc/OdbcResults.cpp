@@ -151,9 +151,9 @@ std::vector<ResultReader::Column> ResultReader::Describe(
         if (declared && d.baseTable.empty())
             if (auto it = declared->find(ToLowerAscii(f.name)); it != declared->end())
                 d.declared = &it->second;
-        dialect_.TypeField(f, d);
+        errors_.GetDialect().TypeField(f, d);
         if (f.type == DataType::Empty) col.hint = ToLowerAscii(d.typeName);
-        col.read = ReadingOf(f, dialect_);
+        col.read = ReadingOf(f, errors_.GetDialect());
         out.push_back(std::move(col));
     }
     return out;

@@ -13,8 +13,8 @@ class Dialect;
 //! Reads what executed statements return into fully read results, typed as the dialect says.
 class ResultReader {
   public:
-    ResultReader(const Dialect& dialect, const ErrorReporter& errors)
-        : dialect_(dialect), errors_(errors) {}
+    //! Types the results as the reporter's dialect says.
+    explicit ResultReader(const ErrorReporter& errors) : errors_(errors) {}
 
     //! The rows of the statement's current result, which has count columns. declared: the
     //! declared types, by lower-case column name, of columns that a translated statement knows
@@ -39,7 +39,6 @@ class ResultReader {
     template <typename T>
     bool ReadScalar(SQLHSTMT stmt, SQLUSMALLINT c, SQLSMALLINT cType, T& out) const;
 
-    const Dialect& dialect_;
     const ErrorReporter& errors_;
 };
 

@@ -103,16 +103,22 @@ QueryResult Session::Run(const std::string& sql, const std::vector<Value>& value
                          const std::string* shown) {
     const std::string& quoted = shown ? *shown : sql;
     return Patiently([&] {
-        Handle stmt = NewStatement();
-        std::vector<SQLWCHAR> text = Wide(sql);
-        Check(SQLPrepareW(stmt.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(),
-              StatementContext(quoted));
         std::vector<ParamBuffer> buffers(values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             PutValue(buffers[i], values[i], GetDialect(), i < hints.size() ? hints[i] : 0);
-        BindParameters(stmt.Get(), buffers, errors_, quoted);
-        return Reader().Collect(stmt.Get(), SQLExecute(stmt.Get()), quoted, declared);
+        return Prepared(sql, buffers, quoted, declared);
     });
+}
+
+QueryResult Session::Prepared(const std::string& sql, std::vector<ParamBuffer>& buffers,
+                              const std::string& shown,
+                              const std::map<std::string, std::string>* declared) {
+    Handle stmt = NewStatement();
+    std::vector<SQLWCHAR> text = Wide(sql);
+    Check(SQLPrepareW(stmt.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(),
+          StatementContext(shown));
+    BindParameters(stmt.Get(), buffers, errors_, shown);
+    return Reader().Collect(stmt.Get(), SQLExecute(stmt.Get()), shown, declared);
 }
 
 }  // namespace LumoBusiness63::Odbc

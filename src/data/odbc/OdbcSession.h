@@ -14,6 +14,8 @@
 
 namespace LumoBusiness63::Odbc {
 
+struct ParamBuffer;
+
 //! One connection's handles and what every statement on it needs: the dialect, the command
 //! time-out and the errors that never show a secret.
 class Session {
@@ -30,7 +32,6 @@ class Session {
     void Close();
 
     const Dialect& GetDialect() const { return errors_.GetDialect(); }
-    const ErrorReporter& Errors() const { return errors_; }
     const std::string& DbmsName() const { return dbms_; }
     //! The escape of search patterns in catalogue functions; "" when the driver has none.
     const std::string& PatternEscape() const { return escape_; }
@@ -43,7 +44,7 @@ class Session {
     void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const std::string& context) const {
         errors_.Check(rc, type, handle, context);
     }
-    ResultReader Reader() const { return ResultReader(GetDialect(), errors_); }
+    ResultReader Reader() const { return ResultReader(errors_); }
 
     //! Runs work, and again while it finds the database busy where the dialect asks for it, until
     //! the command time-out has passed. A statement that met a busy database changed nothing,
@@ -73,6 +74,12 @@ class Session {
                     const std::vector<SQLSMALLINT>& hints = {},
                     const std::map<std::string, std::string>* declared = nullptr,
                     const std::string* shown = nullptr);
+
+    //! Prepares sql, binds the buffers and collects what it returns; shown: the statement that
+    //! messages quote. The statement is gone when it returns, so output buffers are filled.
+    QueryResult Prepared(const std::string& sql, std::vector<ParamBuffer>& buffers,
+                         const std::string& shown,
+                         const std::map<std::string, std::string>* declared = nullptr);
 
     int timeout = 30;
     bool inTransaction = false;

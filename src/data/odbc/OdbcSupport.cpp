@@ -139,10 +139,6 @@ void MaskPasswordKeys(std::string& text) {
     }
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 LumoError MakeError(const std::vector<Diagnostic>& records, OdbcDialect dialect,
@@ -157,11 +153,11 @@ LumoError MakeError(const std::vector<Diagnostic>& records, const Dialect& diale
     bool first = true;
     // Warnings (01xxx) explain a failure only when nothing else does.
     const bool anyError = std::any_of(records.begin(), records.end(), [](const Diagnostic& d) {
-        return !StartsWith(d.sqlState, "01");
+        return !d.sqlState.starts_with("01");
     });
     std::vector<const Diagnostic*> shown;
     for (const Diagnostic& d : records) {
-        if (anyError && StartsWith(d.sqlState, "01")) continue;
+        if (anyError && d.sqlState.starts_with("01")) continue;
         // Some drivers report the same failure twice.
         if (std::any_of(shown.begin(), shown.end(), [&](const Diagnostic* s) {
                 return s->sqlState == d.sqlState && s->nativeError == d.nativeError &&

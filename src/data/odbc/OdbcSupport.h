@@ -83,7 +83,6 @@ class Handle {
     Handle& operator=(const Handle&) = delete;
 
     SQLHANDLE Get() const { return handle_; }
-    SQLSMALLINT Type() const { return type_; }
     explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
     void Reset();
 
