@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <filesystem>
 
 #include "BenchRatio.h"
+#include "BenchScratch.h"
 #include "LumoBusiness63/data/Recordset.h"
 #include "LumoBusiness63/grid/FlexGrid.h"
 #include "LumoBusiness63/grid/FlexGridModel.h"
@@ -161,16 +161,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Layout files go to a folder of the run's own.
-    const std::filesystem::path library =
-        std::filesystem::temp_directory_path() / ("lumo-bench-grid-" + std::to_string(getpid()));
-    std::filesystem::create_directories(library);
+    const auto library = LumoBench::FreshFolder("lumo-bench-grid-" + std::to_string(getpid()));
     setenv("LUMO_LIBRARY_PATH", (library.string() + "/").c_str(), 1);
-    const int result =
-        LumoBench::RunWithRatios(argc, argv,
-                                 {{"AppendBound/10000", "AppendPlain/10000", 4.0},
-                                  {"EditBound/10000", "EditPlain/10000", 4.0},
-                                  {"WalkGridColumns/360", "WalkRecordsetColumns/360", 1.5}});
-    std::error_code ignored;
-    std::filesystem::remove_all(library, ignored);
-    return result;
+    return LumoBench::RunWithRatios(argc, argv,
+                                    {{"AppendBound/10000", "AppendPlain/10000", 4.0},
+                                     {"EditBound/10000", "EditPlain/10000", 4.0},
+                                     {"WalkGridColumns/360", "WalkRecordsetColumns/360", 1.5}});
 }

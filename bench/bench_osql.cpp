@@ -49,7 +49,5 @@ BENCHMARK(PrintTop)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rc = LumoBench::RunWithRatios(argc, argv, {{"PrintTop/40000", "PrintTop/4000", 12}});
-    std::filesystem::remove_all(Folder());
-    return rc;
+    return LumoBench::RunWithRatios(argc, argv, {{"PrintTop/40000", "PrintTop/4000", 12}});
 }

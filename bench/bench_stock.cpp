@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "BenchScratch.h"
 #include "DemoDatabase.h"
 #include "LumoBusiness63/Business.h"
 #include "LumoBusiness63/SessionContext.h"
@@ -104,8 +105,7 @@ BENCHMARK(ShowStockFirstOpen)->Unit(benchmark::kMillisecond)->Repetitions(5);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lumo-bench-stock-" + std::to_string(getpid()));
+    const auto folder = LumoBench::FreshFolder("lumo-bench-stock-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "library");
     // Window places and layout files go to a folder of the run's own.
     setenv("LUMO_LIBRARY_PATH", ((folder / "library").string() + "/").c_str(), 1);
@@ -138,7 +138,5 @@ int main(int argc, char** argv) {
                                                  {"ShowStockReload", "StockQuery", 3.0},
                                                  {"ShowStockFirstOpen", "StockQuery", 3.0}});
     CloseStockWindow();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return result;
 }

@@ -107,7 +107,6 @@ class BoxSheet : public BoxWindow {
     void GatherLines(GatherProgress& progress);
     const std::shared_ptr<Recordset>& CollectedLines() const { return collector_.CollectedLines(); }
     const std::shared_ptr<Recordset>& ErrorLines() const { return collector_.ErrorLines(); }
-    const std::string& GatherFilePath() const { return collector_.FilePath(); }
 
     bool gInCheck(const std::string& TableName, const std::string& ColumnName,
                   const Value& PreValue, const std::string& ColumnName1, const Value& PreValue1,

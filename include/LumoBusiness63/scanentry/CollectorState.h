@@ -29,8 +29,6 @@ class CollectorState {
 
     const std::shared_ptr<Recordset>& CollectedLines() const { return collected_; }
     const std::shared_ptr<Recordset>& ErrorLines() const { return errors_; }
-    //! The file whose lines were copied; "" before any.
-    const std::string& FilePath() const { return filePath_; }
     //! The rewrite of the run's file made ready (see PrepareCollectorRewrite); none before lines
     //! were copied from a file.
     std::optional<CollectorRewrite> PrepareRewrite();
