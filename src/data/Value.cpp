@@ -430,18 +430,6 @@ std::string Value::Text() const {
     return {};
 }
 
-std::string_view Value::TextView(std::string& buffer) const {
-    if (IsText()) return AsText();
-    if (GetKind() == Kind::Integer) {  // the common case, without a string made for it
-        buffer.resize(24);
-        const auto end =
-            std::to_chars(buffer.data(), buffer.data() + buffer.size(), AsInteger()).ptr;
-        return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
-    }
-    buffer = Text();
-    return buffer;
-}
-
 double Value::Number() const {
     switch (GetKind()) {
         case Kind::Empty:

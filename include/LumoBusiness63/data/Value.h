@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -191,5 +192,18 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string ToLowerAscii(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
 std::string TrimBlanks(std::string_view text);
+
+// Inline: grids call it for every cell they walk.
+inline std::string_view Value::TextView(std::string& buffer) const {
+    if (IsText()) return AsText();
+    if (GetKind() == Kind::Integer) {  // the common case, without a string made for it
+        buffer.resize(24);
+        const auto end =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), AsInteger()).ptr;
+        return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+    }
+    buffer = Text();
+    return buffer;
+}
 
 }  // namespace LumoBusiness63
